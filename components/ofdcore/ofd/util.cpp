@@ -1,0 +1,224 @@
+#include "ofd/util.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace ofd {
+
+namespace {
+
+bool IsSep(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ','; }
+
+// Splits on separators; returns the next token or an empty view at the end.
+std::string_view NextToken(std::string_view& s) {
+  size_t i = 0;
+  while (i < s.size() && IsSep(s[i])) ++i;
+  size_t j = i;
+  while (j < s.size() && !IsSep(s[j])) ++j;
+  std::string_view tok = s.substr(i, j - i);
+  s.remove_prefix(j);
+  return tok;
+}
+
+}  // namespace
+
+Box Matrix::MapBox(const Box& r) const {
+  double xs[4] = {r.x, r.x + r.w, r.x, r.x + r.w};
+  double ys[4] = {r.y, r.y, r.y + r.h, r.y + r.h};
+  double minx = 0, miny = 0, maxx = 0, maxy = 0;
+  for (int i = 0; i < 4; ++i) {
+    Apply(xs[i], ys[i]);
+    if (i == 0 || xs[i] < minx) minx = xs[i];
+    if (i == 0 || ys[i] < miny) miny = ys[i];
+    if (i == 0 || xs[i] > maxx) maxx = xs[i];
+    if (i == 0 || ys[i] > maxy) maxy = ys[i];
+  }
+  return {minx, miny, maxx - minx, maxy - miny};
+}
+
+std::optional<double> ParseNumber(std::string_view text, double limit) {
+  text = Trim(text);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  double v = 0;
+  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
+  if (!std::isfinite(v) || std::fabs(v) > limit) return std::nullopt;
+  return v;
+}
+
+std::optional<std::vector<double>> ParseNumbers(std::string_view text, size_t maxCount, double limit) {
+  std::vector<double> out;
+  while (true) {
+    std::string_view tok = NextToken(text);
+    if (tok.empty()) break;
+    if (out.size() >= maxCount) return std::nullopt;
+    auto v = ParseNumber(tok, limit);
+    if (!v) return std::nullopt;
+    out.push_back(*v);
+  }
+  return out;
+}
+
+std::optional<Box> ParseBox(std::string_view text, double limit) {
+  auto v = ParseNumbers(text, 4, limit);
+  if (!v || v->size() != 4) return std::nullopt;
+  if ((*v)[2] < 0 || (*v)[3] < 0) return std::nullopt;
+  return Box{(*v)[0], (*v)[1], (*v)[2], (*v)[3]};
+}
+
+std::optional<Matrix> ParseMatrix(std::string_view text, double limit) {
+  auto v = ParseNumbers(text, 6, limit);
+  if (!v || v->size() != 6) return std::nullopt;
+  return Matrix{(*v)[0], (*v)[1], (*v)[2], (*v)[3], (*v)[4], (*v)[5]};
+}
+
+std::optional<uint32_t> ParseId(std::string_view text) {
+  text = Trim(text);
+  if (text.empty()) return std::nullopt;
+  uint32_t v = 0;
+  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
+  return v;
+}
+
+bool ParseBool(std::string_view text, bool fallback) {
+  text = Trim(text);
+  if (text == "true" || text == "1") return true;
+  if (text == "false" || text == "0") return false;
+  return fallback;
+}
+
+std::vector<double> ParseDeltas(std::string_view text, size_t maxCount, double limit) {
+  std::vector<double> out;
+  while (out.size() < maxCount) {
+    std::string_view tok = NextToken(text);
+    if (tok.empty()) break;
+    if (tok == "g") {
+      auto n = ParseNumber(NextToken(text), 1e12);
+      auto d = ParseNumber(NextToken(text), limit);
+      if (!n || !d || *n < 0) break;
+      size_t count = static_cast<size_t>(std::min(*n, static_cast<double>(maxCount - out.size())));
+      out.insert(out.end(), count, *d);
+      continue;
+    }
+    auto v = ParseNumber(tok, limit);
+    if (!v) break;
+    out.push_back(*v);
+  }
+  return out;
+}
+
+std::string FormatNumber(double v) {
+  if (!std::isfinite(v)) v = 0;
+  char buf[64];
+  // Millimetres with four decimals are finer than any device; trailing zeros are trimmed.
+  int n = std::snprintf(buf, sizeof buf, "%.4f", v);
+  std::string s(buf, n > 0 ? static_cast<size_t>(n) : 0);
+  if (s.find('.') != std::string::npos) {
+    while (!s.empty() && s.back() == '0') s.pop_back();
+    if (!s.empty() && s.back() == '.') s.pop_back();
+  }
+  if (s == "-0") s = "0";
+  return s;
+}
+
+std::string FormatBox(const Box& b) {
+  return FormatNumber(b.x) + " " + FormatNumber(b.y) + " " + FormatNumber(b.w) + " " + FormatNumber(b.h);
+}
+
+std::string FormatMatrix(const Matrix& m) {
+  return FormatNumber(m.a) + " " + FormatNumber(m.b) + " " + FormatNumber(m.c) + " " + FormatNumber(m.d) + " " +
+         FormatNumber(m.e) + " " + FormatNumber(m.f);
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
+    s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+    s.remove_suffix(1);
+  return s;
+}
+
+std::u32string Utf8ToU32(std::string_view s) {
+  std::u32string out;
+  out.reserve(s.size());
+  size_t i = 0;
+  while (i < s.size()) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    char32_t cp = 0xFFFD;
+    size_t len = 1;
+    if (c < 0x80) {
+      cp = c;
+    } else if ((c >> 5) == 6) {
+      len = 2;
+      cp = c & 0x1F;
+    } else if ((c >> 4) == 14) {
+      len = 3;
+      cp = c & 0x0F;
+    } else if ((c >> 3) == 30) {
+      len = 4;
+      cp = c & 0x07;
+    } else {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    bool ok = i + len <= s.size();
+    for (size_t k = 1; ok && k < len; ++k) {
+      unsigned char cc = static_cast<unsigned char>(s[i + k]);
+      if ((cc >> 6) != 2) ok = false;
+      else cp = (cp << 6) | (cc & 0x3F);
+    }
+    if (!ok || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    out.push_back(cp);
+    i += len;
+  }
+  return out;
+}
+
+size_t Utf8Length(std::string_view s) { return Utf8ToU32(s).size(); }
+
+std::string U32ToUtf8(std::u32string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char32_t cp : s) {
+    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+    if (cp < 0x80) {
+      out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+  }
+  return out;
+}
+
+bool IsValidUtf8(std::string_view s) {
+  std::u32string cps = Utf8ToU32(s);
+  return U32ToUtf8(cps) == s;
+}
+
+std::string ToLowerAscii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+}  // namespace ofd

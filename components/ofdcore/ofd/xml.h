@@ -1,0 +1,44 @@
+// pugixml helpers for OFD parts: elements are matched by local name, whatever prefix the producer used.
+#pragma once
+
+#include <pugixml.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ofd/util.h"
+
+namespace ofd {
+
+inline constexpr const char* kOfdNamespace = "http://www.ofdspec.org/2016";
+
+std::string_view LocalName(pugi::xml_node n);
+bool Is(pugi::xml_node n, std::string_view local);
+// First child element with this local name (null node when none).
+pugi::xml_node Child(pugi::xml_node n, std::string_view local);
+// Text of the first child element with this local name, trimmed.
+std::string ChildText(pugi::xml_node n, std::string_view local);
+std::string Text(pugi::xml_node n);  // own text, trimmed
+// Attribute by local name (attributes are normally unprefixed, some producers prefix them).
+pugi::xml_attribute Attr(pugi::xml_node n, std::string_view local);
+std::string AttrText(pugi::xml_node n, std::string_view local);
+std::optional<uint32_t> AttrId(pugi::xml_node n, std::string_view local);
+std::optional<double> AttrNumber(pugi::xml_node n, std::string_view local, double limit = 1.0e7);
+bool AttrBool(pugi::xml_node n, std::string_view local, bool fallback);
+
+// Prefix ("ofd:" or "") used by the element, so that new elements match their part.
+std::string PrefixOf(pugi::xml_node n);
+// Appends (or inserts before `before`) a child element named prefix + local.
+pugi::xml_node AddChild(pugi::xml_node parent, std::string_view local, pugi::xml_node before = {});
+// Sets the text of a child element, creating it when needed.
+pugi::xml_node SetChildText(pugi::xml_node parent, std::string_view local, const std::string& text);
+void SetText(pugi::xml_node n, const std::string& text);
+void SetAttr(pugi::xml_node n, std::string_view local, const std::string& value);
+
+// Parse flags that keep a single-space text (a space glyph in TextCode) and the declaration.
+unsigned XmlParseFlags();
+// Serialises a part compactly, with an XML declaration.
+std::string XmlToString(pugi::xml_document& doc);
+
+}  // namespace ofd

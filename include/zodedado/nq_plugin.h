@@ -1,0 +1,58 @@
+// Plugin side: the plugin object every plugin derives from and the entry points a plugin module exports.
+#pragma once
+
+#include <memory>
+
+#include <zaz20/zaz20.h>
+#include <zodedado/nq_api.h>
+#include <zodedado/nq_devinterface.h>
+#include <zodedado/zodedado_export.h>
+
+struct NQPluginInterfaceList;
+
+// The plugin object a plugin module creates in NQInitPlugin and deletes in NQUninitPlugin. It keeps the
+// interfaces registered through it so that UnregisterAllInterface can unregister and delete them together.
+class ZODEDADO_API INQApiPlugin {
+protected:
+    explicit INQApiPlugin(INQApi_Dev* api);
+
+public:
+    // A copy shares the interface list of the object it was copied from.
+    INQApiPlugin(const INQApiPlugin& other);
+    INQApiPlugin& operator=(const INQApiPlugin& other);
+    virtual ~INQApiPlugin();
+
+    const char* GetName();
+    // Writes major and minor where the pointers are not null. Returns the version text; when the plugin
+    // set none, it becomes "major.minor" (logged once as a warning).
+    const char* GetVersion(int* major, int* minor);
+    INQApi_Dev* GetNQApi() const;
+    // Registers dev with the API object. On success or a warning (0x1000007: slot taken) the plugin keeps
+    // dev and later unregisters and deletes it; on an error result dev stays the caller's.
+    NQErrorCode RegisterInterface(INQApi_DevInterface* dev);
+    // Unregisters and deletes every kept interface, in registration order, then empties the list.
+    // Must not run concurrently with RegisterInterface on the same plugin.
+    void UnregisterAllInterface();
+
+protected:
+    const char* name;  // the deriving class sets it; "" by default
+    int major;
+    int minor;
+    CCA_String version;
+    INQApi_Dev* api;
+    std::shared_ptr<NQPluginInterfaceList> interfaces;
+};
+
+// Entry points of a plugin module (resolved by name, extern "C").
+// NQInitPlugin: on success (no bit 0x2000000) *plugin holds the plugin object, valid until NQUninitPlugin;
+// the plugin registers its interfaces during the call.
+typedef NQErrorCode (*NQInitPluginFn)(INQApi_Dev* api, INQApiPlugin** plugin);
+// NQUninitPlugin: called once, only after a successful NQInitPlugin; the result is ignored.
+typedef NQErrorCode (*NQUninitPluginFn)(INQApiPlugin* plugin);
+
+// Marks an entry point of a plugin or core module: C linkage, visible despite hidden visibility.
+#if defined(_WIN32)
+#  define NQ_MODULE_EXPORT extern "C" __declspec(dllexport)
+#else
+#  define NQ_MODULE_EXPORT extern "C" __attribute__((visibility("default")))
+#endif

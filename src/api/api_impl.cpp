@@ -1,0 +1,252 @@
+#include "api/api_impl.h"
+
+#include <exception>
+#include <memory>
+#include <string>
+
+#include <zodedado/nq_context.h>
+#include <zodedado/nq_oec.h>
+
+#include "api/config_impl.h"
+#include "api/doctype_detect.h"
+#include "api/logging.h"
+#include "api/plugin_mgr.h"
+#include "context/proxy_factory.h"
+
+namespace {
+
+constexpr const char* kVersion = "5.11.22.0215.1835";
+constexpr int kVersionMajor = 5;
+constexpr int kVersionMinor = 11;
+constexpr const char* kCoreName = "ofdcore";
+constexpr size_t kMessageLimit = 1024;  // component failure texts are cut here
+
+std::string ExceptionText(std::exception_ptr e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception& ex) {
+        return ex.what();
+    } catch (...) {
+        return "unknown exception";
+    }
+}
+
+CCA_String Cut(CCA_String text) {
+    if (static_cast<size_t>(text.GetLength()) >= kMessageLimit) text = text.Left(kMessageLimit - 1);
+    return text;
+}
+
+}  // namespace
+
+// ---- exported factories
+
+INQApi::~INQApi() = default;
+INQApi_Dev::~INQApi_Dev() = default;
+
+INQApi* NQApi_Create(INQLogger* logger) {
+    if (logger == nullptr) return nullptr;
+    NQSetLogger(logger);
+    try {
+        return new NQApi_Impl();
+    } catch (...) {
+        NQLogError("NQApi_Create fail, %s", ExceptionText(std::current_exception()).c_str());
+        return nullptr;
+    }
+}
+
+void NQApi_Destroy(INQApi* api) { delete api; }
+
+// ---- lifecycle
+
+NQApi_Impl::NQApi_Impl() {
+    NQLogDebug("NQApi_Impl::NQApi_Impl");
+    version = kVersion;
+    config = new NQApiConfig_Impl();
+    oecManager = new OECPluginManager();
+}
+
+NQApi_Impl::~NQApi_Impl() {
+    NQLogDebug("NQApi_Impl::~NQApi_Impl");
+    NQDestroyInterfaceObjects(interfaces, &x2yInterface);
+    if (pluginManager) {
+        pluginManager->UnloadAllPlugins();
+        delete pluginManager;
+        pluginManager = nullptr;
+    }
+    UnloadComponent();
+    delete config;
+    delete oecManager;
+}
+
+const char* NQApi_Impl::GetVersion(int* major, int* minor) {
+    if (major) *major = kVersionMajor;
+    if (minor) *minor = kVersionMinor;
+    return version.c_str();
+}
+
+INQLogger* NQApi_Impl::GetLogger() { return NQGetLogger(); }
+
+// Directory texts from the parameters must be valid UTF-8: they become file system paths.
+bool NQApi_Impl::CheckInitPaths(NQJson* result) {
+    for (const char* key : {"APIDirPath", "PluginDir"}) {
+        CCA_String value = initParam->GetString(key, "");
+        if (CCA_StringConverter::IsValidUtf8(value.c_str())) continue;
+        CCA_String text = CCA_String::FormatText("%s is not valid utf8 encoded", key);
+        NQLogError("%s", text.c_str());
+        result->SetString("ErrorMessage", text.c_str());
+        result->SetInt("ErrorCode", NQ_ERR_INVALID_PARAM);
+        return false;
+    }
+    return true;
+}
+
+NQSharedPtr<NQJson> NQApi_Impl::Init(NQSharedPtr<const NQJson> param) {
+    NQLogDebug("NQApi_Impl::Init");
+    if (pluginManager) {
+        NQLogWarn("API already init");
+        NQSharedPtr<NQJson> again = NQJsonFactory::ParseJsonString(initResultText.c_str());
+        if (!again) again = NQJsonFactory::CreateObject();
+        again->SetInt("ErrorCode", NQ_WARN_ALREADY_INIT);
+        return again;
+    }
+    if (!param || !param->IsObject()) {
+        NQLogWarn("Empty init param");
+        initParam = NQJsonFactory::CreateObject();
+    } else {
+        initParam = param->DeepCopy();
+    }
+    NQLogInfo("ravuzudez version: %s", GetUtilityVersion());
+
+    NQSharedPtr<NQJson> result = NQJsonFactory::CreateObject();
+    result->AddArray("WarnMessage");
+    if (!CheckInitPaths(result.get())) {
+        initParam.reset();
+        return result;
+    }
+    pluginManager = new NQApiPluginMgr(this);
+    NQCreateInterfaceObjects(this, interfaces, &x2yInterface);
+
+    apiDirPath = initParam->GetString("APIDirPath", "");
+    if (apiDirPath.IsEmpty()) apiDirPath = GetDllPath("zodedado.dll");
+    NQLogInfo("API path(%s)", apiDirPath.c_str());
+
+    NQErrorCode code = NQ_OK;
+    ofdcoreLibrary = LoadComponent(kCoreName, "NQInitOFDCore", "NQGetOFDCoreVersion", result.get());
+    if (ofdcoreLibrary == nullptr) {
+        code = NQ_ERR_CORE_FAILED;
+    } else {
+        pluginDir = initParam->GetString("PluginDir", "");
+        if (pluginDir.IsEmpty()) {
+            pluginDir = apiDirPath + "/plugins";
+            NQLogInfo("PluginDir is empty, will use default");
+            initParam->SetString("PluginDir", pluginDir.c_str());
+        }
+        NQLogInfo("Plugins path(%s)", pluginDir.c_str());
+        pluginManager->LoadAllPlugins(initParam, result);
+    }
+    initResultText = NQJsonFactory::BuildJsonString(result.get());
+    result->SetInt("ErrorCode", code);
+    return result;
+}
+
+NQLibrary* NQApi_Impl::LoadComponent(const char* name, const char* entryName, const char* versionEntryName,
+                                     NQJson* result) {
+    NQLogDebug("Init api component %s", name);
+    auto library = std::make_unique<NQLibrary>(apiDirPath.c_str(), name);
+    CCA_String message;
+    auto versionFn = library->Load() ? reinterpret_cast<NQGetOFDCoreVersionFn>(library->Resolve(versionEntryName))
+                                     : nullptr;
+    if (versionFn == nullptr) {
+        message.Format("Load %s fail. %s", name, library->ErrorMessage().c_str());
+    } else {
+        std::string coreVersion;
+        try {
+            const char* v = versionFn(nullptr, nullptr);
+            coreVersion = v ? v : "";
+            auto initFn = reinterpret_cast<NQInitOFDCoreFn>(library->Resolve(entryName));
+            if (initFn == nullptr) {
+                message.Format("Load %s fail, Version: %s. %s", name, coreVersion.c_str(),
+                               library->ErrorMessage().c_str());
+            } else {
+                NQErrorCode code = initFn(this);
+                if (NQFailed(code)) {
+                    message.Format("Init %s fail, Version: %s, errorcode(%d)", name, coreVersion.c_str(), code);
+                } else {
+                    NQLogInfo("Init api component %s success, Version: %s", name, coreVersion.c_str());
+                    return library.release();
+                }
+            }
+        } catch (...) {
+            message.Format("Init %s fail, Version: %s, exception(%s)", name, coreVersion.c_str(),
+                           ExceptionText(std::current_exception()).c_str());
+        }
+    }
+    message = Cut(message);
+    NQLogError("%s", message.c_str());
+    result->SetString("ErrorMessage", message.c_str());
+    return nullptr;
+}
+
+void NQApi_Impl::UnloadComponent() {
+    NQLogInfo("Free api component %s", kCoreName);
+    if (ofdcoreLibrary == nullptr) return;
+    auto uninitFn = reinterpret_cast<NQUninitOFDCoreFn>(ofdcoreLibrary->Resolve("NQUninitOFDCore"));
+    if (uninitFn == nullptr) {
+        NQLogError("Uninit %s fail", kCoreName);
+    } else {
+        try {
+            uninitFn();
+        } catch (...) {
+            NQLogError("Uninit %s fail, exception(%s)", kCoreName, ExceptionText(std::current_exception()).c_str());
+        }
+    }
+    delete ofdcoreLibrary;
+    ofdcoreLibrary = nullptr;
+}
+
+const char* NQApi_Impl::GetAPIDirPath() { return apiDirPath.c_str(); }
+const char* NQApi_Impl::GetPluginDir() { return pluginDir.c_str(); }
+
+INQApiContext* NQApi_Impl::NewContext(intptr_t arg) {
+    NQLogDebug("NQApi_Impl::NewContext");
+    return NQCreateContext(this, arg);
+}
+
+void NQApi_Impl::DestroyContext(INQApiContext* context) {
+    NQLogDebug("NQApi_Impl::DestroyContext");
+    delete context;
+}
+
+OECPluginManager* NQApi_Impl::GetOECPluginManager() { return oecManager; }
+INQApiConfig* NQApi_Impl::GetConfig() { return config; }
+
+INQApiPlugin* NQApi_Impl::GetPlugin(const char* pluginName) {
+    NQLogDebug("NQApi_Impl::GetPlugin");
+    if (pluginName == nullptr || *pluginName == '\0') {
+        NQLogError("Invalid param. pluginName(%s)", pluginName ? pluginName : "nullptr");
+        return nullptr;
+    }
+    if (pluginManager == nullptr) return nullptr;
+    INQApiPlugin* plugin = pluginManager->Find(pluginName);
+    if (plugin == nullptr) NQLogError("Not found. pluginName(%s)", pluginName);
+    return plugin;
+}
+
+// ---- vocabularies
+
+const char* NQApi_Impl::GetDocTypeName(NQDocType type) { return NQDocTypeName(type); }
+NQDocType NQApi_Impl::GetDocTypeByName(const char* name) { return NQDocTypeByName(name); }
+NQDocType NQApi_Impl::GetDocTypeByExt(const char* ext) { return NQDocTypeByExt(ext); }
+const char* NQApi_Impl::GetInterfaceTypeName(unsigned char type) { return NQInterfaceTypeName(type); }
+NQDocType NQApi_Impl::GetDocType(ICA_StreamReader* stream) { return NQDetectStreamDocType(stream); }
+
+NQDocType NQApi_Impl::GetDocType(unsigned char* data, unsigned int size) {
+    std::unique_ptr<ICA_StreamReader> reader(ICA_StreamReader::CreateMemoryStreamReader(data, size, 0));
+    return reader ? NQDetectStreamDocType(reader.get()) : NQDOC_UNKNOWN;
+}
+
+NQDocType NQApi_Impl::GetDocType(const char* filePath) {
+    if (filePath == nullptr) return NQDOC_UNKNOWN;
+    CCA_String ext = GetFileExt(filePath, -1);
+    return ext.IsEmpty() ? NQDOC_UNKNOWN : NQDocTypeByExt(ext.c_str());
+}

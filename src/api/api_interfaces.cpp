@@ -1,0 +1,24 @@
+// The caller-facing interface objects, stored by interface type as their common base.
+#include <zodedado/nq_annot.h>
+#include <zodedado/nq_dom.h>
+#include <zodedado/nq_form.h>
+#include <zodedado/nq_invoice.h>
+#include <zodedado/nq_ocr.h>
+#include <zodedado/nq_oes.h>
+#include <zodedado/nq_official.h>
+#include <zodedado/nq_render.h>
+#include <zodedado/nq_sign.h>
+#include <zodedado/nq_x2y.h>
+
+#include "api/api_impl.h"
+
+INQApiDom* NQApi_Impl::GetDom() { return static_cast<INQApiDom*>(interfaces[NQ_ITF_DOM]); }
+INQApiForm* NQApi_Impl::GetForm() { return static_cast<INQApiForm*>(interfaces[NQ_ITF_FORM]); }
+INQApiRender* NQApi_Impl::GetRender() { return static_cast<INQApiRender*>(interfaces[NQ_ITF_RENDER]); }
+INQApiAnnot* NQApi_Impl::GetAnnot() { return static_cast<INQApiAnnot*>(interfaces[NQ_ITF_ANNOT]); }
+INQApiInvoice* NQApi_Impl::GetInvoice() { return static_cast<INQApiInvoice*>(interfaces[NQ_ITF_INVOICE]); }
+INQApiSign* NQApi_Impl::GetSign() { return static_cast<INQApiSign*>(interfaces[NQ_ITF_SIGN]); }
+INQApiOES* NQApi_Impl::GetOES() { return static_cast<INQApiOES*>(interfaces[NQ_ITF_OES]); }
+INQApiOcr* NQApi_Impl::GetOcr() { return static_cast<INQApiOcr*>(interfaces[NQ_ITF_OCR]); }
+INQApiX2Y* NQApi_Impl::GetX2Y() { return x2yInterface; }
+INQApiOfficial* NQApi_Impl::GetOfficial() { return static_cast<INQApiOfficial*>(interfaces[NQ_ITF_OFFICIAL]); }

@@ -1,0 +1,15 @@
+// The library's own logging: everything goes through the host's INQLogger held process-wide. Each helper
+// formats the text itself and hands it to the logger as ("%s", text), so no run-time text is ever a format.
+// Before the first NQApi_Create (no logger) every helper is a no-op. Any thread.
+#pragma once
+
+#include <zodedado/nq_logger.h>
+#include <zodedado/zodedado_export.h>
+
+ZODEDADO_API INQLogger* NQGetLogger();
+ZODEDADO_API void NQSetLogger(INQLogger* logger);
+
+ZODEDADO_API void NQLogError(const char* format, ...) NQ_PRINTF_FORMAT(1, 2);
+ZODEDADO_API void NQLogWarn(const char* format, ...) NQ_PRINTF_FORMAT(1, 2);
+ZODEDADO_API void NQLogInfo(const char* format, ...) NQ_PRINTF_FORMAT(1, 2);
+ZODEDADO_API void NQLogDebug(const char* format, ...) NQ_PRINTF_FORMAT(1, 2);

@@ -1,0 +1,28 @@
+#include "context/proxies.h"
+
+// Forms need no open document: the form plugin of OFD serves every request.
+
+bool NQApiForm_Proxy::CheckSupportMethod(NQDocType docType, uint8_t method) {
+    return api->support(interfaceType, docType, method);
+}
+
+bool NQApiForm_Proxy::FillForm(INQApiContext* ctx, const NQWChar* templatePath, const NQWChar* outputPath,
+                               NQSharedPtr<NQJson> param) {
+    if (!Enter(ctx, "NQApiForm_Proxy::FillForm")) return false;
+    auto* dev = Supported<INQApiForm_Dev>(ctx, NQDOC_OFD, NQ_FORM_FILLFORM);
+    if (!dev) return false;
+    return NQGuardPluginCall(ctx, "NQApiForm_Proxy::FillForm", false,
+                             [&] { return dev->FillForm(ctx, templatePath, outputPath, param); });
+}
+
+intptr_t NQApiForm_Proxy::FillForm(INQApiContext* ctx, NQSharedPtr<NQJson> param) {
+    if (!Enter(ctx, "NQApiForm_Proxy::FillForm")) return 0;
+    auto* dev = Supported<INQApiForm_Dev>(ctx, NQDOC_OFD, NQ_FORM_FILLFORM);
+    if (!dev) return 0;
+    return NQGuardPluginCall<intptr_t>(ctx, "NQApiForm_Proxy::FillForm", 0, [&] { return dev->FillForm(ctx, param); });
+}
+
+NQSharedPtr<NQJson> NQApiForm_Proxy::GetFields(INQApiContext* ctx, NQSharedPtr<NQJson>) {
+    Enter(ctx, "NQApiForm_Proxy::GetFields");
+    return {};
+}

@@ -1,0 +1,88 @@
+// The frame every caller-facing proxy shares: entry logging, error clearing, the document check, the
+// lookup of the plugin's dev interface for the document's type and the method check.
+#pragma once
+
+#include <cstdint>
+
+#include <zodedado/ig_package.h>
+#include <zodedado/ig_page.h>
+#include <zodedado/nq_context.h>
+#include <zodedado/nq_types.h>
+
+#include "api/api_impl.h"
+#include "api/logging.h"
+#include "context/context_impl.h"
+#include "context/guard.h"
+
+class NQApiInterface_Proxy {
+public:
+    NQApiInterface_Proxy(NQApi_Impl* api, uint8_t interfaceType) : api(api), interfaceType(interfaceType) {}
+
+protected:
+    // Logs `name` at debug level and clears the calling thread's error record. False for a null context
+    // (logged at error level: there is no record to write to).
+    static bool Enter(INQApiContext* ctx, const char* name) {
+        if (INQLogger* logger = NQGetLogger()) logger->LogDebug("%s", name);
+        if (!ctx) {
+            NQLogError("%s: context is null", name);
+            return false;
+        }
+        static_cast<NQApiContext_Impl*>(ctx)->ClearError();
+        return true;
+    }
+
+    // The context's document, or null with "Document not open" recorded.
+    static IG_Document* OpenDocument(INQApiContext* ctx) {
+        IG_Document* document = ctx->GetDocument();
+        if (!document) ctx->SetError(NQ_ERR_DOC_NOT_OPEN, "Document not open");
+        return document;
+    }
+
+    // The dev interface registered for (this family, docType) when it declares `method`; otherwise null
+    // with the refusal recorded.
+    template <class Dev>
+    Dev* Supported(INQApiContext* ctx, NQDocType docType, uint8_t method) const {
+        INQApi_DevInterface* dev = api->GetInterface(interfaceType, docType);
+        if (dev && dev->CheckSupportMethod(method)) return static_cast<Dev*>(dev);
+        ctx->SetErrorFormat(NQ_ERR_NOT_SUPPORTED, "Interface(%s) not support the method(%s) on DocType(%s)",
+                            api->GetInterfaceTypeName(interfaceType), GetMethodName(interfaceType, method),
+                            api->GetDocTypeName(docType));
+        return nullptr;
+    }
+
+    // The common flow up to the method check: entry, document, lookup. Null when the call is refused.
+    template <class Dev>
+    Dev* Route(INQApiContext* ctx, const char* name, uint8_t method, IG_Document** document = nullptr) const {
+        if (!Enter(ctx, name)) return nullptr;
+        IG_Document* doc = OpenDocument(ctx);
+        if (!doc) return nullptr;
+        if (document) *document = doc;
+        return Supported<Dev>(ctx, doc->DocType(), method);
+    }
+
+    // The whole common flow: route, then call(dev) guarded; `fail` when refused.
+    template <class Dev, class R, class F>
+    R Forward(INQApiContext* ctx, const char* name, uint8_t method, R fail, F&& call) const {
+        Dev* dev = Route<Dev>(ctx, name, method);
+        if (!dev) return fail;
+        return NQGuardPluginCall<R>(ctx, name, fail, [&] { return call(dev); });
+    }
+
+    // Page-bound flow: route, load page `pageIndex`, call(dev, page), close the page once. No error is
+    // recorded when the page does not load or is not valid.
+    template <class Dev, class R, class F>
+    R ForwardPage(INQApiContext* ctx, const char* name, uint8_t method, int32_t pageIndex, R fail, F&& call) const {
+        IG_Document* document = nullptr;
+        Dev* dev = Route<Dev>(ctx, name, method, &document);
+        if (!dev) return fail;
+        IG_Page* page = document->LoadPage(pageIndex);
+        if (!page) return fail;
+        R result = fail;
+        if (page->IsValid()) result = NQGuardPluginCall<R>(ctx, name, fail, [&] { return call(dev, page); });
+        document->ClosePage(pageIndex, false);
+        return result;
+    }
+
+    NQApi_Impl* api;
+    uint8_t interfaceType;
+};

@@ -1,0 +1,11 @@
+#include "context/proxies.h"
+
+bool NQApiOfficial_Proxy::CheckSupportMethod(NQDocType docType, uint8_t method) {
+    return api->support(interfaceType, docType, method);
+}
+
+NQSharedPtr<NQJson> NQApiOfficial_Proxy::OfficialDataToJson(INQApiContext* ctx, NQSharedPtr<NQJson> param) {
+    return Forward<INQApiOfficial_Dev>(ctx, "NQApiOfficial_Proxy::OfficialDataToJson", NQ_OFFICIAL_DATATOJSON,
+                                       NQSharedPtr<NQJson>(),
+                                       [&](INQApiOfficial_Dev* dev) { return dev->OfficialDataToJson(ctx, param); });
+}

@@ -1,0 +1,306 @@
+#include <memory>
+#include <vector>
+
+#include <ravuzudez/nq_tempfile.h>
+#include <zodedado/ig_taskmonitor.h>
+
+#include "api/doctype_detect.h"
+#include "context/proxies.h"
+
+// A conversion runs the cheapest chain of converters between (type, storage form) nodes. Between two hops
+// the result lives in a temporary file, a memory stream, or a document built through the DOM plugin of the
+// middle type (so no converter is ever handed a null document). Everything made for the chain is released
+// before Convert returns, whichever hop stops it.
+
+namespace {
+
+constexpr const char* kConvert = "NQApiX2Y_Proxy::Convert";
+// Recorded when the context's monitor asks the chain to stop between two hops.
+constexpr NQErrorCode NQ_ERR_CONVERT_CANCELLED = NQ_ERR_NOT_SUPPORTED;
+
+}  // namespace
+
+// One end of a hop: what a converter reads or writes, by storage form.
+struct NQConvertSide {
+    int32_t form = NQFORM_FILE;
+    IG_Document* doc = nullptr;
+    ICA_StreamReader* reader = nullptr;
+    ICA_StreamWriter* writer = nullptr;
+    const NQWChar* path = nullptr;
+};
+
+namespace {
+
+using Side = NQConvertSide;
+
+// The result of a middle hop, owned by the chain until the next hop has read it.
+class Intermediate {
+public:
+    Intermediate() = default;
+    Intermediate(const Intermediate&) = delete;
+    Intermediate& operator=(const Intermediate&) = delete;
+    ~Intermediate() {
+        m_reader.reset();
+        m_writer.reset();
+        delete m_package;  // deletes the document with it
+        m_docSink.reset();
+        m_file.reset();  // removes the file
+    }
+
+    // Prepares the output of a hop into node b. False (error recorded) when it cannot be made.
+    bool MakeOutput(INQApiContext* ctx, NQApi_Impl* api, NQConvertNode b, Side* out) {
+        m_form = b.form;
+        out->form = b.form;
+        switch (b.form) {
+        case NQFORM_FILE: {
+            m_file = std::make_unique<TempFile>();
+            m_file->setFileExt(api->GetDocTypeName(static_cast<NQDocType>(b.docType)));
+            CCA_String utf8 = m_file->generateFilePath();
+            m_path = CCA_StringConverter::utf8_to_unicode(utf8);
+            if (utf8.IsEmpty() || m_path.IsEmpty()) {
+                ctx->SetError(NQ_ERR_INVALID_PARAM, "Cannot create a temporary file");
+                return false;
+            }
+            out->path = m_path;
+            return true;
+        }
+        case NQFORM_STREAM:
+            m_writer.reset(ICA_StreamWriter::CreateMemoryStreamWriter(-1));
+            out->writer = m_writer.get();
+            return m_writer != nullptr;
+        default:
+            return MakeDocument(ctx, api, static_cast<NQDocType>(b.docType), out);
+        }
+    }
+
+    // Turns what the previous hop wrote into the input of the next one.
+    void MakeInput(Side* in) {
+        in->form = m_form;
+        switch (m_form) {
+        case NQFORM_FILE:
+            in->path = m_path;
+            break;
+        case NQFORM_STREAM: {
+            size_t size = 0;
+            uint8_t* bytes = m_writer ? m_writer->DetachBuffer(&size) : nullptr;
+            m_writer.reset();
+            static uint8_t empty[1];
+            m_reader.reset(bytes ? ICA_StreamReader::CreateMemoryStreamReader(bytes, size, 1)
+                                 : ICA_StreamReader::CreateMemoryStreamReader(empty, 0, 0));
+            in->reader = m_reader.get();
+            break;
+        }
+        default:
+            in->doc = m_doc;
+            break;
+        }
+    }
+
+private:
+    // A new empty document of `type`, created through that type's DOM plugin over a memory sink.
+    bool MakeDocument(INQApiContext* ctx, NQApi_Impl* api, NQDocType type, Side* out) {
+        auto* dom = static_cast<INQApiDom_Dev*>(api->GetInterface(NQ_ITF_DOM, type));
+        if (!dom) {
+            ctx->SetErrorFormat(NQ_ERR_NOT_SUPPORTED, "Absent plugin interface, interfaceType(%s), docType(%s)",
+                                api->GetInterfaceTypeName(NQ_ITF_DOM), api->GetDocTypeName(type));
+            return false;
+        }
+        m_docSink.reset(ICA_StreamWriter::CreateMemoryStreamWriter(-1));
+        m_package = NQGuardPluginCall<IG_Package*>(ctx, "INQApiDom_Dev::CreateDocument", nullptr, [&] {
+            return dom->CreateDocument(ctx, m_docSink.get(), NQJsonFactory::CreateObject());
+        });
+        if (m_package) {
+            m_doc = NQGuardPluginCall<IG_Document*>(ctx, "IG_Package::AddDocument", nullptr,
+                                                    [&] { return m_package->AddDocument(0, 1); });
+        }
+        if (!m_doc) {
+            if (ctx->GetErrorCode() == 0) {
+                ctx->SetErrorFormat(NQ_ERR_NOT_SUPPORTED, "Cannot create an intermediate %s document",
+                                    api->GetDocTypeName(type));
+            }
+            return false;
+        }
+        out->doc = m_doc;
+        return true;
+    }
+
+    int32_t m_form = NQFORM_FILE;
+    std::unique_ptr<TempFile> m_file;
+    CCA_WString m_path;
+    std::unique_ptr<ICA_StreamWriter> m_writer;
+    std::unique_ptr<ICA_StreamReader> m_reader;
+    std::unique_ptr<ICA_StreamWriter> m_docSink;
+    IG_Package* m_package = nullptr;
+    IG_Document* m_doc = nullptr;
+};
+
+bool CallConverter(INQApi_DevX2YInterface* dev, INQApiContext* ctx, const Side& in, const Side& out,
+                   const NQSharedPtr<NQJson>& param) {
+    switch (in.form * 3 + out.form) {
+    case NQFORM_FILE * 3 + NQFORM_FILE: return dev->Convert(ctx, in.path, out.path, param);
+    case NQFORM_FILE * 3 + NQFORM_STREAM: return dev->Convert(ctx, in.path, out.writer, param);
+    case NQFORM_FILE * 3 + NQFORM_DOC: return dev->Convert(ctx, in.path, out.doc, param);
+    case NQFORM_STREAM * 3 + NQFORM_FILE: return dev->Convert(ctx, in.reader, out.path, param);
+    case NQFORM_STREAM * 3 + NQFORM_STREAM: return dev->Convert(ctx, in.reader, out.writer, param);
+    case NQFORM_STREAM * 3 + NQFORM_DOC: return dev->Convert(ctx, in.reader, out.doc, param);
+    case NQFORM_DOC * 3 + NQFORM_FILE: return dev->Convert(ctx, in.doc, out.path, param);
+    case NQFORM_DOC * 3 + NQFORM_STREAM: return dev->Convert(ctx, in.doc, out.writer, param);
+    default: return dev->Convert(ctx, in.doc, out.doc, param);
+    }
+}
+
+Side DocSide(IG_Document* doc) { Side s; s.form = NQFORM_DOC; s.doc = doc; return s; }
+Side ReaderSide(ICA_StreamReader* r) { Side s; s.form = NQFORM_STREAM; s.reader = r; return s; }
+Side WriterSide(ICA_StreamWriter* w) { Side s; s.form = NQFORM_STREAM; s.writer = w; return s; }
+Side PathSide(const NQWChar* p) { Side s; s.form = NQFORM_FILE; s.path = p; return s; }
+
+}  // namespace
+
+bool NQApiX2Y_Proxy::CheckSupportMethod(NQDocType xDocType, NQDocType yDocType, uint8_t method) {
+    return api->converterSupport(xDocType, yDocType, method);
+}
+
+NQDocType NQApiX2Y_Proxy::XType(const Side& x, const NQSharedPtr<NQJson>& param) const {
+    switch (x.form) {
+    case NQFORM_DOC: return x.doc ? x.doc->DocType() : NQDOC_UNKNOWN;
+    case NQFORM_STREAM: return DetectDocType(api, x.reader, param, "XDocType");
+    default: return DetectDocType(api, x.path, param, "XDocType", true);
+    }
+}
+
+NQDocType NQApiX2Y_Proxy::YType(const Side& y, const NQSharedPtr<NQJson>& param) const {
+    switch (y.form) {
+    case NQFORM_DOC: return y.doc ? y.doc->DocType() : NQDOC_UNKNOWN;
+    case NQFORM_STREAM: return param ? NQDocTypeByName(param->GetString("YDocType", "")) : NQDOC_UNKNOWN;
+    default: return y.path ? DetectDocType(api, y.path, param, "YDocType", false) : NQDOC_UNKNOWN;
+    }
+}
+
+bool NQApiX2Y_Proxy::Run(INQApiContext* ctx, const Side& x, const Side& y, NQSharedPtr<NQJson> param) {
+    if (!Enter(ctx, kConvert)) return false;
+    if (param && !param->IsObject()) {
+        ctx->SetErrorFormat(NQ_ERR_INVALID_PARAM, "Invalid jsonType(%s), expect a object", param->GetJsonTypeString());
+        return false;
+    }
+    if (x.form == NQFORM_FILE && CheckFilePath(x.path, 3) != 3) {
+        ctx->SetErrorFormat(NQ_ERR_INVALID_PARAM, "xFilePath(%s) is incorrect",
+                            x.path ? CCA_StringConverter::unicode_to_utf8(x.path).c_str() : "nullptr");
+        return false;
+    }
+    if (x.form == NQFORM_STREAM && !x.reader) {
+        ctx->SetError(NQ_ERR_INVALID_PARAM, "Invalid src stream");
+        return false;
+    }
+    if (y.form == NQFORM_STREAM && !y.writer) {
+        ctx->SetError(NQ_ERR_INVALID_PARAM, "Invalid dest stream");
+        return false;
+    }
+    NQDocType xType = XType(x, param);
+    if (!NQIsValidDocType(xType)) {
+        ctx->SetError(NQ_ERR_NOT_SUPPORTED, "Unknown x doc type");
+        return false;
+    }
+    NQDocType yType = YType(y, param);
+    if (!NQIsValidDocType(yType)) {
+        ctx->SetError(NQ_ERR_NOT_SUPPORTED, "Unknown y doc type");
+        return false;
+    }
+    if (xType == yType) {
+        ctx->SetErrorFormat(NQ_ERR_INVALID_PARAM, "XDocType(%s) == YDocType(%s)", api->GetDocTypeName(xType),
+                            api->GetDocTypeName(yType));
+        return false;
+    }
+    std::vector<NQConvertNode> path;
+    if (!api->FindConvertPath({xType, x.form}, {yType, y.form}, &path) || path.size() < 2) {
+        ctx->SetError(NQ_ERR_NOT_SUPPORTED, "Cannot find convert path");
+        return false;
+    }
+    IG_TaskMonitor* monitor = ctx->GetTaskMonitor();
+    monitor->Begin("Convert", "", 0, 100);
+    bool result = RunChain(ctx, path, x, y, param);
+    if (!monitor->IsCancelled()) monitor->End();
+    return result;
+}
+
+bool NQApiX2Y_Proxy::RunChain(INQApiContext* ctx, const std::vector<NQConvertNode>& path, const Side& x,
+                              const Side& y, const NQSharedPtr<NQJson>& param) {
+    IG_TaskMonitor* monitor = ctx->GetTaskMonitor();
+    std::unique_ptr<Intermediate> previous;  // what the last hop wrote, read by the next one
+    for (size_t i = 0; i + 1 < path.size(); ++i) {
+        NQConvertNode a = path[i];
+        NQConvertNode b = path[i + 1];
+        if (monitor->IsCancelled()) {
+            ctx->SetError(NQ_ERR_CONVERT_CANCELLED, "Convert cancelled");
+            return false;
+        }
+        auto* dev = static_cast<INQApi_DevX2YInterface*>(
+            api->GetX2YInterface(static_cast<NQDocType>(a.docType), static_cast<NQDocType>(b.docType)));
+        if (!dev) {
+            ctx->SetErrorFormat(NQ_ERR_NOT_SUPPORTED, "Not support %s to %s",
+                                api->GetDocTypeName(static_cast<NQDocType>(a.docType)),
+                                api->GetDocTypeName(static_cast<NQDocType>(b.docType)));
+            return false;
+        }
+        Side in = x;
+        if (previous) previous->MakeInput(&in);
+        Side out = y;
+        std::unique_ptr<Intermediate> next;
+        if (i + 2 < path.size()) {
+            next = std::make_unique<Intermediate>();
+            if (!next->MakeOutput(ctx, api, b, &out)) return false;
+        }
+        if (!NQGuardPluginCall(ctx, kConvert, false, [&] { return CallConverter(dev, ctx, in, out, param); }))
+            return false;
+        previous = std::move(next);  // what this hop read goes now
+    }
+    return true;
+}
+
+bool NQApiX2Y_Proxy::Convert(INQApiContext* ctx, IG_Document* x, IG_Document* y, NQSharedPtr<NQJson> param) {
+    return Run(ctx, DocSide(x), DocSide(y), std::move(param));
+}
+bool NQApiX2Y_Proxy::Convert(INQApiContext* ctx, IG_Document* x, ICA_StreamWriter* y, NQSharedPtr<NQJson> param) {
+    return Run(ctx, DocSide(x), WriterSide(y), std::move(param));
+}
+bool NQApiX2Y_Proxy::Convert(INQApiContext* ctx, ICA_StreamReader* x, IG_Document* y, NQSharedPtr<NQJson> param) {
+    return Run(ctx, ReaderSide(x), DocSide(y), std::move(param));
+}
+bool NQApiX2Y_Proxy::Convert(INQApiContext* ctx, IG_Document* x, const char* y, NQSharedPtr<NQJson> param) {
+    CCA_WString wy = CCA_StringConverter::utf8_to_unicode(y);
+    return Convert(ctx, x, y ? static_cast<const NQWChar*>(wy) : nullptr, std::move(param));
+}
+bool NQApiX2Y_Proxy::Convert(INQApiContext* ctx, IG_Document* x, const NQWChar* y, NQSharedPtr<NQJson> param) {
+    return Run(ctx, DocSide(x), PathSide(y), std::move(param));
+}
+bool NQApiX2Y_Proxy::Convert(INQApiContext* ctx, const char* x, IG_Document* y, NQSharedPtr<NQJson> param) {
+    CCA_WString wx = CCA_StringConverter::utf8_to_unicode(x);
+    return Convert(ctx, x ? static_cast<const NQWChar*>(wx) : nullptr, y, std::move(param));
+}
+bool NQApiX2Y_Proxy::Convert(INQApiContext* ctx, const NQWChar* x, IG_Document* y, NQSharedPtr<NQJson> param) {
+    return Run(ctx, PathSide(x), DocSide(y), std::move(param));
+}
+bool NQApiX2Y_Proxy::Convert(INQApiContext* ctx, ICA_StreamReader* x, ICA_StreamWriter* y, NQSharedPtr<NQJson> param) {
+    return Run(ctx, ReaderSide(x), WriterSide(y), std::move(param));
+}
+bool NQApiX2Y_Proxy::Convert(INQApiContext* ctx, ICA_StreamReader* x, const char* y, NQSharedPtr<NQJson> param) {
+    CCA_WString wy = CCA_StringConverter::utf8_to_unicode(y);
+    return Convert(ctx, x, y ? static_cast<const NQWChar*>(wy) : nullptr, std::move(param));
+}
+bool NQApiX2Y_Proxy::Convert(INQApiContext* ctx, ICA_StreamReader* x, const NQWChar* y, NQSharedPtr<NQJson> param) {
+    return Run(ctx, ReaderSide(x), PathSide(y), std::move(param));
+}
+bool NQApiX2Y_Proxy::Convert(INQApiContext* ctx, const char* x, ICA_StreamWriter* y, NQSharedPtr<NQJson> param) {
+    CCA_WString wx = CCA_StringConverter::utf8_to_unicode(x);
+    return Convert(ctx, x ? static_cast<const NQWChar*>(wx) : nullptr, y, std::move(param));
+}
+bool NQApiX2Y_Proxy::Convert(INQApiContext* ctx, const NQWChar* x, ICA_StreamWriter* y, NQSharedPtr<NQJson> param) {
+    return Run(ctx, PathSide(x), WriterSide(y), std::move(param));
+}
+bool NQApiX2Y_Proxy::Convert(INQApiContext* ctx, const char* x, const char* y, NQSharedPtr<NQJson> param) {
+    CCA_WString wx = CCA_StringConverter::utf8_to_unicode(x);
+    CCA_WString wy = CCA_StringConverter::utf8_to_unicode(y);
+    return Convert(ctx, x ? static_cast<const NQWChar*>(wx) : nullptr, y ? static_cast<const NQWChar*>(wy) : nullptr, std::move(param));
+}
+bool NQApiX2Y_Proxy::Convert(INQApiContext* ctx, const NQWChar* x, const NQWChar* y, NQSharedPtr<NQJson> param) {
+    return Run(ctx, PathSide(x), PathSide(y), std::move(param));
+}

@@ -1,0 +1,35 @@
+// Calls into plugin code from the document model. A plugin's exception must not cross into the host:
+// it is logged and the hook counts as failed, with the fallback value the caller names.
+#pragma once
+
+#include <exception>
+#include <utility>
+
+#include "api/logging.h"
+
+namespace zod_dom {
+
+template <typename Fallback, typename Fn>
+auto GuardPlugin(const char* where, Fallback fallback, Fn&& fn) noexcept -> decltype(fn()) {
+  try {
+    return std::forward<Fn>(fn)();
+  } catch (const std::exception& e) {
+    NQLogError("%s, plugin exception: %s", where, e.what());
+  } catch (...) {
+    NQLogError("%s, plugin exception", where);
+  }
+  return fallback;
+}
+
+template <typename Fn>
+void GuardPluginVoid(const char* where, Fn&& fn) noexcept {
+  try {
+    std::forward<Fn>(fn)();
+  } catch (const std::exception& e) {
+    NQLogError("%s, plugin exception: %s", where, e.what());
+  } catch (...) {
+    NQLogError("%s, plugin exception", where);
+  }
+}
+
+}  // namespace zod_dom

@@ -1,0 +1,159 @@
+// IG_Annot's library half (position, JSON form, permission queries) and the annotation proxies.
+
+#include <zodedado/ig_annot.h>
+
+#include "dom/dom_guard.h"
+
+using zod_dom::GuardPlugin;
+
+IG_Annot::~IG_Annot() = default;
+
+int IG_Annot::AnnotIndex() const {
+  IG_Annot* self = const_cast<IG_Annot*>(this);
+  return GuardPlugin("IG_Annot::AnnotIndex", -1, [self] {
+    IG_Page* page = self->Page();
+    if (!page) return -1;
+    unsigned int id = self->ID();
+    int count = page->AnnotCount();
+    for (int i = 0; i < count; ++i) {
+      IG_Annot* annot = page->Annot(i);
+      if (annot && annot->ID() == id) return i;
+    }
+    return -1;
+  });
+}
+
+// ---- JSON form ----
+
+NQSharedPtr<NQJson> IG_Annot::ToJson(bool withAppearance) {
+  NQSharedPtr<NQJson> json = NQJsonFactory::CreateObject();
+  json->SetUInt("ID", ID());
+  bool signature = IsSignature();
+  json->SetBool("IsSignature", signature);
+  if (signature) json->SetUInt("SignRef", SignRef());
+  json->SetString("Type", AnnotTypeToString(Type()).c_str());
+  json->SetString("SubType", SubType().c_str());
+  json->SetString("Creator", Creator().c_str());
+  json->SetString("ModDate", ModDate().c_str());
+  json->SetString("Remark", Remark().c_str());
+  json->SetBool("RunTime", RunTime());
+  json->SetBool("Visible", Visible(false));
+  json->SetBool("Print", Print());
+  json->SetBool("NoZoom", NoZoom());
+  json->SetBool("NoRotate", NoRotate());
+  json->SetBool("ReadOnly", ReadOnly());
+  json->SetMember("Boundary", NQJsonHelper::FromRectF(Boundary()));
+  NQSharedPtr<NQJson> parameters = json->AddObject("Parameters");
+  CCA_MapStringToString map = Parameters();
+  CCA_String name, value;
+  for (CA_POSITION pos = map.GetStartPosition(); pos;) {
+    map.GetNextAssoc(pos, name, value);
+    parameters->SetString(name.c_str(), value.c_str());
+  }
+  if (withAppearance) {
+    if (IG_Appearance* appearance = Appearance()) json->SetMember("Appearance", appearance->ToJson());
+  }
+  return json;
+}
+
+void IG_Annot::FromJson(NQSharedPtr<const NQJson> json) {
+  if (!json || !json->IsObject()) return;
+  SetSubType(json->GetString("SubType"));
+  SetCreator(json->GetString("Creator"));
+  SetModDate(json->GetString("ModDate"));
+  SetRemark(json->GetString("Remark"));
+  SetVisible(json->GetBool("Visible", false), false);
+  SetPrint(json->GetBool("Print", false));
+  SetNoZoom(json->GetBool("NoZoom", false));
+  SetNoRotate(json->GetBool("NoRotate", false));
+  SetReadOnly(json->GetBool("ReadOnly", false));
+  // A missing or malformed "Boundary" leaves the rectangle as it is.
+  CCA_GRect boundary = Boundary();
+  NQJsonHelper::ToRectF(json->GetMember("Boundary"), boundary);
+  SetBoundary(boundary);
+  if (NQSharedPtr<const NQJson> parameters = json->GetMember("Parameters")) {
+    for (const CCA_String& key : parameters->MemberNames()) SetParameter(key, parameters->GetString(key));
+  }
+  if (json->HasMember("Appearance")) {
+    if (IG_Appearance* appearance = Appearance()) appearance->FromJson(json->GetMember("Appearance"));
+  }
+}
+
+// ---- permission queries ----
+
+// Every registered proxy must let the annotation through and allow the action; a proxy that throws
+// allows nothing.
+static bool AskProxies(const IG_Annot* annot, const char* where, bool (*ask)(const IG_AnnotProxy*, const IG_Annot*)) {
+  IG_Annot* self = const_cast<IG_Annot*>(annot);
+  return GuardPlugin(where, false, [&] {
+    IG_Page* page = self->Page();
+    IG_Document* doc = page ? page->Document() : nullptr;
+    if (!doc) return true;
+    CCA_ArrayTemplate<IG_AnnotProxy*> proxies = doc->AllAnnotProxies();
+    for (IG_AnnotProxy* proxy : proxies) {
+      if (proxy && !ask(proxy, annot)) return false;
+    }
+    return true;
+  });
+}
+
+#define ZOD_ANNOT_PERMISSION(Name)                                                                                 \
+  bool IG_Annot::Name() const {                                                                                    \
+    return AskProxies(this, "IG_Annot::" #Name,                                                                    \
+                      [](const IG_AnnotProxy* p, const IG_Annot* a) { return !p->Filter(a) && p->Name(a); });      \
+  }
+
+ZOD_ANNOT_PERMISSION(CanAnswer)
+ZOD_ANNOT_PERMISSION(CanEdit)
+ZOD_ANNOT_PERMISSION(CanMove)
+ZOD_ANNOT_PERMISSION(CanResize)
+
+#undef ZOD_ANNOT_PERMISSION
+
+// ---- proxies ----
+
+IG_AnnotProxy::IG_AnnotProxy(const char* name) : m_name(name) {}
+IG_AnnotProxy::IG_AnnotProxy(const IG_AnnotProxy& other) = default;
+IG_AnnotProxy& IG_AnnotProxy::operator=(const IG_AnnotProxy& other) = default;
+IG_AnnotProxy::~IG_AnnotProxy() = default;
+const char* IG_AnnotProxy::Name() const { return m_name.c_str(); }
+
+G_AnnotProxy::G_AnnotProxy(const char* name) : IG_AnnotProxy(name) {}
+G_AnnotProxy::G_AnnotProxy(const G_AnnotProxy& other) = default;
+G_AnnotProxy& G_AnnotProxy::operator=(const G_AnnotProxy& other) = default;
+G_AnnotProxy::~G_AnnotProxy() = default;
+
+namespace {
+// The annotation operations are not const; the rules only read.
+IG_Annot* Mutable(const IG_Annot* annot) { return const_cast<IG_Annot*>(annot); }
+
+bool IsKind(IG_Annot* a, G_AnnotType type, const char* subType = nullptr) {
+  return a->Type() == type && (!subType || a->SubType().Compare(subType) == 0);
+}
+}  // namespace
+
+bool G_AnnotProxy::Filter(const IG_Annot* annot) const { return Mutable(annot)->Type() == G_AnnotWatermark; }
+
+bool G_AnnotProxy::CanAnswer(const IG_Annot* annot) const {
+  IG_Annot* a = Mutable(annot);
+  return a->Visible(false) || IsKind(a, G_AnnotPath, "RectMask");
+}
+
+bool G_AnnotProxy::CanEdit(const IG_Annot* annot) const {
+  IG_Annot* a = Mutable(annot);
+  return CanAnswer(annot) && !a->ReadOnly() && !IsKind(a, G_AnnotLink);
+}
+
+bool G_AnnotProxy::CanMove(const IG_Annot* annot) const {
+  IG_Annot* a = Mutable(annot);
+  return CanAnswer(annot) && !a->ReadOnly() && !IsKind(a, G_AnnotLink) && !IsKind(a, G_AnnotHighlight) &&
+         !IsKind(a, G_AnnotStamp, "Tablet");
+}
+
+bool G_AnnotProxy::CanResize(const IG_Annot* annot) const {
+  IG_Annot* a = Mutable(annot);
+  return CanAnswer(annot) && !a->ReadOnly() && !a->NoZoom() && !IsKind(a, G_AnnotLink) &&
+         !IsKind(a, G_AnnotHighlight) && !IsKind(a, G_AnnotPath, "Pencil") && !IsKind(a, G_AnnotStamp, "Tablet");
+}
+
+bool G_AnnotProxy::HitTest(const IG_Annot*, float, float) const { return true; }

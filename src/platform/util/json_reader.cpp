@@ -1,0 +1,139 @@
+// JSON text to NQJson: RapidJSON's SAX reader (iterative mode, so hostile nesting never deepens the stack)
+// feeding our own tree.
+#include <rapidjson/error/en.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
+
+#include <cstring>
+#include <string_view>
+
+#include "platform/base/utf.h"
+#include "platform/util/json_value.h"
+
+namespace ravuzudez {
+namespace {
+
+class TreeBuilder {
+public:
+    explicit TreeBuilder(unsigned maxDepth) : maxDepth_(maxDepth) {}
+
+    bool Null() { return Add(std::make_shared<JsonValue>(NQJson::kNull)); }
+    bool Bool(bool b) { return Add(JsonValue::MakeBool(b)); }
+    bool Int(int i) { return Add(JsonValue::MakeInt(i)); }
+    bool Uint(unsigned u) { return Add(JsonValue::MakeInt(u)); }
+    bool Int64(int64_t i) { return Add(JsonValue::MakeInt(i)); }
+    // Integers that fit a signed 64-bit value are signed; only larger ones are unsigned.
+    bool Uint64(uint64_t u) {
+        return Add(u <= static_cast<uint64_t>(INT64_MAX) ? JsonValue::MakeInt(static_cast<int64_t>(u))
+                                                         : JsonValue::MakeUInt(u));
+    }
+    bool Double(double d) { return Add(JsonValue::MakeDouble(d)); }
+    bool RawNumber(const char*, rapidjson::SizeType, bool) { return false; }
+    bool String(const char* s, rapidjson::SizeType n, bool) {
+        // RapidJSON lets an escaped lone low surrogate through; the text must still be UTF-8.
+        if (!ValidText(s, n)) return false;
+        return Add(JsonValue::MakeString(std::string_view(s, n)));
+    }
+    bool Key(const char* s, rapidjson::SizeType n, bool) {
+        if (!ValidText(s, n)) return false;
+        key_.assign(s, n);
+        return true;
+    }
+    bool StartObject() { return Open(NQJson::kObject); }
+    bool EndObject(rapidjson::SizeType) { return Close(); }
+    bool StartArray() { return Open(NQJson::kArray); }
+    bool EndArray(rapidjson::SizeType) { return Close(); }
+
+    JsonValue::Ptr TakeRoot() { return std::move(root_); }
+    bool TooDeep() const { return tooDeep_; }
+    bool BadText() const { return badText_; }
+
+private:
+    bool ValidText(const char* s, size_t n) {
+        const auto* u = reinterpret_cast<const unsigned char*>(s);
+        for (size_t i = 0; i < n;) {
+            uint32_t cp;
+            size_t step = zaz20::DecodeUtf8(u, n, i, &cp);
+            if (step == 0) {
+                badText_ = true;
+                return false;
+            }
+            i += step;
+        }
+        return true;
+    }
+    bool Add(JsonValue::Ptr v) {
+        if (stack_.empty()) {
+            root_ = std::move(v);
+        } else if (stack_.back()->GetJsonType() == NQJson::kArray) {
+            stack_.back()->PushElement(std::move(v));
+        } else {
+            stack_.back()->PutMember(key_, std::move(v));
+        }
+        return true;
+    }
+    bool Open(int type) {
+        if (stack_.size() >= maxDepth_) {
+            tooDeep_ = true;
+            return false;
+        }
+        auto v = std::make_shared<JsonValue>(type);
+        JsonValue* raw = v.get();
+        Add(std::move(v));
+        stack_.push_back(raw);
+        return true;
+    }
+    bool Close() {
+        stack_.pop_back();
+        return true;
+    }
+
+    unsigned maxDepth_;
+    std::vector<JsonValue*> stack_;
+    std::string key_;
+    JsonValue::Ptr root_;
+    bool tooDeep_ = false;
+    bool badText_ = false;
+};
+
+void SetError(NQJsonParseError* error, int code, size_t offset, const char* reason) {
+    if (!error) return;
+    error->code = code;
+    error->offset = offset;
+    error->message.Format("%s at offset %zu", reason, offset);
+}
+
+}  // namespace
+}  // namespace ravuzudez
+
+NQSharedPtr<NQJson> NQJsonFactory::ParseJsonString(const char* text, size_t length, const NQJsonConfig* config,
+                                                   NQJsonParseError* error) {
+    using namespace ravuzudez;
+    if (error) *error = NQJsonParseError();
+    if (!text) {
+        SetError(error, rapidjson::kParseErrorDocumentEmpty, 0, "null text");
+        return nullptr;
+    }
+    if (length == static_cast<unsigned>(-1) || length == SIZE_MAX) length = std::strlen(text);
+    NQJsonConfig defaults;
+    TreeBuilder builder(config ? config->maxDepth : defaults.maxDepth);
+    rapidjson::MemoryStream stream(text, length);
+    rapidjson::Reader reader;
+    constexpr unsigned kFlags =
+        rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag | rapidjson::kParseFullPrecisionFlag;
+    rapidjson::ParseResult result = reader.Parse<kFlags>(stream, builder);
+    if (result.IsError()) {
+        const char* reason = builder.TooDeep()   ? "Nesting too deep"
+                             : builder.BadText() ? "Invalid encoding in string"
+                                                 : rapidjson::GetParseError_En(result.Code());
+        SetError(error, result.Code(), result.Offset(), reason);
+        return nullptr;
+    }
+    // The reader stops at a NUL byte as at the end of the text; bytes after it inside length are not JSON.
+    if (stream.Tell() < length) {
+        SetError(error, rapidjson::kParseErrorDocumentRootNotSingular, stream.Tell(),
+                 "The document root must not be followed by other values");
+        return nullptr;
+    }
+    return builder.TakeRoot();
+}

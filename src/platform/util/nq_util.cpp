@@ -1,0 +1,113 @@
+#include <ravuzudez/nq_util.h>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <link.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+
+// The build passes the project version; the fallback keeps a stand-alone compile working.
+#ifndef RAVUZUDEZ_VERSION
+#define RAVUZUDEZ_VERSION "5.11.22"
+#endif
+
+namespace {
+
+std::string DirectoryOf(const char* file) {
+    std::string path = file ? file : "";
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return std::string();
+    return path.substr(0, slash == 0 ? 1 : slash);
+}
+
+std::string BaseName(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+struct ModuleSearch {
+    std::string wanted[2];  // "name.so" and "libname.so"
+    std::string found;
+};
+
+int VisitModule(struct dl_phdr_info* info, size_t, void* data) {
+    auto* search = static_cast<ModuleSearch*>(data);
+    if (!info->dlpi_name || !*info->dlpi_name) return 0;
+    std::string base = BaseName(info->dlpi_name);
+    for (const std::string& w : search->wanted) {
+        // A versioned file (libx.so.1) matches its plain name too.
+        if (base == w || (base.size() > w.size() && base.compare(0, w.size(), w) == 0 && base[w.size()] == '.')) {
+            search->found = info->dlpi_name;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int CheckFilePath(const char* path, int mode) {
+    if (!path || !*path) return 0;
+    struct stat st;
+    if (::stat(path, &st) != 0) return 0;
+    if (mode != 3) return mode;
+    if (!S_ISREG(st.st_mode)) return 0;
+    // Opening is the real test: access() would answer for the real user id, not for how we will open it.
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    ::close(fd);
+    return mode;
+}
+
+int CheckFilePath(const NQWChar* path, int mode) {
+    if (!path) return 0;
+    CCA_String utf8 = CCA_StringConverter::unicode_to_utf8(path);
+    return utf8.IsEmpty() ? 0 : CheckFilePath(utf8.c_str(), mode);
+}
+
+CCA_String GetDllPath(const char* moduleName) {
+    if (!moduleName || !*moduleName) {
+        Dl_info info;
+        if (dladdr(reinterpret_cast<void*>(&GetDllPath), &info) == 0 || !info.dli_fname) return CCA_String();
+        char resolved[PATH_MAX];
+        const char* file = realpath(info.dli_fname, resolved) ? resolved : info.dli_fname;
+        return CCA_String(DirectoryOf(file));
+    }
+    std::string name = BaseName(moduleName);
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".dll") == 0) name.replace(name.size() - 4, 4, ".so");
+    if (name.find('.') == std::string::npos) name += ".so";
+    ModuleSearch search;
+    search.wanted[0] = name;
+    search.wanted[1] = name.compare(0, 3, "lib") == 0 ? name : "lib" + name;
+    dl_iterate_phdr(VisitModule, &search);
+    if (search.found.empty()) return CCA_String();
+    char resolved[PATH_MAX];
+    const char* file = realpath(search.found.c_str(), resolved) ? resolved : search.found.c_str();
+    return CCA_String(DirectoryOf(file));
+}
+
+CCA_String GetFileExt(const char* path, int len) {
+    if (!path) return CCA_String();
+    std::string p(path, len < 0 ? std::strlen(path) : static_cast<size_t>(len));
+    size_t nameStart = p.find_last_of("/\\");
+    nameStart = nameStart == std::string::npos ? 0 : nameStart + 1;
+    size_t dot = p.rfind('.');
+    // A dot that starts the file name marks a hidden file, not an extension; a dot before the name belongs to
+    // a directory.
+    if (dot == std::string::npos || dot <= nameStart || dot + 1 == p.size()) return CCA_String();
+    return CCA_String(p.substr(dot));
+}
+
+CCA_WString Utf82Unicode(const char* text, int len) { return CCA_StringConverter::utf8_to_unicode(text, len); }
+
+CCA_String Unicode2Utf8(const NQWChar* text, int len) { return CCA_StringConverter::unicode_to_utf8(text, len); }
+
+CCA_String Local2Utf8(const char* text, int len) { return CCA_String(text, len); }
+
+CCA_String Utf82Local(const char* text, int len) { return CCA_String(text, len); }
+
+const char* GetUtilityVersion() { return RAVUZUDEZ_VERSION; }

@@ -1,0 +1,92 @@
+// attachments FILE [--extract DIR]: list the attached files, or write them into DIR under names that
+// cannot leave it.
+#include <filesystem>
+#include <set>
+
+#include "commands.h"
+#include "doc_query.h"
+#include "host.h"
+#include "safe_name.h"
+
+namespace zcli {
+namespace {
+
+struct AttachOptions {
+    std::string file, dir;
+    bool force = false;
+};
+
+int RunAttachments(Host& host, const AttachOptions& opt) {
+    Context ctx(host);
+    ctx.Open(opt.file);
+    std::vector<AttachmentEntry> list = Attachments(ctx);
+    const bool json = host.Options().json;
+    JsonDoc out(rapidjson::kArrayType);
+    JsonAlloc& a = out.GetAllocator();
+    std::string text;
+    int status = kExitOk;
+
+    if (opt.dir.empty()) {
+        for (const AttachmentEntry& e : list) {
+            JsonValue item(rapidjson::kObjectType);
+            item.AddMember("Name", JsonString(e.name, a), a);
+            item.AddMember("Format", JsonString(e.format, a), a);
+            item.AddMember("Size", e.size, a);
+            item.AddMember("CreationDate", JsonString(e.creationDate, a), a);
+            out.PushBack(item, a);
+            text += e.name + "\t" + e.format + "\t" + FormatNumber(e.size) + "\n";
+        }
+    } else {
+        std::error_code ec;
+        std::filesystem::create_directories(opt.dir, ec);
+        if (ec || !std::filesystem::is_directory(opt.dir))
+            throw Failure("cannot create folder " + opt.dir + (ec ? ": " + ec.message() : ""));
+        std::set<std::string> written;
+        for (const AttachmentEntry& e : list) {
+            JsonValue item(rapidjson::kObjectType);
+            item.AddMember("Name", JsonString(e.name, a), a);
+            std::string why;
+            std::optional<std::string> name = SafeFileName(e.name, &why);
+            if (name && !written.insert(*name).second) {
+                why = "another attachment was already written as " + *name;
+                name.reset();
+            }
+            if (name) {
+                try {
+                    why = WriteFileInDir(opt.dir, *name, AttachmentData(ctx, e), opt.force);
+                } catch (const Failure& f) {
+                    why = f.what();
+                }
+            }
+            if (!name || !why.empty()) {
+                host.Report(opt.file + ": attachment \"" + e.name + "\" not written: " + why);
+                item.AddMember("Error", JsonString(why, a), a);
+                status = kExitFailed;
+            } else {
+                std::string path = (std::filesystem::path(opt.dir) / *name).string();
+                item.AddMember("File", JsonString(path, a), a);
+                text += path + "\n";
+            }
+            out.PushBack(item, a);
+        }
+    }
+    host.Out().Out(json ? PrettyJson(out) + "\n" : text);
+    ctx.FlushWarnings();
+    ctx.Close();
+    return status;
+}
+
+}  // namespace
+
+void AddAttachmentsCommand(CLI::App& app, Runner* chosen) {
+    auto opt = std::make_shared<AttachOptions>();
+    CLI::App* cmd = app.add_subcommand("attachments", "List the attached files, or write them into a folder");
+    cmd->add_option("FILE", opt->file, "Document")->required();
+    cmd->add_option("--extract", opt->dir,
+                    "Write the attachments into DIR (created if needed). Names are reduced to their last "
+                    "component; names that are absolute or contain \"..\" or control characters are refused");
+    cmd->add_flag("--force", opt->force, "Overwrite files that already exist in DIR");
+    cmd->callback([opt, chosen] { *chosen = [opt](Host& host) { return RunAttachments(host, *opt); }; });
+}
+
+}  // namespace zcli

@@ -1,0 +1,289 @@
+// Commands that change documents: meta, pages, extract, merge, new. Each writes its result through a
+// temporary file renamed over the target, so a failure never leaves a half-written document.
+#include <algorithm>
+#include <set>
+
+#include <zodedado/ig_package.h>
+#include <zodedado/ig_page.h>
+
+#include "args.h"
+#include "commands.h"
+#include "doc_query.h"
+#include "host.h"
+#include "nq_bridge.h"
+
+namespace zcli {
+namespace {
+
+std::string Str(const CCA_String& s) { return std::string(s.c_str(), static_cast<size_t>(s.GetLength())); }
+
+void RequireEditablePages(Context& ctx, const std::string& file) {
+    if (!ctx.Document()->CanEditPages()) throw Failure(file + ": the pages of this document cannot be edited");
+}
+
+// ---- meta -------------------------------------------------------------------------------------
+
+struct MetaOptions {
+    std::string file, output;
+    std::vector<std::string> sets, removes;
+};
+
+void PrintMetadata(Host& host, Context& ctx, const std::string& file) {
+    JsonDoc out(rapidjson::kObjectType);
+    JsonValue meta = Metadata(ctx, out.GetAllocator());
+    if (host.Options().json) {
+        host.Out().Out(PrettyJson(meta) + "\n");
+        return;
+    }
+    std::string text;
+    for (const auto& m : meta.GetObject()) {
+        std::string value = m.value.IsString() ? std::string(m.value.GetString(), m.value.GetStringLength())
+                                               : PrettyJson(m.value);
+        text += std::string(m.name.GetString()) + ": " + value + "\n";
+    }
+    host.Out().Out(text);
+}
+
+int RunMeta(Host& host, const MetaOptions& opt) {
+    std::vector<std::pair<std::string, std::string>> sets;
+    for (const std::string& s : opt.sets) sets.push_back(ParseKeyValue(s));
+    for (const std::string& key : opt.removes)
+        if (key.empty()) throw UsageError("empty metadata key in --remove");
+    Context ctx(host);
+    IG_Document* doc = ctx.Open(opt.file);
+    if (sets.empty() && opt.removes.empty()) {
+        if (!opt.output.empty()) throw UsageError("-o needs --set or --remove");
+        PrintMetadata(host, ctx, opt.file);
+        ctx.Close();
+        return kExitOk;
+    }
+    for (const auto& [key, value] : sets) {
+        doc->SetMetadata(CCA_String(key), CCA_String(value));
+        // The model's default body ignores writes: saying "done" then would lose the edit silently.
+        if (Str(doc->Metadata(CCA_String(key))) != value)
+            throw Failure(opt.file + ": the document did not take the metadata " + key);
+    }
+    for (const std::string& key : opt.removes) {
+        doc->RemoveMetadata(CCA_String(key));
+        if (!doc->Metadata(CCA_String(key)).IsEmpty())
+            throw Failure(opt.file + ": the document did not remove the metadata " + key);
+    }
+    ctx.Save(opt.output.empty() ? opt.file : opt.output);
+    ctx.FlushWarnings();
+    ctx.Close();
+    return kExitOk;
+}
+
+// ---- pages ------------------------------------------------------------------------------------
+
+struct PagesOptions {
+    std::string file, output;
+    std::string remove, move, swap, insert;
+};
+
+// Removes the pages at `indices` (any order, no duplicates), highest first, in contiguous runs.
+void RemovePageSet(Context& ctx, std::vector<int> indices) {
+    std::sort(indices.begin(), indices.end(), std::greater<int>());
+    IG_Document* doc = ctx.Document();
+    size_t k = 0;
+    while (k < indices.size()) {
+        int end = indices[k], start = end;
+        while (k + 1 < indices.size() && indices[k + 1] == start - 1) start = indices[++k];
+        ++k;
+        if (!doc->RemovePages(start, end)) ctx.Fail("cannot remove pages " + std::to_string(start + 1) + "-" +
+                                                    std::to_string(end + 1));
+    }
+}
+
+PageSize SizeOfPage(Context& ctx, int index) {
+    JsonDoc scratch;
+    JsonValue info = PageInfo(ctx, index, scratch.GetAllocator());
+    PageSize size;
+    if (info.HasMember("Width") && info["Width"].IsNumber() && info.HasMember("Height") && info["Height"].IsNumber()) {
+        size.width = static_cast<float>(info["Width"].GetDouble());
+        size.height = static_cast<float>(info["Height"].GetDouble());
+    }
+    return size;
+}
+
+// Inserts a page of `size` before `index` (index == page count appends) and closes it again.
+void InsertBlankPage(Context& ctx, int index, PageSize size) {
+    IG_Document* doc = ctx.Document();
+    int at = index >= doc->PageCount() ? -1 : index;
+    IG_Page* page = doc->InsertPage(at, size.width, size.height);
+    if (!page) ctx.Fail("cannot insert a page");
+    doc->ClosePage(page->PageIndex());
+}
+
+int RunPages(Host& host, const PagesOptions& opt) {
+    int chosen = !opt.remove.empty() + !opt.move.empty() + !opt.swap.empty() + !opt.insert.empty();
+    if (chosen != 1) throw UsageError("pages needs exactly one of --delete, --move, --swap, --insert");
+    if (!opt.remove.empty()) CheckPageListSyntax(opt.remove);
+    if (!opt.move.empty()) ParsePagePair(opt.move, kAnyPageCount);
+    if (!opt.swap.empty()) ParsePagePair(opt.swap, kAnyPageCount);
+    if (!opt.insert.empty()) ParseInsertSpec(opt.insert, kAnyPageCount, PageSize{});
+    Context ctx(host);
+    IG_Document* doc = ctx.Open(opt.file);
+    RequireEditablePages(ctx, opt.file);
+    int count = doc->PageCount();
+    if (!opt.remove.empty()) {
+        std::vector<int> pages = ParsePageList(opt.remove, count);
+        std::set<int> unique(pages.begin(), pages.end());
+        if (static_cast<int>(unique.size()) == count) throw UsageError("cannot delete every page of the document");
+        RemovePageSet(ctx, std::vector<int>(unique.begin(), unique.end()));
+    } else if (!opt.move.empty() || !opt.swap.empty()) {
+        bool move = !opt.move.empty();
+        auto [a, b] = ParsePagePair(move ? opt.move : opt.swap, count);
+        if (a == b) throw UsageError("--" + std::string(move ? "move" : "swap") + " needs two different pages");
+        if (!(move ? doc->MovePage(a, b) : doc->SwapPage(a, b))) ctx.Fail(move ? "cannot move the page" : "cannot swap the pages");
+    } else {
+        PageSize neighbour = count > 0 ? SizeOfPage(ctx, 0) : PageSize{};
+        auto [index, size] = ParseInsertSpec(opt.insert, count, neighbour);
+        if (opt.insert.find(':') == std::string::npos && count > 0)
+            size = SizeOfPage(ctx, std::min(index, count - 1));
+        InsertBlankPage(ctx, index, size);
+    }
+    ctx.Save(opt.output);
+    ctx.FlushWarnings();
+    ctx.Close();
+    return kExitOk;
+}
+
+// ---- extract ----------------------------------------------------------------------------------
+
+struct ExtractOptions {
+    std::string file, pages, output;
+};
+
+int RunExtract(Host& host, const ExtractOptions& opt) {
+    CheckPageListSyntax(opt.pages);
+    Context ctx(host);
+    IG_Document* doc = ctx.Open(opt.file);
+    std::vector<int> keep = ParsePageList(opt.pages, doc->PageCount());
+    std::set<int> kept(keep.begin(), keep.end());
+    if (kept.size() != keep.size()) throw UsageError("page list " + opt.pages + " names a page twice");
+    RequireEditablePages(ctx, opt.file);
+    // Remove what is not kept, then bring the kept pages into the order the list gives.
+    std::vector<int> drop;
+    for (int i = 0; i < doc->PageCount(); ++i)
+        if (!kept.count(i)) drop.push_back(i);
+    RemovePageSet(ctx, drop);
+    std::vector<int> order(kept.begin(), kept.end());  // original index of each page, in document order
+    for (size_t target = 0; target < keep.size(); ++target) {
+        size_t at = std::find(order.begin(), order.end(), keep[target]) - order.begin();
+        if (at == target) continue;
+        if (!doc->MovePage(static_cast<int>(at), static_cast<int>(target))) ctx.Fail("cannot reorder the pages");
+        order.erase(order.begin() + at);
+        order.insert(order.begin() + target, keep[target]);
+    }
+    ctx.Save(opt.output);
+    ctx.FlushWarnings();
+    ctx.Close();
+    return kExitOk;
+}
+
+// ---- merge ------------------------------------------------------------------------------------
+
+struct MergeOptions {
+    std::vector<std::string> files;
+    std::string output;
+};
+
+int RunMerge(Host& host, const MergeOptions& opt) {
+    if (opt.files.size() < 2) throw UsageError("merge needs at least two documents");
+    Context target(host);
+    IG_Document* doc = target.Open(opt.files[0]);
+    for (size_t i = 1; i < opt.files.size(); ++i) {
+        Context source(host);
+        IG_Document* other = source.Open(opt.files[i]);
+        NQErrorCode rc = doc->MergeDocument(other, NQSharedPtr<const NQJson>(), target.Get()->GetTaskMonitor());
+        if (NQFailed(rc)) {
+            std::string why = rc == NQ_ERR_NOT_SUPPORTED ? "merging is not supported for this document type"
+                                                         : "the merge failed";
+            throw Failure(opt.files[i] + ": " + why, rc);
+        }
+        source.FlushWarnings();
+        source.Close();
+    }
+    target.Save(opt.output);
+    target.FlushWarnings();
+    target.Close();
+    return kExitOk;
+}
+
+// ---- new --------------------------------------------------------------------------------------
+
+struct NewOptions {
+    std::string output, size;
+    int pages = 1;
+};
+
+int RunNew(Host& host, const NewOptions& opt) {
+    PageSize size = opt.size.empty() ? PageSize{} : ParsePageSize(opt.size);
+    if (opt.pages < 1 || opt.pages > 100000) throw UsageError("--pages must be between 1 and 100000");
+    // The new document is bound to a hidden sibling, saved there and renamed over OUT at the end, so a
+    // failure leaves no half-made OUT behind.
+    RemoveOnExit temp{TempSibling(opt.output)};
+    Context ctx(host);
+    ctx.Create(temp.path.string());
+    for (int i = 0; i < opt.pages; ++i) InsertBlankPage(ctx, ctx.Document()->PageCount(), size);
+    if (!host.Dom()->Save(ctx.Get(), NQSharedPtr<NQJson>())) ctx.Fail("cannot save " + opt.output);
+    ctx.FlushWarnings();
+    ctx.Close();
+    ReplaceWith(temp.path, opt.output);
+    return kExitOk;
+}
+
+}  // namespace
+
+void AddMetaCommand(CLI::App& app, Runner* chosen) {
+    auto opt = std::make_shared<MetaOptions>();
+    CLI::App* cmd = app.add_subcommand("meta", "Show or edit the document information");
+    cmd->add_option("FILE", opt->file, "Document")->required();
+    cmd->add_option("--set", opt->sets, "Set KEY=VALUE (repeatable)");
+    cmd->add_option("--remove", opt->removes, "Remove KEY (repeatable)");
+    cmd->add_option("-o,--output", opt->output, "Write the edited document here (default: in place)");
+    cmd->callback([opt, chosen] { *chosen = [opt](Host& host) { return RunMeta(host, *opt); }; });
+}
+
+void AddPagesCommand(CLI::App& app, Runner* chosen) {
+    auto opt = std::make_shared<PagesOptions>();
+    CLI::App* cmd = app.add_subcommand("pages", "Delete, move, swap or insert pages (pages numbered from 1)");
+    cmd->add_option("FILE", opt->file, "Document")->required();
+    cmd->add_option("--delete", opt->remove, "Delete pages: N, N-M, N-, lists with commas");
+    cmd->add_option("--move", opt->move, "FROM:TO  move page FROM so that it becomes page TO");
+    cmd->add_option("--swap", opt->swap, "A:B  exchange two pages");
+    cmd->add_option("--insert", opt->insert,
+                    "INDEX[:WxH]  insert a blank page that becomes page INDEX (size in mm; default: the size of "
+                    "the page it displaces)");
+    cmd->add_option("-o,--output", opt->output, "Where to write the result")->required();
+    cmd->callback([opt, chosen] { *chosen = [opt](Host& host) { return RunPages(host, *opt); }; });
+}
+
+void AddExtractCommand(CLI::App& app, Runner* chosen) {
+    auto opt = std::make_shared<ExtractOptions>();
+    CLI::App* cmd = app.add_subcommand("extract", "Write a new document made of some pages, in the order listed");
+    cmd->add_option("FILE", opt->file, "Document")->required();
+    cmd->add_option("--pages", opt->pages, "Pages, numbered from 1: N, N-M, N-, lists with commas")->required();
+    cmd->add_option("-o,--output", opt->output, "Where to write the result")->required();
+    cmd->callback([opt, chosen] { *chosen = [opt](Host& host) { return RunExtract(host, *opt); }; });
+}
+
+void AddMergeCommand(CLI::App& app, Runner* chosen) {
+    auto opt = std::make_shared<MergeOptions>();
+    CLI::App* cmd = app.add_subcommand("merge", "Append the pages of documents to the first one");
+    cmd->add_option("FILE", opt->files, "Documents, in order")->required();
+    cmd->add_option("-o,--output", opt->output, "Where to write the result")->required();
+    cmd->callback([opt, chosen] { *chosen = [opt](Host& host) { return RunMerge(host, *opt); }; });
+}
+
+void AddNewCommand(CLI::App& app, Runner* chosen) {
+    auto opt = std::make_shared<NewOptions>();
+    CLI::App* cmd = app.add_subcommand("new", "Create a new OFD document with blank pages");
+    cmd->add_option("OUT", opt->output, "Where to write the document")->required();
+    cmd->add_option("--pages", opt->pages, "Number of pages (default 1)");
+    cmd->add_option("--size", opt->size, "Page size WxH in millimetres (default 210x297)");
+    cmd->callback([opt, chosen] { *chosen = [opt](Host& host) { return RunNew(host, *opt); }; });
+}
+
+}  // namespace zcli

@@ -1,0 +1,140 @@
+// info FILE...: type, documents, pages, metadata and the counts of navigation, annotations,
+// attachments and signatures, for many files in parallel (one document context per worker).
+#include <zodedado/ig_package.h>
+
+#include "commands.h"
+#include "doc_query.h"
+#include "host.h"
+#include "jobs.h"
+
+namespace zcli {
+namespace {
+
+struct InfoOptions {
+    std::vector<std::string> files;
+};
+
+JsonDoc CollectInfo(Context& ctx, const std::string& path, Console& console) {
+    JsonDoc out(rapidjson::kObjectType);
+    JsonAlloc& a = out.GetAllocator();
+    out.AddMember("File", JsonString(path, a), a);
+    IG_Document* doc = ctx.Open(path);
+    out.AddMember("DocType", JsonString(ctx.HostRef().Api()->GetDocTypeName(doc->DocType()), a), a);
+    out.AddMember("Documents", DocumentCountOf(doc), a);
+    int pageCount = doc->PageCount();
+    out.AddMember("PageCount", pageCount, a);
+    JsonValue pages(rapidjson::kArrayType);
+    for (int i = 0; i < pageCount; ++i) {
+        pages.PushBack(PageInfo(ctx, i, a), a);
+        console.PagesDone(1);
+    }
+    out.AddMember("Pages", pages, a);
+    out.AddMember("Metadata", Metadata(ctx, a), a);
+    out.AddMember("Outlines", CountOutlines(doc), a);
+    out.AddMember("Bookmarks", CountBookmarks(doc), a);
+    out.AddMember("Annotations", CountAnnotations(doc), a);
+    JsonValue attachments(rapidjson::kArrayType);
+    for (const AttachmentEntry& e : Attachments(ctx)) {
+        JsonValue item(rapidjson::kObjectType);
+        item.AddMember("Name", JsonString(e.name, a), a);
+        item.AddMember("Format", JsonString(e.format, a), a);
+        item.AddMember("Size", e.size, a);
+        attachments.PushBack(item, a);
+    }
+    out.AddMember("Attachments", attachments, a);
+    out.AddMember("Signatures", CountSignatures(ctx), a);
+    ctx.FlushWarnings();
+    ctx.Close();
+    return out;
+}
+
+std::string Plural(int64_t n, const char* word) {
+    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
+// The human-readable form of one file's info object.
+std::string InfoText(const JsonValue& info) {
+    std::string out = MemberText(info, "File") + "\n";
+    if (info.HasMember("Error")) return out + "  error: " + MemberText(info, "Error") + "\n";
+    out += "  " + MemberText(info, "DocType") + ", " + Plural(info["Documents"].GetInt(), "document") + ", " +
+           Plural(info["PageCount"].GetInt(), "page") + "\n";
+    for (const auto& page : info["Pages"].GetArray()) {
+        out += "  page " + std::to_string(page["Index"].GetInt() + 1) + ": ";
+        if (page.HasMember("Error")) {
+            out += MemberText(page, "Error") + "\n";
+            continue;
+        }
+        out += MemberText(page, "Width") + " x " + MemberText(page, "Height") + " mm";
+        std::string rotate = MemberText(page, "Rotate");
+        if (!rotate.empty() && rotate != "0") out += ", rotated " + rotate;
+        out += "\n";
+    }
+    const JsonValue& meta = info["Metadata"];
+    for (const auto& m : meta.GetObject()) {
+        std::string value = m.value.IsObject() || m.value.IsArray() ? PrettyJson(m.value) : MemberText(meta, m.name.GetString());
+        if (!value.empty()) out += "  " + std::string(m.name.GetString()) + ": " + value + "\n";
+    }
+    out += "  " + Plural(info["Outlines"].GetInt(), "outline") + ", " + Plural(info["Bookmarks"].GetInt(), "bookmark") +
+           ", " + Plural(info["Annotations"].GetInt(), "annotation") + ", " +
+           Plural(info["Signatures"].GetInt(), "signature") + ", " +
+           Plural(info["Attachments"].Size(), "attachment") + "\n";
+    for (const auto& att : info["Attachments"].GetArray())
+        out += "  attachment: " + MemberText(att, "Name") + " (" + MemberText(att, "Format") + ", " +
+               MemberText(att, "Size") + ")\n";
+    return out;
+}
+
+int RunInfo(Host& host, const InfoOptions& opt) {
+    const bool json = host.Options().json;
+    const bool many = opt.files.size() > 1;
+    Console& console = host.Out();
+    std::vector<char> failed(opt.files.size(), 0);
+    std::string initError = host.InitError();
+    if (!initError.empty()) host.Warn(initError);
+
+    console.BeginBatch(opt.files.size());
+    if (json && many) console.Out("[\n");
+    unsigned workers = WorkerCount(host.Options().jobs, opt.files.size());
+    RunParallel(
+        opt.files.size(), workers, [&] { return std::make_unique<Context>(host); },
+        [&](std::unique_ptr<Context>& ctx, size_t i) {
+            JsonDoc info;
+            try {
+                info = CollectInfo(*ctx, opt.files[i], console);
+            } catch (const Failure& f) {
+                // The context may still hold the document if the failure came after the open.
+                ctx = std::make_unique<Context>(host);
+                failed[i] = 1;
+                info.SetObject();
+                JsonAlloc& a = info.GetAllocator();
+                info.AddMember("File", JsonString(opt.files[i], a), a);
+                info.AddMember("Error", JsonString(f.what(), a), a);
+                info.AddMember("ErrorCode", f.Code(), a);
+                host.Report(opt.files[i] + ": " + DescribeFailure(f.what(), f.Code()));
+            }
+            console.FileDone();
+            std::string text;
+            if (json) {
+                text = PrettyJson(info, many ? 2 : 0) + (i + 1 < opt.files.size() ? ",\n" : "\n");
+            } else if (!failed[i]) {
+                text = InfoText(info) + (many && i + 1 < opt.files.size() ? "\n" : "");
+            }
+            console.Submit(i, std::move(text));
+        });
+    if (json && many) console.Out("]\n");
+    console.EndBatch();
+    for (char f : failed)
+        if (f) return kExitFailed;
+    return kExitOk;
+}
+
+}  // namespace
+
+void AddInfoCommand(CLI::App& app, Runner* chosen) {
+    auto opt = std::make_shared<InfoOptions>();
+    CLI::App* cmd = app.add_subcommand("info", "Show type, pages, metadata and contents of documents");
+    cmd->add_option("FILE", opt->files, "Documents to inspect (worked on in parallel, see --jobs)")->required();
+    cmd->callback([opt, chosen] { *chosen = [opt](Host& host) { return RunInfo(host, *opt); }; });
+}
+
+}  // namespace zcli

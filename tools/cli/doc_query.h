@@ -1,0 +1,66 @@
+// Questions the commands ask of an open document, answered through the public document model and the
+// interface families. Shared by info, text, objects and attachments.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host.h"
+#include "json_out.h"
+
+class IG_Document;
+class IG_Page;
+
+namespace zcli {
+
+// A loaded page for the length of a scope (LoadPage ... ClosePage).
+class PageHold {
+public:
+    PageHold(IG_Document* doc, int index);
+    ~PageHold();
+    PageHold(const PageHold&) = delete;
+    PageHold& operator=(const PageHold&) = delete;
+    IG_Page* get() const { return page_; }
+    explicit operator bool() const { return page_ != nullptr; }
+
+private:
+    IG_Document* doc_;
+    int index_;
+    IG_Page* page_;
+};
+
+// {"Index", "Width", "Height", "Rotate"} from the DOM family's GetPageInfo; "Error" instead of the
+// size when the page does not load.
+JsonValue PageInfo(Context& ctx, int index, JsonAlloc& alloc);
+
+// The document information as the DOM plugin reports it (GetMetadata), or, when the plugin does not
+// offer that method, built from the document's AllMetadatas record.
+JsonValue Metadata(Context& ctx, JsonAlloc& alloc);
+
+// Nodes of a navigation tree below its root (0 for none).
+int CountOutlines(IG_Document* doc);
+int CountBookmarks(IG_Document* doc);
+
+// Annotations over all pages; each page is loaded and closed again.
+int CountAnnotations(IG_Document* doc);
+
+// Signatures of the document: the signature family's count when a plugin serves it, else the
+// signatures the document model reports.
+int CountSignatures(Context& ctx);
+
+struct AttachmentEntry {
+    std::string name, format, creationDate, fileLoc;
+    double size = 0;       // as the document states it
+    uint32_t id = 0;
+};
+std::vector<AttachmentEntry> Attachments(Context& ctx);
+// The attached file's bytes; throws Failure when they cannot be read.
+std::string AttachmentData(Context& ctx, const AttachmentEntry& entry);
+
+// The page's text in reading order; throws Failure when the page does not load.
+std::string PageText(IG_Document* doc, int index);
+// {"Index", "Layers": [{"Index", "Objects": [...]}]} of a page.
+JsonValue PageObjects(IG_Document* doc, int index, JsonAlloc& alloc);
+
+}  // namespace zcli

@@ -1,0 +1,114 @@
+// The host's hold on the library: one logger and one API object for the process, one document context
+// per worker thread. Everything the commands do goes through the public API from here.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <zodedado/nq_api.h>
+#include <zodedado/nq_context.h>
+#include <zodedado/nq_dom.h>
+
+#include "console.h"
+#include "errors.h"
+#include "json_out.h"
+
+class IG_Document;
+
+namespace zcli {
+
+struct GlobalOptions {
+    std::string pluginDir;   // empty: the plugins folder beside the installed library
+    bool json = false;       // machine-readable output
+    int verbosity = 0;       // -q gives -1, each -v adds one
+    unsigned jobs = 0;       // 0: one worker per core
+};
+
+// The console logger's threshold for a verbosity: quiet and default show no library log lines (the
+// host prints the failure itself, once), -v errors and warnings, -vv information, -vvv debug.
+int LogThresholdFor(int verbosity);
+
+class Host {
+public:
+    explicit Host(const GlobalOptions& options);
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    // Creates the API object and runs Init once (with "PluginDir" when --plugins was given). A failed
+    // core component is not fatal here: the Init result keeps the message, and the commands that need
+    // a document fail with the library's own message when they open it.
+    void Start();
+
+    INQApi* Api() const { return api_; }
+    INQApiDom* Dom() const;
+    const GlobalOptions& Options() const { return options_; }
+    Console& Out() { return console_; }
+    // Init's result as JSON ("ErrorCode", "WarnMessage", "Plugins", "ErrorMessage").
+    const JsonDoc& InitResult() const { return initResult_; }
+    // Init's "ErrorMessage", or "" when the core component loaded.
+    std::string InitError() const;
+
+    // "zodedado: <text>" on standard error (through the console so the progress bar stays intact).
+    void Report(const std::string& text);
+    void Warn(const std::string& text);  // suppressed by -q
+
+private:
+    GlobalOptions options_;
+    Console console_;
+    std::unique_ptr<INQLogger> logger_;
+    INQApi* api_ = nullptr;
+    JsonDoc initResult_;
+};
+
+// One document context (one per worker). Opening, saving and closing failures throw Failure with the
+// context's own message and code.
+class Context {
+public:
+    explicit Context(Host& host);
+    ~Context();  // closes the document if one is open, then destroys the context
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+
+    INQApiContext* Get() const { return ctx_; }
+    Host& HostRef() const { return host_; }
+
+    // Opens `path` and parses its document; returns the document (never null).
+    IG_Document* Open(const std::string& path);
+    // Creates a new OFD document bound to `path`.
+    IG_Document* Create(const std::string& path);
+    IG_Document* Document() const;
+    // Writes the document to `path` (which may be the file it was opened from) through a temporary
+    // sibling renamed over it.
+    void Save(const std::string& path);
+    void Close();
+
+    // Throws Failure(prefix + ": " + the context's message, its code). `fallback` is used when the
+    // library left no message.
+    [[noreturn]] void Fail(const std::string& fallback) const;
+    // Prints and clears the calling thread's warnings (unless -q).
+    void FlushWarnings();
+
+private:
+    Host& host_;
+    INQApiContext* ctx_ = nullptr;
+};
+
+// A hidden name beside `target` in the same folder, with the same extension (type detection by
+// extension keeps working), for writing a result before renaming it over the target.
+std::filesystem::path TempSibling(const std::filesystem::path& target);
+// Removes `path` when the scope ends; nothing once the file has been renamed away.
+struct RemoveOnExit {
+    std::filesystem::path path;
+    ~RemoveOnExit();
+};
+
+// Renames temp over target; throws Failure when that fails (temp stays: pair it with RemoveOnExit).
+void ReplaceWith(const std::filesystem::path& temp, const std::filesystem::path& target);
+
+// The package's document count for an open document (at least 1).
+int DocumentCountOf(IG_Document* doc);
+
+}  // namespace zcli
