@@ -69,7 +69,7 @@ public:
     virtual IG_Document* OpenFromFile(const NQWChar* path, NQSharedPtr<NQJson> param) = 0;
     virtual IG_Document* OpenFromFile(const char* path, NQSharedPtr<NQJson> param) = 0;
     // Opens a memory image. freeFlag says how the context releases `data` when the document is closed,
-    // or at once when the open fails: 0 never (the caller keeps it), 1 with free(), 2 with delete.
+    // or at once when the call fails: 0 never (the caller keeps it), 1 with free(), 2 with delete[].
     // Any other flag is recorded as an error and treated as 0.
     virtual IG_Document* OpenFromBuffer(uint8_t* data, uint32_t size, int32_t freeFlag,
                                         NQSharedPtr<NQJson> param) = 0;

@@ -29,6 +29,8 @@ bool SplitKey(const char* key, std::vector<std::string>* pieces) {
 
 }  // namespace
 
+INQApiConfig::~INQApiConfig() = default;
+
 NQApiConfig_Impl::NQApiConfig_Impl() = default;
 NQApiConfig_Impl::~NQApiConfig_Impl() = default;
 

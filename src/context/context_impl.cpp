@@ -217,7 +217,7 @@ IG_Document* NQApiContext_Impl::OpenFile(const NQWChar* path, NQSharedPtr<NQJson
 }
 
 void NQApiContext_Impl::ReleaseBuffer(uint8_t* data, int32_t freeFlag) {
-    if (freeFlag == 2) delete data;
+    if (freeFlag == 2) delete[] data;
     else if (freeFlag == 1) free(data);
 }
 

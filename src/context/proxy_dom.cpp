@@ -25,7 +25,7 @@ IG_Document* NQApiDom_Proxy::OpenFromBuffer(INQApiContext* ctx, uint8_t* data, u
     if (!Enter(ctx, "NQApiDom_Proxy::OpenFromBuffer")) {
         // The memory was handed over with the call: honour the flag even when there is no context.
         if (freeFlag == 1) free(data);
-        else if (freeFlag == 2) delete data;
+        else if (freeFlag == 2) delete[] data;
         return nullptr;
     }
     return ctx->OpenFromBuffer(data, size, freeFlag, std::move(param));

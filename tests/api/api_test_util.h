@@ -9,6 +9,9 @@
 #include <vector>
 
 #include <zodedado/nq_api.h>
+#include <zodedado/nq_config.h>
+#include <zodedado/nq_devinterface.h>
+#include <zodedado/nq_plugin.h>
 #include <zodedado/nq_context.h>
 #include <zodedado/nq_logger.h>
 

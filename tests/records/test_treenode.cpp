@@ -369,8 +369,9 @@ TEST(TreeNode, CopyIsDeepAndOwnsNothingOfTheSource)
     }
     for (const G_TreeNode* node : copied) {
         EXPECT_EQ(seen.count(node), 0u);
-        if (node->NodeData())
+        if (node->NodeData()) {
             EXPECT_EQ(seen.count(node->NodeData()), 0u);
+        }
     }
     auto* copiedOutline = dynamic_cast<const G_OutlineItem*>(copy->SubNode(0)->NodeData());
     ASSERT_NE(copiedOutline, nullptr);

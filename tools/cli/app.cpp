@@ -15,9 +15,8 @@ namespace {
 
 std::string VersionText() {
     // The library's version needs an API object; one without Init costs nothing and loads nothing.
-    static NQConsoleLogger logger(NQLOG_OFF);
     std::string library = "unknown";
-    if (INQApi* api = NQApi_Create(&logger)) {
+    if (INQApi* api = NQApi_Create(ProcessLogger())) {
         library = api->GetVersion(nullptr, nullptr);
         NQApi_Destroy(api);
     }

@@ -26,12 +26,17 @@ Host::~Host() {
     if (api_) NQApi_Destroy(api_);
 }
 
-void Host::Start() {
+INQLogger* ProcessLogger() {
     // The library keeps the logger in a process-wide variable and may log until it is unloaded, after
     // main returns: the logger therefore lives for the whole process.
-    static NQConsoleLogger* processLogger = new NQConsoleLogger(NQLOG_OFF);
-    processLogger->SetLevel(LogThresholdFor(options_.verbosity));
-    api_ = NQApi_Create(processLogger);
+    static NQConsoleLogger* logger = new NQConsoleLogger(NQLOG_OFF);
+    return logger;
+}
+
+void Host::Start() {
+    INQLogger* logger = ProcessLogger();
+    logger->SetLevel(LogThresholdFor(options_.verbosity));
+    api_ = NQApi_Create(logger);
     if (!api_) throw Failure("cannot create the API object");
 
     JsonDoc param(rapidjson::kObjectType);

@@ -30,6 +30,10 @@ struct GlobalOptions {
 // host prints the failure itself, once), -v errors and warnings, -vv information, -vvv debug.
 int LogThresholdFor(int verbosity);
 
+// The console logger handed to the library, shared by every API object of the process and never
+// destroyed. Its threshold starts off.
+INQLogger* ProcessLogger();
+
 class Host {
 public:
     explicit Host(const GlobalOptions& options);

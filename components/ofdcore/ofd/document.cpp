@@ -881,39 +881,42 @@ std::vector<Annotation> Document::PageAnnotations(uint32_t pageId, std::string* 
   if (path.empty()) return out;
   XmlPart* part = package_.Xml(path, error);
   if (!part) return out;
-  double lim = package_.limits().maxCoordinate;
-  for (pugi::xml_node a = part->Root().first_child(); a; a = a.next_sibling()) {
-    if (!Is(a, "Annot")) continue;
-    Annotation an;
-    an.id = AttrId(a, "ID").value_or(0);
-    an.type = AttrText(a, "Type");
-    an.subtype = AttrText(a, "Subtype");
-    an.creator = AttrText(a, "Creator");
-    an.lastModDate = AttrText(a, "LastModDate");
-    an.visible = AttrBool(a, "Visible", true);
-    an.print = AttrBool(a, "Print", true);
-    an.noZoom = AttrBool(a, "NoZoom", false);
-    an.noRotate = AttrBool(a, "NoRotate", false);
-    an.readOnly = AttrBool(a, "ReadOnly", true);
-    an.remark = ChildText(a, "Remark");
-    for (pugi::xml_node p = Child(a, "Parameters").first_child(); p; p = p.next_sibling())
-      if (Is(p, "Parameter")) an.parameters.emplace_back(AttrText(p, "Name"), std::string(p.child_value()));
-    an.actions = ReadActions(Child(a, "Actions"));
-    if (pugi::xml_node ap = Child(a, "Appearance")) {
-      an.hasAppearance = true;
-      if (auto b = ParseBox(AttrText(ap, "Boundary"), lim)) an.boundary = *b;
-      ParseState st;
-      Matrix toPage{1, 0, 0, 1, an.boundary.x, an.boundary.y};
-      if (!ParseUnits(ap, part, toPage, an.appearance, 0, st)) {
-        package_.Warn("Annotation(" + std::to_string(an.id) + "): " + st.error);
-        an.appearance.clear();
-      }
-    }
-    an.part = part;
-    an.node = a;
-    out.push_back(std::move(an));
-  }
+  for (pugi::xml_node a = part->Root().first_child(); a; a = a.next_sibling())
+    if (Is(a, "Annot")) out.push_back(ReadAnnotation(part, a));
   return out;
+}
+
+Annotation Document::ReadAnnotation(XmlPart* part, pugi::xml_node a) {
+  std::lock_guard<std::recursive_mutex> lock(package_.Mutex());
+  double lim = package_.limits().maxCoordinate;
+  Annotation an;
+  an.id = AttrId(a, "ID").value_or(0);
+  an.type = AttrText(a, "Type");
+  an.subtype = AttrText(a, "Subtype");
+  an.creator = AttrText(a, "Creator");
+  an.lastModDate = AttrText(a, "LastModDate");
+  an.visible = AttrBool(a, "Visible", true);
+  an.print = AttrBool(a, "Print", true);
+  an.noZoom = AttrBool(a, "NoZoom", false);
+  an.noRotate = AttrBool(a, "NoRotate", false);
+  an.readOnly = AttrBool(a, "ReadOnly", true);
+  an.remark = ChildText(a, "Remark");
+  for (pugi::xml_node p = Child(a, "Parameters").first_child(); p; p = p.next_sibling())
+    if (Is(p, "Parameter")) an.parameters.emplace_back(AttrText(p, "Name"), std::string(p.child_value()));
+  an.actions = ReadActions(Child(a, "Actions"));
+  if (pugi::xml_node ap = Child(a, "Appearance")) {
+    an.hasAppearance = true;
+    if (auto b = ParseBox(AttrText(ap, "Boundary"), lim)) an.boundary = *b;
+    ParseState st;
+    Matrix toPage{1, 0, 0, 1, an.boundary.x, an.boundary.y};
+    if (!ParseUnits(ap, part, toPage, an.appearance, 0, st)) {
+      package_.Warn("Annotation(" + std::to_string(an.id) + "): " + st.error);
+      an.appearance.clear();
+    }
+  }
+  an.part = part;
+  an.node = a;
+  return an;
 }
 
 std::vector<Attachment> Document::Attachments() {

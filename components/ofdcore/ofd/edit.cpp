@@ -395,6 +395,43 @@ bool Document::MovePage(size_t from, size_t to) {
   return true;
 }
 
+uint32_t Document::EnsureFont(const std::string& name) {
+  std::lock_guard<std::recursive_mutex> lock(package_.Mutex());
+  for (const auto& [id, f] : res_.fonts)
+    if (f.name == name) return id;
+  // New fonts go into the first document resource part; one is made when the document has none.
+  pugi::xml_node cd = DocumentChild("CommonData", true);
+  XmlPart* part = nullptr;
+  for (pugi::xml_node c = cd.first_child(); c && !part; c = c.next_sibling())
+    if (Is(c, "DocumentRes") || Is(c, "PublicRes"))
+      if (auto p = Resolve(docXml_->Dir(), Text(c)); p && package_.Has(*p)) {
+        std::string error;
+        part = package_.Xml(*p, &error);
+      }
+  std::string dir = docXml_->Dir();
+  if (!part) {
+    std::string path = package_.UniqueName((dir.empty() ? "" : dir + "/") + "DocumentRes", ".xml");
+    part = package_.NewXml(path, std::string("<ofd:Res xmlns:ofd=\"") + kOfdNamespace + "\" BaseLoc=\"Res\"/>");
+    pugi::xml_node ref = AddChild(cd, "DocumentRes");
+    SetText(ref, RelativeToDoc(dir, path));
+    Touch(docXml_);
+    res_.parts.insert(path);
+  }
+  pugi::xml_node fonts = Child(part->Root(), "Fonts");
+  if (!fonts) fonts = AddChild(part->Root(), "Fonts", part->Root().first_child());
+  uint32_t id = NewId();
+  pugi::xml_node f = AddChild(fonts, "Font");
+  SetAttr(f, "ID", std::to_string(id));
+  SetAttr(f, "FontName", name);
+  SetAttr(f, "FamilyName", name);
+  Touch(part);
+  FontRes fr;
+  fr.id = id;
+  fr.name = fr.family = name;
+  res_.fonts.emplace(id, fr);
+  return id;
+}
+
 void Document::RemapIds(pugi::xml_node n, uint32_t offset) {
   for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
     std::string_view name(a.name());
@@ -458,8 +495,9 @@ bool Document::AppendPagesFrom(Document& src, const std::vector<size_t>& pages, 
         std::string srcFile;
         if (srcId && *srcId >= offset) {
           uint32_t orig = *srcId - offset;
-          if (Is(r, "Font") && src.res_.fonts.count(orig)) srcFile = src.res_.fonts[orig].file;
-          if (Is(r, "MultiMedia") && src.res_.media.count(orig)) srcFile = src.res_.media[orig].file;
+          if (auto f = src.res_.fonts.find(orig); Is(r, "Font") && f != src.res_.fonts.end()) srcFile = f->second.file;
+          if (auto m = src.res_.media.find(orig); Is(r, "MultiMedia") && m != src.res_.media.end())
+            srcFile = m->second.file;
         }
         Bytes data;
         std::string readError;

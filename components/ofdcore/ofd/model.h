@@ -318,6 +318,10 @@ class Document {
   // Adds an annotation element to the page's annotation part (created when needed); returns it.
   pugi::xml_node AddAnnotation(uint32_t pageId, const std::string& type, int index, XmlPart** part);
   bool RemoveAnnotation(uint32_t pageId, uint32_t annotId);
+  // The view of one Annot element.
+  Annotation ReadAnnotation(XmlPart* part, pugi::xml_node a);
+  // ID of a font resource named `name`, added to a document resource part when there is none.
+  uint32_t EnsureFont(const std::string& name);
 
   std::vector<Attachment> Attachments();
   bool ReadAttachment(uint32_t id, Bytes& out, std::string* error);

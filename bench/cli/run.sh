@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Times `zodedado --json info` over every OFD sample with --jobs 1 and --jobs 2 and prints files per
+# second for each and the ratio (the parallel speed-up). The best of several runs counts, so that a
+# busy machine disturbs the figures as little as possible.
+#   ZOD_BIN      the zodedado executable (default: build/bench, else build/release, else build/cli)
+#   ZOD_SAMPLES  folder of .ofd files (default: ../shared/samples/ofd beside the repository)
+#   ZOD_RUNS     runs per setting (default 5)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+bin="${ZOD_BIN:-}"
+if [ -z "$bin" ]; then
+  for b in build/bench build/release build/cli; do
+    if [ -x "$root/$b/bin/zodedado" ]; then bin="$root/$b/bin/zodedado"; break; fi
+  done
+fi
+[ -n "$bin" ] && [ -x "$bin" ] || { echo "bench/cli: no built zodedado (set ZOD_BIN)" >&2; exit 1; }
+samples="${ZOD_SAMPLES:-$root/../shared/samples/ofd}"
+[ -d "$samples" ] || { echo "bench/cli: no samples folder at $samples, skipped"; exit 0; }
+mapfile -t files < <(find "$samples" -maxdepth 1 -name '*.ofd' | sort)
+[ "${#files[@]}" -gt 0 ] || { echo "bench/cli: no .ofd files in $samples, skipped"; exit 0; }
+runs="${ZOD_RUNS:-5}"
+
+# Best wall time in seconds of `runs` runs with the given job count.
+best_time() {
+  local jobs="$1" best="" start end t
+  for ((i = 0; i < runs; i++)); do
+    start=$(date +%s.%N)
+    "$bin" -q --json --jobs "$jobs" info "${files[@]}" >/dev/null || true
+    end=$(date +%s.%N)
+    t=$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.6f", e - s }')
+    if [ -z "$best" ] || awk -v t="$t" -v b="$best" 'BEGIN { exit !(t < b) }'; then best="$t"; fi
+  done
+  echo "$best"
+}
+
+n=${#files[@]}
+if ! "$bin" -q --json info "${files[@]}" >/dev/null 2>&1; then
+  echo "bench/cli: note: some samples fail to open; they are still timed (as failures)"
+fi
+t1=$(best_time 1)
+t2=$(best_time 2)
+awk -v n="$n" -v t1="$t1" -v t2="$t2" -v runs="$runs" 'BEGIN {
+  f1 = n / t1; f2 = n / t2;
+  printf "info --json over %d samples (best of %d runs)\n", n, runs;
+  printf "  --jobs 1: %8.3f s  %8.1f files/s\n", t1, f1;
+  printf "  --jobs 2: %8.3f s  %8.1f files/s\n", t2, f2;
+  printf "  speed-up (jobs 2 / jobs 1): %.2f\n", f2 / f1;
+}'

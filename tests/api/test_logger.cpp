@@ -1,0 +1,68 @@
+// The logger seam: library logging before any API object, and the console logger for hosts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "api/logging.h"
+#include "api_test_util.h"
+
+TEST(Logger, NoLoggerMeansNoOutput) {
+    INQLogger* before = NQGetLogger();
+    NQSetLogger(nullptr);
+    NQLogError("%s", "nobody hears this");
+    NQLogDebug("plain");
+    NQSetLogger(before);
+}
+
+TEST(Logger, RunTimeTextIsNeverAFormat) {
+    ApiHolder api;
+    // A folder name full of conversions must come out as text, in the log and in the result.
+    NQSharedPtr<NQJson> param = NQJsonFactory::CreateObject();
+    param->SetString("APIDirPath", "/nonexistent/%s%n%s%n");
+    NQSharedPtr<NQJson> result = api->Init(param);
+    EXPECT_GE(TestLogger().Find("API path(/nonexistent/%s%n%s%n)", NQLOG_INFO), 0);
+    EXPECT_EQ(result->GetInt("ErrorCode", -1), 33554440);
+    EXPECT_NE(result->GetString("ErrorMessage").str().find("%s%n"), std::string::npos);
+}
+
+TEST(Logger, ConsoleLoggerThreshold) {
+    NQConsoleLogger logger(NQLOG_WARN);
+    EXPECT_EQ(logger.GetLevel(), NQLOG_WARN);
+    testing::internal::CaptureStderr();
+    logger.LogError("code %d", 7);
+    logger.LogWarn("%s", "careful");
+    logger.LogInfo("hidden %d", 1);
+    logger.LogDebug("hidden too");
+    logger.SetLevel(NQLOG_DEBUG);
+    logger.LogDebug("now %s", "visible");
+    logger.SetLevel(NQLOG_OFF);
+    logger.LogError("silenced");
+    // Reserved slots do nothing.
+    logger.LogFatal("x");
+    logger.LogTrace("x");
+    logger.Flush();
+    std::string out = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, "[error] code 7\n[warn] careful\n[debug] now visible\n");
+}
+
+TEST(Logger, ConsoleLoggerLinesDoNotInterleave) {
+    NQConsoleLogger logger(NQLOG_INFO);
+    testing::internal::CaptureStderr();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&logger, t] {
+            for (int i = 0; i < 50; ++i) logger.LogInfo("thread %d line %d with some padding text", t, i);
+        });
+    for (auto& th : threads) th.join();
+    std::string out = testing::internal::GetCapturedStderr();
+    size_t lines = 0, pos = 0, next;
+    while ((next = out.find('\n', pos)) != std::string::npos) {
+        std::string line = out.substr(pos, next - pos);
+        EXPECT_EQ(line.rfind("[info] thread ", 0), 0u) << line;
+        ++lines;
+        pos = next + 1;
+    }
+    EXPECT_EQ(lines, 200u);
+}

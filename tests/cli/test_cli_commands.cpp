@@ -1,0 +1,427 @@
+// The built zodedado command, run as a subprocess: exit statuses and messages, JSON shapes, and edits
+// checked by reopening the results through the library itself.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include <zodedado/ig_package.h>
+#include <zodedado/ig_page.h>
+#include <zodedado/nq_api.h>
+#include <zodedado/nq_context.h>
+#include <zodedado/nq_dom.h>
+
+#include "cli_test_util.h"
+#include "json_out.h"
+#include "nq_bridge.h"
+
+using clitest::RunCli;
+using clitest::RunResult;
+using clitest::ScratchDir;
+using zcli::JsonDoc;
+using zcli::ParseJson;
+
+namespace {
+
+#define REQUIRE_OFDCORE()                                                         \
+    do {                                                                          \
+        if (!clitest::HaveOfdCore()) GTEST_SKIP() << "ofdcore.so is not built yet"; \
+    } while (0)
+
+std::string Describe(const RunResult& r) {
+    return "status " + std::to_string(r.status) + "\nstdout:\n" + r.out + "\nstderr:\n" + r.err;
+}
+
+size_t CountLines(const std::string& text) {
+    size_t n = 0;
+    for (char c : text) n += c == '\n';
+    return n;
+}
+
+// The library answering directly, for comparison with what the command prints.
+class Library {
+public:
+    Library() {
+        api_ = NQApi_Create(&logger_);
+        api_->Init(NQSharedPtr<const NQJson>());
+        ctx_ = api_->NewContext(0);
+    }
+    ~Library() {
+        if (ctx_->GetDocument()) api_->GetDom()->Close(ctx_);
+        api_->DestroyContext(ctx_);
+        NQApi_Destroy(api_);
+    }
+    IG_Document* Open(const std::string& path) {
+        if (ctx_->GetDocument()) api_->GetDom()->Close(ctx_);
+        IG_Document* doc = api_->GetDom()->OpenFromFile(ctx_, path.c_str(), NQSharedPtr<NQJson>());
+        if (doc) doc->ParseDocument();
+        return doc;
+    }
+    JsonDoc PageInfo(int index) { return zcli::FromNQJson(api_->GetDom()->GetPageInfo(ctx_, index, nullptr)); }
+    JsonDoc Metadata() { return zcli::FromNQJson(api_->GetDom()->GetMetadata(ctx_, nullptr)); }
+    INQApi* Api() { return api_; }
+    INQApiContext* Ctx() { return ctx_; }
+
+private:
+    NQConsoleLogger logger_{NQLOG_OFF};
+    INQApi* api_ = nullptr;
+    INQApiContext* ctx_ = nullptr;
+};
+
+TEST(CliUsage, ExitStatusesOfTheCommandLine) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* inErr;  // expected in standard error (null: not checked)
+    } cases[] = {
+        {{}, 2, "required"},
+        {{"frobnicate"}, 2, "frobnicate"},
+        {{"info"}, 2, "FILE"},
+        {{"info", "--no-such-option", "x.ofd"}, 2, "--no-such-option"},
+        {{"--jobs", "0", "info", "x.ofd"}, 2, nullptr},
+        {{"--jobs", "many", "info", "x.ofd"}, 2, nullptr},
+        {{"pages", "x.ofd", "-o", "y.ofd"}, 2, "exactly one of"},
+        {{"pages", "x.ofd", "--delete", "3-1", "-o", "y.ofd"}, 2, "reversed page range"},
+        {{"pages", "x.ofd", "--delete", "abc", "-o", "y.ofd"}, 2, "bad page number"},
+        {{"pages", "x.ofd", "--move", "1", "-o", "y.ofd"}, 2, "expected A:B"},
+        {{"pages", "x.ofd", "--insert", "0", "-o", "y.ofd"}, 2, "bad insert position"},
+        {{"extract", "x.ofd", "--pages", "0", "-o", "y.ofd"}, 2, "bad page number"},
+        {{"text", "x.ofd", "--page", "1,,2"}, 2, "empty item"},
+        {{"new", "y.ofd", "--size", "10x"}, 2, "bad page size"},
+        {{"meta", "x.ofd", "--set", "novalue"}, 2, "KEY=VALUE"},
+        {{"merge", "x.ofd", "-o", "y.ofd"}, 2, "at least two"},
+        {{"convert", "x.ofd", "y.pdf", "--to", "pdf"}, 2, "unknown document type"},
+        {{"--plugins", "/no/such/folder", "plugins"}, 2, "is not a folder"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = RunCli(c.args);
+        std::string args;
+        for (const auto& a : c.args) args += a + " ";
+        EXPECT_EQ(r.status, c.status) << args << Describe(r);
+        if (c.inErr) {
+            EXPECT_NE(r.err.find(c.inErr), std::string::npos) << args << Describe(r);
+        }
+        EXPECT_TRUE(r.out.empty()) << args << Describe(r);
+    }
+}
+
+TEST(CliUsage, HelpAndVersionSucceed) {
+    RunResult help = RunCli({"--help"});
+    EXPECT_EQ(help.status, 0) << Describe(help);
+    for (const char* command : {"info", "text", "objects", "meta", "pages", "extract", "merge", "new", "attachments",
+                                "plugins", "convert"})
+        EXPECT_NE(help.out.find(command), std::string::npos) << command;
+    for (const char* command : {"info", "pages", "attachments"}) {
+        RunResult r = RunCli({command, "--help"});
+        EXPECT_EQ(r.status, 0) << Describe(r);
+        EXPECT_NE(r.out.find("Usage"), std::string::npos);
+    }
+    RunResult version = RunCli({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_NE(version.out.find("5.11.22.0215.1835"), std::string::npos) << version.out;
+}
+
+TEST(CliFailures, MissingFileGivesTheContextMessageOnOneLine) {
+    ScratchDir dir;
+    std::string missing = dir / "missing.ofd";
+    RunResult r = RunCli({"info", missing});
+    EXPECT_EQ(r.status, 1) << Describe(r);
+    EXPECT_EQ(CountLines(r.err), 1u) << r.err;
+    EXPECT_NE(r.err.find("File path(" + missing + ") is incorrect (error 0x2000002)"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty());
+
+    // Every command that opens a document reports the same way.
+    for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
+             {"text", missing}, {"objects", missing, "--page", "1"}, {"meta", missing},
+             {"attachments", missing}, {"pages", missing, "--delete", "1", "-o", dir / "o.ofd"},
+             {"extract", missing, "--pages", "1", "-o", dir / "o.ofd"}}) {
+        RunResult each = RunCli(args);
+        EXPECT_EQ(each.status, 1) << args[0] << Describe(each);
+        EXPECT_NE(each.err.find("is incorrect (error 0x2000002)"), std::string::npos) << args[0] << each.err;
+        EXPECT_FALSE(std::filesystem::exists(dir / "o.ofd"));
+    }
+}
+
+TEST(CliFailures, FileThatIsNotOfdFails) {
+    ScratchDir dir;
+    clitest::WriteFile(dir / "notes.txt", "just some words, not a document at all\n");
+    RunResult r = RunCli({"info", dir / "notes.txt"});
+    EXPECT_EQ(r.status, 1) << Describe(r);
+    EXPECT_NE(r.err.find("Document type is unknown (error 0x2000005)"), std::string::npos) << r.err;
+    EXPECT_EQ(CountLines(r.err), 1u) << r.err;
+
+    // Named like an OFD file but not a ZIP package: the OFD reader (or its absence) refuses it.
+    clitest::WriteFile(dir / "fake.ofd", "this is not a zip archive, only text pretending to be one\n");
+    RunResult fake = RunCli({"-q", "info", dir / "fake.ofd"});
+    EXPECT_EQ(fake.status, 1) << Describe(fake);
+    EXPECT_NE(fake.err.find("fake.ofd: "), std::string::npos) << fake.err;
+    EXPECT_NE(fake.err.find("(error 0x"), std::string::npos) << fake.err;
+    EXPECT_EQ(CountLines(fake.err), 1u) << fake.err;
+}
+
+TEST(CliFailures, JsonListsFailedFilesAndGoesOn) {
+    ScratchDir dir;
+    clitest::WriteFile(dir / "notes.txt", "words\n");
+    RunResult r = RunCli({"--json", "--jobs", "2", "info", dir / "a.ofd", dir / "notes.txt", dir / "b.ofd"});
+    EXPECT_EQ(r.status, 1) << Describe(r);
+    JsonDoc doc = ParseJson(r.out);
+    ASSERT_TRUE(doc.IsArray()) << r.out;
+    ASSERT_EQ(doc.Size(), 3u);
+    const char* names[] = {"a.ofd", "notes.txt", "b.ofd"};
+    for (unsigned i = 0; i < 3; ++i) {
+        EXPECT_EQ(zcli::MemberText(doc[i], "File"), dir / names[i]);
+        EXPECT_TRUE(doc[i]["Error"].IsString());
+        EXPECT_TRUE(doc[i]["ErrorCode"].IsInt());
+    }
+    EXPECT_EQ(doc[1]["ErrorCode"].GetInt(), 0x2000005);
+    EXPECT_EQ(doc[0]["ErrorCode"].GetInt(), 0x2000002);
+}
+
+TEST(CliPlugins, ReportsInitAndRegistry) {
+    RunResult r = RunCli({"--json", "plugins"});
+    ASSERT_EQ(r.status, 0) << Describe(r);
+    JsonDoc doc = ParseJson(r.out);
+    ASSERT_TRUE(doc.IsObject()) << r.out;
+    EXPECT_EQ(zcli::MemberText(doc, "Version"), "5.11.22.0215.1835");
+    ASSERT_TRUE(doc["Init"].IsObject());
+    EXPECT_TRUE(doc["Init"]["ErrorCode"].IsInt());
+    EXPECT_TRUE(doc["Init"]["WarnMessage"].IsArray());
+    EXPECT_TRUE(doc["Interfaces"].IsArray());
+    EXPECT_TRUE(doc["Converters"].IsArray());
+    EXPECT_TRUE(doc["ConvertTable"].IsObject());
+    // The default plugins folder is the one beside the library.
+    if (doc["Init"]["ErrorCode"].GetInt() == 0) {
+        EXPECT_EQ(zcli::MemberText(doc, "PluginDir"), std::string(ZOD_LIB_DIR) + "/plugins");
+    }
+    if (clitest::HaveOfdCore()) {
+        bool domOfd = false;
+        for (const auto& i : doc["Interfaces"].GetArray())
+            domOfd |= zcli::MemberText(i, "Family") == "DOM" && zcli::MemberText(i, "DocType") == "OFD";
+        EXPECT_TRUE(domOfd) << r.out;
+    }
+    RunResult text = RunCli({"plugins"});
+    EXPECT_EQ(text.status, 0);
+    EXPECT_NE(text.out.find("Interfaces:"), std::string::npos);
+
+    // An empty plugins folder of our choosing is honoured.
+    ScratchDir empty;
+    RunResult custom = RunCli({"--json", "--plugins", empty.path().string(), "plugins"});
+    ASSERT_EQ(custom.status, 0) << Describe(custom);
+    JsonDoc c = ParseJson(custom.out);
+    if (c["Init"]["ErrorCode"].GetInt() == 0) {
+        EXPECT_EQ(zcli::MemberText(c, "PluginDir"), empty.path().string());
+    }
+}
+
+TEST(CliConvert, FailsWithTheLibrarysMessageWhenNoConverterJoinsTheTypes) {
+    ScratchDir dir;
+    clitest::WriteFile(dir / "in.txt", "text\n");
+    RunResult r = RunCli({"convert", dir / "in.txt", dir / "out.pdf", "--from", "HTML"});
+    if (r.status == 0) GTEST_SKIP() << "an HTML to PDF converter is registered";
+    EXPECT_EQ(r.status, 1) << Describe(r);
+    EXPECT_NE(r.err.find("(error 0x"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.pdf"));
+}
+
+// ---- with the OFD core component -----------------------------------------------------------
+
+TEST(CliInfo, JsonMatchesTheLibrarysOwnAnswersOnTheSamples) {
+    REQUIRE_OFDCORE();
+    std::vector<std::string> files = clitest::SampleFiles();
+    if (files.empty()) GTEST_SKIP() << "no samples";
+    std::vector<std::string> args = {"--json", "--jobs", "2", "info"};
+    args.insert(args.end(), files.begin(), files.end());
+    RunResult r = RunCli(args);
+    JsonDoc doc = ParseJson(r.out);
+    ASSERT_TRUE(doc.IsArray()) << Describe(r);
+    ASSERT_EQ(doc.Size(), files.size());
+    Library lib;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const auto& info = doc[static_cast<unsigned>(i)];
+        SCOPED_TRACE(files[i]);
+        EXPECT_EQ(zcli::MemberText(info, "File"), files[i]);
+        IG_Document* d = lib.Open(files[i]);
+        if (!d) {
+            EXPECT_TRUE(info.HasMember("Error"));
+            EXPECT_EQ(zcli::MemberText(info, "Error"), lib.Ctx()->GetErrorMessage());
+            continue;
+        }
+        ASSERT_FALSE(info.HasMember("Error")) << zcli::MemberText(info, "Error");
+        EXPECT_EQ(zcli::MemberText(info, "DocType"), "OFD");
+        EXPECT_EQ(info["Documents"].GetInt(), d->Package()->DocumentCount());
+        ASSERT_EQ(info["PageCount"].GetInt(), d->PageCount());
+        ASSERT_EQ(static_cast<int>(info["Pages"].Size()), d->PageCount());
+        for (int p = 0; p < d->PageCount(); ++p) {
+            const auto& page = info["Pages"][p];
+            JsonDoc own = lib.PageInfo(p);
+            EXPECT_EQ(page["Index"].GetInt(), p);
+            ASSERT_TRUE(own.IsObject());
+            EXPECT_NEAR(page["Width"].GetDouble(), own["Width"].GetDouble(), 1e-4);
+            EXPECT_NEAR(page["Height"].GetDouble(), own["Height"].GetDouble(), 1e-4);
+            EXPECT_EQ(page["Rotate"].GetInt(), own["Rotate"].GetInt());
+        }
+        JsonDoc meta = lib.Metadata();
+        if (meta.IsObject()) {
+            EXPECT_TRUE(info["Metadata"] == meta) << zcli::PrettyJson(info["Metadata"]);
+        }
+        int annots = 0;
+        for (int p = 0; p < d->PageCount(); ++p) {
+            IG_Page* page = d->LoadPage(p);
+            if (page && !NQFailed(page->LoadAnnot())) annots += page->AnnotCount();
+            if (page) d->ClosePage(p);
+        }
+        EXPECT_EQ(info["Annotations"].GetInt(), annots);
+        for (const char* key : {"Outlines", "Bookmarks", "Signatures"}) EXPECT_TRUE(info[key].IsInt()) << key;
+        EXPECT_TRUE(info["Attachments"].IsArray());
+    }
+}
+
+TEST(CliInfo, OutputOrderFollowsTheInputWithAnyNumberOfJobs) {
+    REQUIRE_OFDCORE();
+    std::vector<std::string> files = clitest::SampleFiles();
+    if (files.size() < 3) GTEST_SKIP() << "not enough samples";
+    std::vector<std::string> args1 = {"info"}, args2 = {"--jobs", "2", "info"};
+    args1.insert(args1.end(), files.begin(), files.end());
+    args2.insert(args2.end(), files.begin(), files.end());
+    RunResult one = RunCli(args1), two = RunCli(args2);
+    EXPECT_EQ(one.status, two.status);
+    EXPECT_EQ(one.out, two.out);
+    EXPECT_FALSE(one.out.empty());
+    // Not a terminal: no progress bar on standard error.
+    EXPECT_EQ(two.err.find('\r'), std::string::npos);
+}
+
+class CliEdits : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!clitest::HaveOfdCore()) GTEST_SKIP() << "ofdcore.so is not built yet";
+        // Three pages of different sizes, so that page order is visible in the sizes.
+        RunResult r = RunCli({"new", base(), "--pages", "1", "--size", "100x100"});
+        ASSERT_EQ(r.status, 0) << Describe(r);
+        ASSERT_EQ(RunCli({"pages", base(), "--insert", "2:200x200", "-o", base()}).status, 0);
+        ASSERT_EQ(RunCli({"pages", base(), "--insert", "3:300x300", "-o", base()}).status, 0);
+    }
+    std::string base() const { return dir_ / "base.ofd"; }
+    std::string out() const { return dir_ / "out.ofd"; }
+
+    // Page widths of a document as the library reads it.
+    std::vector<int> Widths(const std::string& path) {
+        Library lib;
+        std::vector<int> widths;
+        IG_Document* d = lib.Open(path);
+        if (!d) return {-1};
+        for (int i = 0; i < d->PageCount(); ++i) widths.push_back(static_cast<int>(lib.PageInfo(i)["Width"].GetDouble() + 0.5));
+        return widths;
+    }
+
+    ScratchDir dir_;
+};
+
+TEST_F(CliEdits, NewMakesBlankPagesOfTheGivenSize) {
+    EXPECT_EQ(Widths(base()), (std::vector<int>{100, 200, 300}));
+    RunResult r = RunCli({"new", dir_ / "a4.ofd", "--pages", "2"});
+    ASSERT_EQ(r.status, 0) << Describe(r);
+    EXPECT_EQ(Widths(dir_ / "a4.ofd"), (std::vector<int>{210, 210}));
+}
+
+TEST_F(CliEdits, PageEditsSurviveReopening) {
+    struct Case {
+        std::vector<std::string> edit;
+        std::vector<int> widths;
+    } cases[] = {
+        {{"--delete", "2"}, {100, 300}},
+        {{"--delete", "1,3"}, {200}},
+        {{"--delete", "2-"}, {100}},
+        {{"--move", "1:3"}, {200, 300, 100}},
+        {{"--move", "3:1"}, {300, 100, 200}},
+        {{"--swap", "1:3"}, {300, 200, 100}},
+        {{"--insert", "1"}, {100, 100, 200, 300}},
+        {{"--insert", "4:50x60"}, {100, 200, 300, 50}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"pages", base()};
+        args.insert(args.end(), c.edit.begin(), c.edit.end());
+        args.insert(args.end(), {"-o", out()});
+        RunResult r = RunCli(args);
+        ASSERT_EQ(r.status, 0) << c.edit[0] << " " << c.edit[1] << Describe(r);
+        EXPECT_EQ(Widths(out()), c.widths) << c.edit[0] << " " << c.edit[1];
+    }
+    EXPECT_EQ(Widths(base()), (std::vector<int>{100, 200, 300})) << "the input was changed";
+}
+
+TEST_F(CliEdits, BadRangesAreRefusedAndWriteNothing) {
+    for (std::vector<std::string> edit : std::vector<std::vector<std::string>>{
+             {"--delete", "4"}, {"--delete", "1-3"}, {"--move", "1:4"}, {"--swap", "2:2"}, {"--insert", "5"}}) {
+        std::vector<std::string> args = {"pages", base()};
+        args.insert(args.end(), edit.begin(), edit.end());
+        args.insert(args.end(), {"-o", out()});
+        RunResult r = RunCli(args);
+        EXPECT_EQ(r.status, 2) << edit[0] << " " << edit[1] << Describe(r);
+        EXPECT_EQ(CountLines(r.err), 1u) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(out()));
+    }
+    RunResult text = RunCli({"text", base(), "--page", "9"});
+    EXPECT_EQ(text.status, 2);
+    EXPECT_NE(text.err.find("page 9 is out of range"), std::string::npos) << text.err;
+}
+
+TEST_F(CliEdits, ExtractKeepsTheListedPagesInOrder) {
+    RunResult r = RunCli({"extract", base(), "--pages", "3,1", "-o", out()});
+    ASSERT_EQ(r.status, 0) << Describe(r);
+    EXPECT_EQ(Widths(out()), (std::vector<int>{300, 100}));
+    EXPECT_EQ(RunCli({"extract", base(), "--pages", "2,2", "-o", out()}).status, 2);
+}
+
+TEST_F(CliEdits, MergeAppendsThePages) {
+    RunResult made = RunCli({"new", dir_ / "two.ofd", "--pages", "2", "--size", "50x50"});
+    ASSERT_EQ(made.status, 0) << Describe(made);
+    RunResult r = RunCli({"merge", base(), dir_ / "two.ofd", "-o", out()});
+    if (r.status == 1 && r.err.find("not supported") != std::string::npos)
+        GTEST_SKIP() << "the OFD document model does not merge: " << r.err;
+    ASSERT_EQ(r.status, 0) << Describe(r);
+    EXPECT_EQ(Widths(out()), (std::vector<int>{100, 200, 300, 50, 50}));
+}
+
+TEST_F(CliEdits, MetadataEditsSurviveReopening) {
+    RunResult set = RunCli({"meta", base(), "--set", "Title=Quarterly report", "--set", "Author=Zhang San", "-o", out()});
+    ASSERT_EQ(set.status, 0) << Describe(set);
+    {
+        Library lib;
+        IG_Document* d = lib.Open(out());
+        ASSERT_NE(d, nullptr);
+        EXPECT_STREQ(d->Metadata("Title").c_str(), "Quarterly report");
+        EXPECT_STREQ(d->Metadata("Author").c_str(), "Zhang San");
+    }
+    RunResult shown = RunCli({"--json", "meta", out()});
+    ASSERT_EQ(shown.status, 0) << Describe(shown);
+    JsonDoc meta = ParseJson(shown.out);
+    ASSERT_TRUE(meta.IsObject()) << shown.out;
+    EXPECT_NE(shown.out.find("Quarterly report"), std::string::npos);
+
+    RunResult removed = RunCli({"meta", out(), "--remove", "Author"});  // in place
+    ASSERT_EQ(removed.status, 0) << Describe(removed);
+    Library lib;
+    IG_Document* d = lib.Open(out());
+    ASSERT_NE(d, nullptr);
+    EXPECT_STREQ(d->Metadata("Author").c_str(), "");
+    EXPECT_STREQ(d->Metadata("Title").c_str(), "Quarterly report");
+}
+
+TEST(CliDemo, MadeDocumentShowsItsTextShapeAndImage) {
+    REQUIRE_OFDCORE();
+    ScratchDir dir;
+    RunResult made = RunCli({dir / "demo.ofd"}, "zodedado-makedemo");
+    ASSERT_EQ(made.status, 0) << Describe(made);
+    RunResult text = RunCli({"text", dir / "demo.ofd"});
+    ASSERT_EQ(text.status, 0) << Describe(text);
+    EXPECT_NE(text.out.find("Hello from zodedado"), std::string::npos) << text.out;
+    RunResult objects = RunCli({"objects", dir / "demo.ofd", "--page", "1"});
+    ASSERT_EQ(objects.status, 0) << Describe(objects);
+    JsonDoc doc = ParseJson(objects.out);
+    ASSERT_TRUE(doc.IsObject()) << objects.out;
+    std::string all = objects.out;
+    for (const char* kind : {"Text", "Path", "Image"}) EXPECT_NE(all.find(kind), std::string::npos) << kind;
+    EXPECT_EQ(RunCli({}, "zodedado-makedemo").status, 2);
+}
+
+}  // namespace
