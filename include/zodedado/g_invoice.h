@@ -174,6 +174,6 @@ public:
     CCA_ObjArrayTemplate<G_GoodsInfosData> goodsInfos;
     G_ExtentionInfoData extention;
     CCA_String signature;
-    CCA_String version;     // "_version"
-    CCA_String nameSpace;   // "_namespace"
+    CCA_String version;    // "_version"
+    CCA_String nameSpace;  // "_namespace"
 };

@@ -15,7 +15,8 @@ class ZODEDADO_API IG_TaskMonitor {
 public:
     virtual ~IG_TaskMonitor();
     // A task (or sub-step) starts; positions will run from minimum to maximum.
-    virtual void Begin(const CCA_String& title, const CCA_String& message, int32_t minimum, int32_t maximum) = 0;
+    virtual void Begin(const CCA_String& title, const CCA_String& message, int32_t minimum,
+                       int32_t maximum) = 0;
     // Progress; maximum -1 keeps the current maximum, any other value replaces it.
     virtual void SetPos(int32_t position, const CCA_String& message, int32_t maximum) = 0;
     // The task ends.
@@ -45,8 +46,8 @@ ZODEDADO_API IG_TaskMonitor* CreateTaskMonitorProxy(IG_TaskMonitor* target);
 // one monitor twice; a move hands the monitor over and leaves the source empty.
 class ZODEDADO_API TaskMonitorWrapper {
 public:
-    TaskMonitorWrapper(IG_TaskMonitor* monitor, const CCA_String& title, const CCA_String& message, int minimum,
-                       int maximum, bool owned);
+    TaskMonitorWrapper(IG_TaskMonitor* monitor, const CCA_String& title, const CCA_String& message,
+                       int minimum, int maximum, bool owned);
     ~TaskMonitorWrapper();
     TaskMonitorWrapper(const TaskMonitorWrapper&) = delete;
     TaskMonitorWrapper& operator=(const TaskMonitorWrapper&) = delete;

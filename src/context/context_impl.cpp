@@ -40,6 +40,9 @@ NQApiContext_Impl::NQApiContext_Impl(NQApi_Impl* api, intptr_t createParam)
     : m_api(api), m_createParam(createParam), m_monitor(CreateEmptyTaskMonitor()), m_serial(g_nextSerial++) {}
 
 NQApiContext_Impl::~NQApiContext_Impl() {
+    // A host that forgot to close still gets its package, reader and buffer released; a plugin that
+    // refuses to close cannot keep them alive past the context.
+    if (m_document && !Close()) ReleaseDocument();
     {
         std::lock_guard<std::mutex> hold(m_lock);
         m_errorTable.clear();
@@ -285,6 +288,11 @@ bool NQApiContext_Impl::Close() {
     }
     INQApiDom_Dev* dev = m_devInterface;
     if (!NQGuardPluginCall(this, "INQApiDom_Dev::Close", false, [&] { return dev->Close(this); })) return false;
+    ReleaseDocument();
+    return true;
+}
+
+void NQApiContext_Impl::ReleaseDocument() {
     IG_Package* package = m_document->Package();
     m_document = nullptr;
     m_devInterface = nullptr;
@@ -301,7 +309,6 @@ bool NQApiContext_Impl::Close() {
     }
     m_bufferFreeFlag = 0;
     m_filePath.Empty();
-    return true;
 }
 
 bool NQApiContext_Impl::CheckSaveable(unsigned char method, const char* methodName) {

@@ -75,6 +75,8 @@ private:
     bool CheckSavePath(const NQWChar* path);
     bool ToUtf16(const char* path, CCA_WString& out, int32_t code, const char* format);
     static void ReleaseBuffer(uint8_t* data, int32_t freeFlag);
+    // Deletes the open document's package and what the open handed over (reader, buffer).
+    void ReleaseDocument();
 
     NQApi_Impl* m_api;
     IG_Document* m_document = nullptr;

@@ -19,19 +19,14 @@ public:
 
 // Stores a float position as int32: truncation toward zero, with NaN and out-of-range values pinned, so
 // a caller breaking the limits never gets undefined conversions or wrapped positions.
-int32_t TruncateToPosition(float value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= static_cast<float>(INT32_MAX))
-        return INT32_MAX;
-    if (value <= static_cast<float>(INT32_MIN))
-        return INT32_MIN;
+int32_t TruncateToPosition(float value) {
+    if (std::isnan(value)) return 0;
+    if (value >= static_cast<float>(INT32_MAX)) return INT32_MAX;
+    if (value <= static_cast<float>(INT32_MIN)) return INT32_MIN;
     return static_cast<int32_t>(value);
 }
 
-int32_t ClampToPosition(int64_t value)
-{
+int32_t ClampToPosition(int64_t value) {
     return static_cast<int32_t>(value < INT32_MIN ? INT32_MIN : value > INT32_MAX ? INT32_MAX : value);
 }
 
@@ -41,34 +36,28 @@ class SubStepMonitor final : public IG_TaskMonitor {
 public:
     SubStepMonitor(IG_TaskMonitor* parent, int count) : m_parent(parent), m_count(count < 1 ? 1 : count) {}
 
-    void Begin(const CCA_String& title, const CCA_String& message, int32_t minimum, int32_t maximum) override
-    {
+    void Begin(const CCA_String& title, const CCA_String& message, int32_t minimum,
+               int32_t maximum) override {
         m_minimum = minimum;
         m_maximum = maximum;
         m_scale = ScaleFor(maximum);
-        if (m_step == 0 && m_parent)
-            m_parent->Begin(title, message, 0, m_total);
+        if (m_step == 0 && m_parent) m_parent->Begin(title, message, 0, m_total);
         m_base = TruncateToPosition(Share() * static_cast<float>(m_step));
-        if (m_step < INT32_MAX)
-            ++m_step;
+        if (m_step < INT32_MAX) ++m_step;
     }
 
-    void SetPos(int32_t position, const CCA_String& message, int32_t maximum) override
-    {
+    void SetPos(int32_t position, const CCA_String& message, int32_t maximum) override {
         if (maximum != -1) {
             m_maximum = maximum;
             m_scale = ScaleFor(maximum);
         }
         float offset = (static_cast<float>(position) - static_cast<float>(m_minimum)) * m_scale;
         int64_t mapped = static_cast<int64_t>(m_base) + TruncateToPosition(offset);
-        if (m_parent)
-            m_parent->SetPos(ClampToPosition(mapped), message, -1);
+        if (m_parent) m_parent->SetPos(ClampToPosition(mapped), message, -1);
     }
 
-    void End() override
-    {
-        if (m_step == m_count && m_parent)
-            m_parent->End();
+    void End() override {
+        if (m_step == m_count && m_parent) m_parent->End();
     }
 
     bool IsCancelled() override { return m_parent && m_parent->IsCancelled(); }
@@ -77,8 +66,7 @@ private:
     float Share() const { return static_cast<float>(m_total) / static_cast<float>(m_count); }
 
     // A zero-width range would divide by zero: its positions all map to the start of the share.
-    float ScaleFor(int32_t maximum) const
-    {
+    float ScaleFor(int32_t maximum) const {
         float width = static_cast<float>(maximum) - static_cast<float>(m_minimum);
         return width == 0.0f ? 0.0f : Share() / width;
     }
@@ -98,15 +86,11 @@ class TaskMonitorProxy final : public IG_TaskMonitor {
 public:
     explicit TaskMonitorProxy(IG_TaskMonitor* target) : m_target(target) {}
 
-    void Begin(const CCA_String&, const CCA_String& message, int32_t minimum, int32_t maximum) override
-    {
-        if (m_target)
-            m_target->SetPos(minimum, message, maximum);
+    void Begin(const CCA_String&, const CCA_String& message, int32_t minimum, int32_t maximum) override {
+        if (m_target) m_target->SetPos(minimum, message, maximum);
     }
-    void SetPos(int32_t position, const CCA_String& message, int32_t maximum) override
-    {
-        if (m_target)
-            m_target->SetPos(position, message, maximum);
+    void SetPos(int32_t position, const CCA_String& message, int32_t maximum) override {
+        if (m_target) m_target->SetPos(position, message, maximum);
     }
     void End() override {}
     bool IsCancelled() override { return m_target && m_target->IsCancelled(); }
@@ -117,41 +101,26 @@ private:
 
 }  // namespace
 
-IG_TaskMonitor* CreateEmptyTaskMonitor()
-{
-    return new EmptyTaskMonitor();
-}
+IG_TaskMonitor* CreateEmptyTaskMonitor() { return new EmptyTaskMonitor(); }
 
-IG_TaskMonitor* CreateSubStepTaskMonitor(IG_TaskMonitor* parent, int count)
-{
+IG_TaskMonitor* CreateSubStepTaskMonitor(IG_TaskMonitor* parent, int count) {
     return new SubStepMonitor(parent, count);
 }
 
-IG_TaskMonitor* CreateTaskMonitorProxy(IG_TaskMonitor* target)
-{
-    return new TaskMonitorProxy(target);
+IG_TaskMonitor* CreateTaskMonitorProxy(IG_TaskMonitor* target) { return new TaskMonitorProxy(target); }
+
+TaskMonitorWrapper::TaskMonitorWrapper(IG_TaskMonitor* monitor, const CCA_String& title,
+                                       const CCA_String& message, int minimum, int maximum, bool owned)
+    : m_monitor(monitor), m_owned(owned) {
+    if (m_monitor) m_monitor->Begin(title, message, minimum, maximum);
 }
 
-TaskMonitorWrapper::TaskMonitorWrapper(IG_TaskMonitor* monitor, const CCA_String& title, const CCA_String& message,
-                                       int minimum, int maximum, bool owned)
-    : m_monitor(monitor), m_owned(owned)
-{
-    if (m_monitor)
-        m_monitor->Begin(title, message, minimum, maximum);
-}
-
-TaskMonitorWrapper::~TaskMonitorWrapper()
-{
-    Release();
-}
+TaskMonitorWrapper::~TaskMonitorWrapper() { Release(); }
 
 TaskMonitorWrapper::TaskMonitorWrapper(TaskMonitorWrapper&& other) noexcept
-    : m_monitor(std::exchange(other.m_monitor, nullptr)), m_owned(std::exchange(other.m_owned, false))
-{
-}
+    : m_monitor(std::exchange(other.m_monitor, nullptr)), m_owned(std::exchange(other.m_owned, false)) {}
 
-TaskMonitorWrapper& TaskMonitorWrapper::operator=(TaskMonitorWrapper&& other) noexcept
-{
+TaskMonitorWrapper& TaskMonitorWrapper::operator=(TaskMonitorWrapper&& other) noexcept {
     if (this != &other) {
         Release();
         m_monitor = std::exchange(other.m_monitor, nullptr);
@@ -160,12 +129,9 @@ TaskMonitorWrapper& TaskMonitorWrapper::operator=(TaskMonitorWrapper&& other) no
     return *this;
 }
 
-void TaskMonitorWrapper::Release()
-{
-    if (!m_monitor)
-        return;
+void TaskMonitorWrapper::Release() {
+    if (!m_monitor) return;
     m_monitor->End();
-    if (m_owned)
-        delete m_monitor;
+    if (m_owned) delete m_monitor;
     m_monitor = nullptr;
 }

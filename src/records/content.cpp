@@ -8,10 +8,8 @@
 
 G_Font::~G_Font() = default;
 
-void G_Font::FromJson(NQSharedPtr<const NQJson> json)
-{
-    if (!json)
-        return;
+void G_Font::FromJson(NQSharedPtr<const NQJson> json) {
+    if (!json) return;
     fontName = json->GetString("FontName");
     familyName = json->GetString("FamilyName");
     charset = json->GetString("Charset");
@@ -22,8 +20,7 @@ void G_Font::FromJson(NQSharedPtr<const NQJson> json)
     fontFile = json->GetString("FontFile");
 }
 
-NQSharedPtr<NQJson> G_Font::ToJson()
-{
+NQSharedPtr<NQJson> G_Font::ToJson() {
     NQSharedPtr<NQJson> json = NQJsonFactory::CreateObject();
     json->SetString("FontName", fontName);
     json->SetString("FamilyName", familyName);
@@ -36,8 +33,7 @@ NQSharedPtr<NQJson> G_Font::ToJson()
     return json;
 }
 
-void G_Font::SetFont(const CCA_String& name, const CCA_String& value)
-{
+void G_Font::SetFont(const CCA_String& name, const CCA_String& value) {
     struct TextProperty {
         const char* name;
         CCA_String G_Font::*field;
@@ -72,34 +68,28 @@ G_Transform::~G_Transform() = default;
 
 void G_Transform::FromJson(NQSharedPtr<const NQJson>) {}
 
-NQSharedPtr<NQJson> G_Transform::ToJson()
-{
-    return NQJsonFactory::CreateObject();
-}
+NQSharedPtr<NQJson> G_Transform::ToJson() { return NQJsonFactory::CreateObject(); }
 
 // ---- G_TextCode ----
 
 G_TextCode::~G_TextCode() = default;
 
-void G_TextCode::FromJson(NQSharedPtr<const NQJson> json)
-{
-    if (!json)
-        return;
+void G_TextCode::FromJson(NQSharedPtr<const NQJson> json) {
+    if (!json) return;
     text = CCA_StringConverter::utf8_to_unicode(json->GetString("TextCode"));
-    ForEachElement(*json, "DeltaX", [this](const NQJson& array, int i) { deltaX.Add(array.GetFloatAt(i, 0)); });
-    ForEachElement(*json, "DeltaY", [this](const NQJson& array, int i) { deltaY.Add(array.GetFloatAt(i, 0)); });
+    ForEachElement(*json, "DeltaX",
+                   [this](const NQJson& array, int i) { deltaX.Add(array.GetFloatAt(i, 0)); });
+    ForEachElement(*json, "DeltaY",
+                   [this](const NQJson& array, int i) { deltaY.Add(array.GetFloatAt(i, 0)); });
 }
 
-NQSharedPtr<NQJson> G_TextCode::ToJson()
-{
+NQSharedPtr<NQJson> G_TextCode::ToJson() {
     NQSharedPtr<NQJson> json = NQJsonFactory::CreateObject();
     json->SetString("TextCode", CCA_StringConverter::unicode_to_utf8(text));
     NQSharedPtr<NQJson> dx = json->AddArray("DeltaX");
-    for (float value : deltaX)
-        dx->AppendFloat(value);
+    for (float value : deltaX) dx->AppendFloat(value);
     NQSharedPtr<NQJson> dy = json->AddArray("DeltaY");
-    for (float value : deltaY)
-        dy->AppendFloat(value);
+    for (float value : deltaY) dy->AppendFloat(value);
     return json;
 }
 
@@ -107,17 +97,14 @@ NQSharedPtr<NQJson> G_TextCode::ToJson()
 
 G_MultiMediaInfo::~G_MultiMediaInfo() = default;
 
-void G_MultiMediaInfo::FromJson(NQSharedPtr<const NQJson> json)
-{
-    if (!json)
-        return;
+void G_MultiMediaInfo::FromJson(NQSharedPtr<const NQJson> json) {
+    if (!json) return;
     type = MediaTypeFromString(json->GetString("Type"));
     format = json->GetString("Format");
     fileLoc = json->GetString("FileLoc");
 }
 
-NQSharedPtr<NQJson> G_MultiMediaInfo::ToJson()
-{
+NQSharedPtr<NQJson> G_MultiMediaInfo::ToJson() {
     NQSharedPtr<NQJson> json = NQJsonFactory::CreateObject();
     json->SetString("Type", MediaTypeToString(type));
     json->SetString("Format", format);
@@ -129,10 +116,8 @@ NQSharedPtr<NQJson> G_MultiMediaInfo::ToJson()
 
 G_AttachmentInfo::~G_AttachmentInfo() = default;
 
-void G_AttachmentInfo::FromJson(NQSharedPtr<const NQJson> json)
-{
-    if (!json)
-        return;
+void G_AttachmentInfo::FromJson(NQSharedPtr<const NQJson> json) {
+    if (!json) return;
     name = json->GetString("Name");
     format = json->GetString("Format");
     creationDate = json->GetString("CreationDate");
@@ -142,8 +127,7 @@ void G_AttachmentInfo::FromJson(NQSharedPtr<const NQJson> json)
     visible = json->GetBool("Visible", false);
 }
 
-NQSharedPtr<NQJson> G_AttachmentInfo::ToJson()
-{
+NQSharedPtr<NQJson> G_AttachmentInfo::ToJson() {
     NQSharedPtr<NQJson> json = NQJsonFactory::CreateObject();
     json->SetString("Name", name);
     json->SetString("Format", format);
@@ -159,21 +143,12 @@ NQSharedPtr<NQJson> G_AttachmentInfo::ToJson()
 
 G_TextObj::~G_TextObj() = default;
 void G_TextObj::FromJson(NQSharedPtr<const NQJson>) {}
-NQSharedPtr<NQJson> G_TextObj::ToJson()
-{
-    return NQJsonFactory::CreateObject();
-}
+NQSharedPtr<NQJson> G_TextObj::ToJson() { return NQJsonFactory::CreateObject(); }
 
 G_ImageObj::~G_ImageObj() = default;
 void G_ImageObj::FromJson(NQSharedPtr<const NQJson>) {}
-NQSharedPtr<NQJson> G_ImageObj::ToJson()
-{
-    return NQJsonFactory::CreateObject();
-}
+NQSharedPtr<NQJson> G_ImageObj::ToJson() { return NQJsonFactory::CreateObject(); }
 
 G_PathObj::~G_PathObj() = default;
 void G_PathObj::FromJson(NQSharedPtr<const NQJson>) {}
-NQSharedPtr<NQJson> G_PathObj::ToJson()
-{
-    return {};
-}
+NQSharedPtr<NQJson> G_PathObj::ToJson() { return {}; }

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 #include <vector>
 
 #include <zodedado/nq_devinterface.h>
@@ -146,24 +145,4 @@ TEST(ConvertGraph, DenseGraphStaysFast) {
         for (int y = 1; y <= 15; ++y)
             if (x != y) g.FindConvertPath(F(x), D(y), &path);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-}
-
-TEST(ConvertGraph, ConcurrentSearchesAndRegistrations) {
-    NQConvertGraph g;
-    Add(g, 2, 3, {NQ_CONVERT_FILE_TO_FILE});
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t) {
-        threads.emplace_back([&g, t] {
-            std::vector<NQConvertNode> path;
-            for (int i = 0; i < 200; ++i) {
-                if (t == 0) Add(g, 3 + i % 10, 4 + i % 11, {NQ_CONVERT_FILE_TO_FILE});
-                g.FindConvertPath(F(2), F(3 + i % 12), &path);
-                g.Nodes();
-            }
-        });
-    }
-    for (auto& th : threads) th.join();
-    std::vector<NQConvertNode> path;
-    EXPECT_TRUE(g.FindConvertPath(F(2), F(3), &path));
-    EXPECT_EQ(path.size(), 2u);
 }

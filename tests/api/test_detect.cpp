@@ -48,6 +48,7 @@ public:
     }
     size_t ReadBlock(void* buffer, size_t size) override {
         size_t n = std::min(size, bytes_.size() - static_cast<size_t>(pos_));
+        if (n == 0) return 0;
         memcpy(buffer, bytes_.data() + pos_, n);
         pos_ += static_cast<int64_t>(n);
         read_ += n;
@@ -138,7 +139,8 @@ TEST(Detect, ZipReadsOnlyTheDirectory) {
     Bytes zip = Zip({"OFD.xml", "Doc_0/Res/big.bin"}, 4 * 1024 * 1024);
     CountingReader reader(zip);
     EXPECT_EQ(api->GetDocType(static_cast<ICA_StreamReader*>(&reader)), NQDOC_OFD);
-    EXPECT_LT(reader.read(), 64u * 1024) << "read " << reader.read() << " of " << zip.size();
+    // The end-of-directory search window (64 KiB and the record) plus the directory itself.
+    EXPECT_LT(reader.read(), 80u * 1024) << "read " << reader.read() << " of " << zip.size();
 }
 
 TEST(Detect, WithOptions) {

@@ -111,7 +111,9 @@ TEST(Lifecycle, CoreComponentFailures) {
         EXPECT_EQ(result->GetInt("ErrorCode", -1), 33554440);
         std::string message = Str(result, "ErrorMessage");
         EXPECT_EQ(message.rfind(r.messagePrefix, 0), 0u) << message;
-        if (r.messagePrefix.back() == ' ') EXPECT_GT(message.size(), r.messagePrefix.size()) << "loader text missing";
+        if (r.messagePrefix.back() == ' ') {
+            EXPECT_GT(message.size(), r.messagePrefix.size()) << "loader text missing";
+        }
         EXPECT_GE(TestLogger().Find(message, NQLOG_ERROR), 0);
         EXPECT_STREQ(api->GetPluginDir(), "");
         EXPECT_FALSE(result->HasMember("Plugins"));
@@ -202,7 +204,9 @@ TEST(Lifecycle, ContextsGoThroughTheContextSubsystem) {
     api->Init(layout.Param());
     INQApiContext* ctx = api->NewContext(42);
     EXPECT_GE(TestLogger().Find("NQApi_Impl::NewContext", NQLOG_DEBUG), 0);
-    if (ctx != nullptr) EXPECT_EQ(ctx->GetCreateParam(), 42);
+    if (ctx != nullptr) {
+        EXPECT_EQ(ctx->GetCreateParam(), 42);
+    }
     api->DestroyContext(ctx);
     api->DestroyContext(nullptr);
     EXPECT_GE(TestLogger().Find("NQApi_Impl::DestroyContext", NQLOG_DEBUG), 0);

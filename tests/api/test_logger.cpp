@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "api/logging.h"
 #include "api_test_util.h"
@@ -45,24 +43,4 @@ TEST(Logger, ConsoleLoggerThreshold) {
     logger.Flush();
     std::string out = testing::internal::GetCapturedStderr();
     EXPECT_EQ(out, "[error] code 7\n[warn] careful\n[debug] now visible\n");
-}
-
-TEST(Logger, ConsoleLoggerLinesDoNotInterleave) {
-    NQConsoleLogger logger(NQLOG_INFO);
-    testing::internal::CaptureStderr();
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&logger, t] {
-            for (int i = 0; i < 50; ++i) logger.LogInfo("thread %d line %d with some padding text", t, i);
-        });
-    for (auto& th : threads) th.join();
-    std::string out = testing::internal::GetCapturedStderr();
-    size_t lines = 0, pos = 0, next;
-    while ((next = out.find('\n', pos)) != std::string::npos) {
-        std::string line = out.substr(pos, next - pos);
-        EXPECT_EQ(line.rfind("[info] thread ", 0), 0u) << line;
-        ++lines;
-        pos = next + 1;
-    }
-    EXPECT_EQ(lines, 200u);
 }

@@ -148,7 +148,9 @@ TEST(Oec, BrokenComponentsAreSkipped) {
         OECPluginManager manager;
         EXPECT_TRUE(Loaded(manager).empty()) << r.fixture;
         EXPECT_TRUE(Traced("Load false:" + path, 0)) << r.fixture;
-        if (r.trace) EXPECT_TRUE(Traced(r.trace, 0)) << r.fixture;
+        if (r.trace) {
+            EXPECT_TRUE(Traced(r.trace, 0)) << r.fixture;
+        }
     }
 }
 

@@ -120,8 +120,8 @@ TEST(Plugins, EveryVariantReportedWithoutFailingInit) {
         EXPECT_EQ(log.Find(std::string("fixture ") + v + ": uninit"), -1) << v;
     EXPECT_LT(order.back(), log.Find("fixture core_good: uninit"));
     EXPECT_GE(log.Find("Unregister interface success, interfaceType(RENDER), docType(OFD)"), 0);
-    // The refused duplicate is unregistered with a warning, then deleted by the plugin.
-    EXPECT_GE(log.Find("Record interface not same with param. interfaceType(RENDER) docType(OFD).", NQLOG_WARN), 0);
+    // The refused duplicate finds its slot empty by then: a warning, then the plugin deletes it.
+    EXPECT_GE(log.Find("Not found interface. interfaceType(RENDER) docType(OFD).", NQLOG_WARN), 0);
 }
 
 TEST(Plugins, InitAndTeardownFollowNamesNotListing) {

@@ -272,7 +272,7 @@ TEST(ConvertTable, EmptyAndChains) {
     ASSERT_EQ(api->RegisterInterface(&ofdPdf), NQ_OK);
     NQSharedPtr<NQJson> table = api->GetConvertTable();
     EXPECT_EQ(NQJsonFactory::BuildJsonString(table.get()),
-              R"({"CEBX":{"OFD":"CEBX,OFD","PDF":"CEBX,OFD,PDF"},"OFD":{"PDF":"OFD,PDF"}})");
+              R"({"OFD":{"PDF":"OFD,PDF"},"CEBX":{"OFD":"CEBX,OFD","PDF":"CEBX,OFD,PDF"}})");
     // Asking again answers from the cache: no new search.
     size_t searches = Impl(api)->ConvertGraph().SearchCount();
     api->GetConvertTable();
@@ -295,4 +295,19 @@ TEST(ConvertTable, PicksTheLightestFormPair) {
     EXPECT_EQ(table->GetMember("SEP")->GetString("PDF").str(), "SEP,PDF");
     EXPECT_FALSE(table->HasMember("PDF"));
     for (auto* c : {&ab, &ac, &cb}) api->UnregisterInterface(c);
+}
+
+// The defaults record their refusal in a real context of the API object.
+TEST(ConverterDefaults, RecordInARealContext) {
+    HostLayout layout("core_good");
+    ApiHolder api;
+    api->Init(layout.Param());
+    INQApiContext* ctx = api->NewContext(0);
+    if (ctx == nullptr) GTEST_SKIP() << "no context subsystem in this build";
+    Converter conv(NQDOC_OFD, NQDOC_PDF, {NQ_CONVERT_FILE_TO_FILE});
+    EXPECT_FALSE(conv.Convert(ctx, u"/a.ofd", u"/b.pdf", nullptr));
+    EXPECT_EQ(ctx->GetErrorCode(), 33554436);
+    EXPECT_STREQ(ctx->GetErrorMessage(), "CONVERT_FILE_TO_FILE isn't implemented");
+    EXPECT_GE(TestLogger().Find("errcode: 33554436, errormsg: CONVERT_FILE_TO_FILE isn't implemented", NQLOG_ERROR), 0);
+    api->DestroyContext(ctx);
 }

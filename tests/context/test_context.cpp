@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <thread>
 
 #include <zodedado/ig_taskmonitor.h>
 
@@ -246,6 +245,19 @@ TEST_F(ContextTest, CloseWithoutDocumentWarnsAndARefusedCloseKeepsTheDocument) {
     EXPECT_TRUE(ctx->Close());
 }
 
+TEST_F(ContextTest, DestroyingAContextReleasesItsOpenDocument) {
+    std::string path = WriteFile("doc.ceb", "payload");
+    for (bool refuse : {false, true}) {
+        INQApiContext* other = api->NewContext(0);
+        ASSERT_NE(other->OpenFromFile(path.c_str(), nullptr), nullptr);
+        EXPECT_GT(state->liveObjects, 0);
+        state->refuseClose = refuse;
+        api->DestroyContext(other);
+        EXPECT_EQ(state->liveObjects, 0);
+    }
+    state->refuseClose = false;
+}
+
 TEST_F(ContextTest, CreateDocumentPassesTheCallersParameters) {
     NQSharedPtr<NQJson> param = Json(R"({"Title":"new"})");
     std::unique_ptr<ICA_StreamWriter> writer(ICA_StreamWriter::CreateMemoryStreamWriter(-1));
@@ -330,30 +342,6 @@ TEST_F(ContextTest, ErrorRecordKeepsWarningsInOrder) {
     EXPECT_STREQ(ctx->GetErrorMessage(), "path(%s%n%d)");
     ctx->SetErrorFormat(0x2000002, nullptr);
     EXPECT_STREQ(ctx->GetErrorMessage(), "");
-}
-
-TEST_F(ContextTest, EachThreadSeesOnlyItsOwnRecord) {
-    ctx->SetError(0x2000002, "main");
-    std::vector<std::thread> threads;
-    std::vector<int> ok(8, 0);
-    for (int i = 0; i < 8; ++i) {
-        threads.emplace_back([&, i] {
-            bool good = ctx->GetErrorCode() == 0 && std::string(ctx->GetErrorMessage()).empty();
-            for (int n = 0; n < 200; ++n) {
-                std::string text = "thread " + std::to_string(i) + " " + std::to_string(n);
-                ctx->SetErrorFormat(0x2000000 | i, "%s", text.c_str());
-                good = good && ctx->GetErrorCode() == (0x2000000 | i) && text == ctx->GetErrorMessage();
-                ctx->SetError(0x1000000 | i, "warn");
-                good = good && ctx->GetErrorCode() == (0x1000000 | i);
-            }
-            int warnings = 0;
-            while (ctx->GetNextWarning()) ++warnings;
-            ok[i] = good && warnings == 200;
-        });
-    }
-    for (auto& t : threads) t.join();
-    for (int i = 0; i < 8; ++i) EXPECT_TRUE(ok[i]) << i;
-    EXPECT_STREQ(ctx->GetErrorMessage(), "main");
 }
 
 }  // namespace

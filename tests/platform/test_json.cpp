@@ -53,7 +53,8 @@ TEST(NQJsonParse, ScalarTypes) {
 TEST(NQJsonParse, RejectsNonJson) {
     const char* bad[] = {"", " ", "{", "[1,]", "{\"a\":}", "{a:1}", "'x'", "[1] [2]", "nul", "01", "1.", "NaN",
                          "Infinity", "-", "\"unterminated", "{\"a\" 1}", "[\"\\x\"]", "[\"\\uD800\"]",
-                         "[\"\\uDC00\"]", "[\"\\uD800\\u0041\"]", "// c\n1", "\"tab\there\""};
+                         "[\"\\uDC00\"]", "[\"\\uD800\\u0041\"]", "// c\n1", "\"tab\there\"", "\"\\",
+                         "\"\\u", "\"\\uDC0"};
     for (const char* text : bad) {
         NQJsonParseError error;
         EXPECT_FALSE(NQJsonFactory::ParseJsonString(text, static_cast<unsigned>(-1), nullptr, &error)) << text;
@@ -89,6 +90,9 @@ TEST(NQJsonParse, InvalidUtf8IsRejected) {
     auto ok = NQJsonFactory::ParseJsonString("\"\xE4\xB8\xAD\\u6587\\ud83d\\ude00\"");
     ASSERT_TRUE(ok);
     EXPECT_EQ(ok->AsString(), "\xE4\xB8\xAD\xE6\x96\x87\xF0\x9F\x98\x80");
+    // An escaped backslash before a 'u' starts no unicode escape; a lone low surrogate after one still fails.
+    EXPECT_EQ(NQJsonFactory::ParseJsonString("\"\\\\u\"")->AsString(), "\\u");
+    EXPECT_FALSE(NQJsonFactory::ParseJsonString("[\"\\\\\", \"\\udc00\"]"));
 }
 
 TEST(NQJsonParse, DeepNestingFailsCleanly) {
@@ -336,6 +340,7 @@ TEST(NQJsonRoundTrip, ParseBuildParseIsStable) {
         "{}", "[]", "null", "0", "-1", "\"\"", "[[],{},[{}]]",
         R"({"a":[1,2,{"b":null,"c":[true,false]}],"d":"\u0000\u001f\"\\/","e":-0.5,"f":18446744073709551615})",
         "\"\xE4\xB8\xAD\xF0\x9F\x98\x80\"",
+        R"({"a\u0000b":1,"a":2})",  // a NUL inside a key keeps the two keys apart
     };
     for (const char* d : docs) {
         auto v = NQJsonFactory::ParseJsonString(d);

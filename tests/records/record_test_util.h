@@ -17,19 +17,16 @@ struct RoundTripCase {
     std::vector<std::string> keys;          // the writer's member order
 };
 
-inline std::vector<std::string> MemberKeys(const NQSharedPtr<NQJson>& json)
-{
+inline std::vector<std::string> MemberKeys(const NQSharedPtr<NQJson>& json) {
     std::vector<std::string> keys;
     if (json)
-        for (const CCA_String& key : json->MemberNames())
-            keys.push_back(key.str());
+        for (const CCA_String& key : json->MemberNames()) keys.push_back(key.str());
     return keys;
 }
 
 // Writes the filled record, reads the text into a fresh record and expects the same text back; a
 // second write of the filled record gives the same text (writers do not change the record).
-inline void ExpectRoundTrip(const RoundTripCase& c)
-{
+inline void ExpectRoundTrip(const RoundTripCase& c) {
     std::unique_ptr<G_Object> filled(c.makeFilled());
     std::unique_ptr<G_Object> fresh(c.makeFresh());
     EXPECT_EQ(MemberKeys(filled->ToJson()), c.keys);
@@ -40,7 +37,6 @@ inline void ExpectRoundTrip(const RoundTripCase& c)
     EXPECT_EQ(fresh->ToString(), text);
 }
 
-inline std::string RoundTripName(const testing::TestParamInfo<RoundTripCase>& info)
-{
+inline std::string RoundTripName(const testing::TestParamInfo<RoundTripCase>& info) {
     return info.param.name;
 }

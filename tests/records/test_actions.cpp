@@ -7,8 +7,7 @@
 
 namespace {
 
-G_Dest* FilledDest()
-{
+G_Dest* FilledDest() {
     auto* dest = new G_Dest();
     dest->type = G_Dest::FitR;
     dest->pageID = 4000000000u;
@@ -23,8 +22,7 @@ G_Dest* FilledDest()
 
 const std::vector<std::string> kActionHead = {"EventType", "ActionType"};
 
-std::vector<std::string> ActionKeys(std::vector<std::string> own)
-{
+std::vector<std::string> ActionKeys(std::vector<std::string> own) {
     std::vector<std::string> keys = kActionHead;
     keys.insert(keys.end(), own.begin(), own.end());
     return keys;
@@ -32,15 +30,14 @@ std::vector<std::string> ActionKeys(std::vector<std::string> own)
 
 class ActionRoundTrip : public testing::TestWithParam<RoundTripCase> {};
 
-TEST_P(ActionRoundTrip, WritesAndReadsBack)
-{
-    ExpectRoundTrip(GetParam());
-}
+TEST_P(ActionRoundTrip, WritesAndReadsBack) { ExpectRoundTrip(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(
     Records, ActionRoundTrip,
     testing::Values(
-        RoundTripCase{"Dest", [] { return FilledDest(); }, [] { return new G_Dest(); },
+        RoundTripCase{"Dest",
+                      [] { return FilledDest(); },
+                      [] { return new G_Dest(); },
                       {"DestType", "PageID", "PageIndex", "Left", "Right", "Top", "Bottom", "Zoom"}},
         RoundTripCase{"GotoA",
                       [] {
@@ -81,8 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                       [] { return new G_ActionMovie(); }, ActionKeys({"ResourceID", "Operator"})}),
     RoundTripName);
 
-TEST(Actions, WritersStartWithEventAndKind)
-{
+TEST(Actions, WritersStartWithEventAndKind) {
     struct Case {
         G_Action* action;
         const char* kind;
@@ -103,8 +99,7 @@ TEST(Actions, WritersStartWithEventAndKind)
     }
 }
 
-TEST(Actions, GotoLosesItsBookmarkNameOnARoundTrip)
-{
+TEST(Actions, GotoLosesItsBookmarkNameOnARoundTrip) {
     G_ActionGoto source;
     source.eventType = G_Action::CLICK;
     source.bookmarkName = "chapter-1";
@@ -124,8 +119,7 @@ TEST(Actions, GotoLosesItsBookmarkNameOnARoundTrip)
     EXPECT_EQ(named.bookmarkName, CCA_String("by-reader-key"));
 }
 
-TEST(Actions, GotoWithoutDestKeepsItsDestination)
-{
+TEST(Actions, GotoWithoutDestKeepsItsDestination) {
     G_ActionGoto action;
     action.dest->pageIndex = 9;
     action.dest->zoom = 2;
@@ -135,8 +129,7 @@ TEST(Actions, GotoWithoutDestKeepsItsDestination)
     EXPECT_EQ(action.eventType, G_Action::PO);
 }
 
-TEST(Actions, ReaderDefaultsFromEmptyObject)
-{
+TEST(Actions, ReaderDefaultsFromEmptyObject) {
     G_ActionSound sound;
     EXPECT_EQ(sound.volume, 100);
     sound.eventType = G_Action::CLICK;
@@ -177,16 +170,14 @@ TEST(Actions, ReaderDefaultsFromEmptyObject)
     EXPECT_EQ(go.bookmarkName, CCA_String(""));
 }
 
-TEST(Actions, ReaderIgnoresTheActionTypeKey)
-{
+TEST(Actions, ReaderIgnoresTheActionTypeKey) {
     G_ActionURI uri;
     uri.FromString("{\"ActionType\":\"Sound\",\"URI\":\"x\"}");
     EXPECT_EQ(uri.actionType, G_Action::URI);
     EXPECT_EQ(uri.uri, CCA_String("x"));
 }
 
-TEST(Dest, ReaderDefaultsDifferFromConstructor)
-{
+TEST(Dest, ReaderDefaultsDifferFromConstructor) {
     G_Dest fresh;
     EXPECT_EQ(fresh.pageIndex, -1);
     std::unique_ptr<G_Dest> dest(FilledDest());
@@ -201,8 +192,7 @@ TEST(Dest, ReaderDefaultsDifferFromConstructor)
     EXPECT_EQ(dest->zoom, 0);
 }
 
-TEST(Dest, Validity)
-{
+TEST(Dest, Validity) {
     struct Case {
         const char* name;
         uint32_t pageID;
@@ -232,8 +222,7 @@ TEST(Dest, Validity)
     }
 }
 
-TEST(Actions, GotoCopiesOwnTheirDestination)
-{
+TEST(Actions, GotoCopiesOwnTheirDestination) {
     auto* source = new G_ActionGoto();
     source->eventType = G_Action::PO;
     source->bookmarkName = "b";
@@ -258,8 +247,7 @@ TEST(Actions, GotoCopiesOwnTheirDestination)
     EXPECT_EQ(target.dest->pageIndex, 3);
 }
 
-TEST(Actions, CopiesCarryEveryField)
-{
+TEST(Actions, CopiesCarryEveryField) {
     G_ActionSound sound;
     sound.eventType = G_Action::CLICK;
     sound.volume = 7;
@@ -274,8 +262,7 @@ TEST(Actions, CopiesCarryEveryField)
     EXPECT_EQ(assigned.actionType, G_Action::Sound);
 }
 
-TEST(Records, ToStringOfAFreshRecordHasEveryMember)
-{
+TEST(Records, ToStringOfAFreshRecordHasEveryMember) {
     G_ActionGoto go;
     NQSharedPtr<NQJson> parsed = NQJsonFactory::ParseJsonString(go.ToString());
     ASSERT_TRUE(parsed);

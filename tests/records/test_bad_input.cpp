@@ -22,8 +22,7 @@ struct RecordCase {
 };
 
 // Records with content in every member, so that a change is visible in their text.
-std::vector<RecordCase> AllRecords()
-{
+std::vector<RecordCase> AllRecords() {
     return {
         {"Dest",
          [] {
@@ -180,26 +179,34 @@ std::vector<RecordCase> AllRecords()
     };
 }
 
-std::string DeepArrays(int depth)
-{
+std::string DeepArrays(int depth) {
     return std::string(static_cast<size_t>(depth), '[') + std::string(static_cast<size_t>(depth), ']');
 }
 
 class BadInput : public testing::TestWithParam<RecordCase> {};
 
-TEST_P(BadInput, TextThatIsNotJsonLeavesTheRecordUnchanged)
-{
+TEST_P(BadInput, TextThatIsNotJsonLeavesTheRecordUnchanged) {
     std::unique_ptr<G_Object> record(GetParam().makeFilled());
     const CCA_String before = record->ToString();
     const std::string deep = DeepArrays(100000);
     const std::string deepObjects = [] {
         std::string text;
-        for (int i = 0; i < 100000; ++i)
-            text += "{\"a\":";
+        for (int i = 0; i < 100000; ++i) text += "{\"a\":";
         return text + "1" + std::string(100000, '}');
     }();
-    const char* inputs[] = {nullptr, "", " ", "not json", "{", "{\"Title\":", "{\"a\":1,}", "{'a':1}",
-                            "{\"a\":\"\xff\xfe\"}", "{\"a\":\"\\ud800\"}", "{} {}", "{}x", deep.c_str(),
+    const char* inputs[] = {nullptr,
+                            "",
+                            " ",
+                            "not json",
+                            "{",
+                            "{\"Title\":",
+                            "{\"a\":1,}",
+                            "{'a':1}",
+                            "{\"a\":\"\xff\xfe\"}",
+                            "{\"a\":\"\\ud800\"}",
+                            "{} {}",
+                            "{}x",
+                            deep.c_str(),
                             deepObjects.c_str()};
     for (const char* input : inputs) {
         record->FromString(input);
@@ -216,8 +223,7 @@ TEST_P(BadInput, TextThatIsNotJsonLeavesTheRecordUnchanged)
 }
 
 // The record's own JSON with every member replaced by a value of another type.
-NQSharedPtr<NQJson> WithWrongTypes(const NQSharedPtr<NQJson>& json, NQSharedPtr<NQJson>& expected)
-{
+NQSharedPtr<NQJson> WithWrongTypes(const NQSharedPtr<NQJson>& json, NQSharedPtr<NQJson>& expected) {
     NQSharedPtr<NQJson> wrong = NQJsonFactory::CreateObject();
     expected = NQJsonFactory::CreateObject();
     for (const CCA_String& key : json->MemberNames()) {
@@ -234,25 +240,23 @@ NQSharedPtr<NQJson> WithWrongTypes(const NQSharedPtr<NQJson>& json, NQSharedPtr<
             wrong->SetMember(key, NQJsonFactory::ParseJsonString("{\"x\":1}"));
         // A nested record handed a value that is no object reads its defaults, as from "{}"; a member
         // that should be an array is ignored, as when missing.
-        if (member->IsObject())
-            expected->SetMember(key, NQJsonFactory::CreateObject());
+        if (member->IsObject()) expected->SetMember(key, NQJsonFactory::CreateObject());
     }
     return wrong;
 }
 
-TEST_P(BadInput, MembersOfTheWrongTypeReadAsDefaults)
-{
+TEST_P(BadInput, MembersOfTheWrongTypeReadAsDefaults) {
     std::unique_ptr<G_Object> record(GetParam().makeFilled());
     std::unique_ptr<G_Object> reference(GetParam().makeFilled());
     NQSharedPtr<NQJson> expected;
     NQSharedPtr<NQJson> wrong = WithWrongTypes(record->ToJson(), expected);
     record->FromJson(wrong);
     reference->FromJson(expected);
-    EXPECT_EQ(record->ToString(), reference->ToString()) << NQJsonFactory::BuildJsonString(wrong.get()).c_str();
+    EXPECT_EQ(record->ToString(), reference->ToString())
+        << NQJsonFactory::BuildJsonString(wrong.get()).c_str();
 }
 
-TEST_P(BadInput, JsonThatIsNoObjectReadsAsDefaults)
-{
+TEST_P(BadInput, JsonThatIsNoObjectReadsAsDefaults) {
     for (const char* text : {"[1,2]", "5", "\"s\"", "null", "true", "[]"}) {
         std::unique_ptr<G_Object> record(GetParam().makeFilled());
         std::unique_ptr<G_Object> reference(GetParam().makeFilled());
@@ -262,13 +266,12 @@ TEST_P(BadInput, JsonThatIsNoObjectReadsAsDefaults)
     }
 }
 
-TEST_P(BadInput, NestingWithinTheParserLimitIsHarmless)
-{
+TEST_P(BadInput, NestingWithinTheParserLimitIsHarmless) {
     std::unique_ptr<G_Object> record(GetParam().makeFilled());
     std::string nested = DeepArrays(400);
     std::string text = "{";
-    for (const char* key : {"Actions", "Dest", "ObjData", "PageObjRef", "ObjRef", "GoodsInfos", "ExtenionDatas",
-                            "Extention", "Seller", "DeltaX", "Title", "Quantity"})
+    for (const char* key : {"Actions", "Dest", "ObjData", "PageObjRef", "ObjRef", "GoodsInfos",
+                            "ExtenionDatas", "Extention", "Seller", "DeltaX", "Title", "Quantity"})
         text += std::string("\"") + key + "\":" + nested + ",";
     text.back() = '}';
     record->FromString(text.c_str());
@@ -278,16 +281,14 @@ TEST_P(BadInput, NestingWithinTheParserLimitIsHarmless)
 INSTANTIATE_TEST_SUITE_P(Records, BadInput, testing::ValuesIn(AllRecords()),
                          [](const testing::TestParamInfo<RecordCase>& info) { return info.param.name; });
 
-TEST(BadInput, VeryLargeInputIsReadWhole)
-{
+TEST(BadInput, VeryLargeInputIsReadWhole) {
     std::string title(8u << 20, 'x');
     G_OutlineItem item;
     item.FromString(("{\"Title\":\"" + title + "\"}").c_str());
     EXPECT_EQ(item.title.GetLength(), static_cast<int>(title.size()));
 
     std::string many = "{\"ObjData\":[";
-    for (int i = 0; i < 200000; ++i)
-        many += "\"d\",";
+    for (int i = 0; i < 200000; ++i) many += "\"d\",";
     many.back() = ']';
     many += "}";
     G_CustomTagItem tag;
@@ -295,8 +296,7 @@ TEST(BadInput, VeryLargeInputIsReadWhole)
     EXPECT_EQ(tag.objData.GetSize(), 200000);
 
     std::string actions = "{\"Actions\":[";
-    for (int i = 0; i < 20000; ++i)
-        actions += "{\"ActionType\":\"Sound\"},";
+    for (int i = 0; i < 20000; ++i) actions += "{\"ActionType\":\"Sound\"},";
     actions.back() = ']';
     actions += "}";
     G_OutlineItem withActions;
@@ -304,8 +304,7 @@ TEST(BadInput, VeryLargeInputIsReadWhole)
     EXPECT_EQ(withActions.actions.GetSize(), 20000);
 }
 
-TEST(BadInput, TruncatedInvoiceXmlFailsCleanly)
-{
+TEST(BadInput, TruncatedInvoiceXmlFailsCleanly) {
     G_InvoiceInfoData source;
     source.invoiceCode = "c";
     G_GoodsInfosData goods;
@@ -324,19 +323,17 @@ TEST(BadInput, TruncatedInvoiceXmlFailsCleanly)
     EXPECT_EQ(record.invoiceCode, CCA_String("c"));
 }
 
-TEST(BadInput, HostileInvoiceXml)
-{
+TEST(BadInput, HostileInvoiceXml) {
     std::string deep = "<eInvoice><GoodsInfos>";
-    for (int i = 0; i < 20000; ++i)
-        deep += "<g>";
-    for (int i = 0; i < 20000; ++i)
-        deep += "</g>";
+    for (int i = 0; i < 20000; ++i) deep += "<g>";
+    for (int i = 0; i < 20000; ++i) deep += "</g>";
     deep += "</GoodsInfos></eInvoice>";
     const char* inputs[] = {
         "<eInvoice><InvoiceCode>\xff\xfe</InvoiceCode></eInvoice>",
         "<!DOCTYPE x [<!ENTITY e \"bomb\">]><eInvoice><InvoiceCode>&e;</InvoiceCode></eInvoice>",
         "<eInvoice><TaxTotalAmount>1e999999</TaxTotalAmount><GoodsInfos>text only</GoodsInfos></eInvoice>",
-        "<eInvoice><Seller>text</Seller><Buyer/><Extention><Name><Name>x</Name></Name></Extention></eInvoice>",
+        "<eInvoice><Seller>text</Seller><Buyer/><Extention><Name><Name>x</Name></Name></Extention></"
+        "eInvoice>",
         deep.c_str(),
     };
     for (const char* input : inputs) {

@@ -7,8 +7,7 @@
 
 namespace {
 
-G_Font* FilledFont()
-{
+G_Font* FilledFont() {
     auto* font = new G_Font();
     font->fontName = "SimSun";
     font->familyName = "宋体";
@@ -18,57 +17,56 @@ G_Font* FilledFont()
     return font;
 }
 
-G_TextCode* FilledTextCode()
-{
+G_TextCode* FilledTextCode() {
     auto* code = new G_TextCode();
     code->text = CCA_StringConverter::utf8_to_unicode("Zoë 发票 😀");
-    for (float value : {1.5f, 2.0f, -3.25f})
-        code->deltaX.Add(value);
+    for (float value : {1.5f, 2.0f, -3.25f}) code->deltaX.Add(value);
     code->deltaY.Add(0.5f);
     return code;
 }
 
 class ContentRoundTrip : public testing::TestWithParam<RoundTripCase> {};
 
-TEST_P(ContentRoundTrip, WritesAndReadsBack)
-{
-    ExpectRoundTrip(GetParam());
-}
+TEST_P(ContentRoundTrip, WritesAndReadsBack) { ExpectRoundTrip(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Records, ContentRoundTrip,
-    testing::Values(
-        RoundTripCase{"Font", [] { return FilledFont(); }, [] { return new G_Font(); },
-                      {"FontName", "FamilyName", "Charset", "Serif", "Bold", "Italic", "FixedWidth", "FontFile"}},
-        RoundTripCase{"TextCode", [] { return FilledTextCode(); }, [] { return new G_TextCode(); },
-                      {"TextCode", "DeltaX", "DeltaY"}},
-        RoundTripCase{"MultiMedia",
-                      [] {
-                          auto* info = new G_MultiMediaInfo();
-                          info->type = G_MultiMediaInfo::Video;
-                          info->format = "mp4";
-                          info->fileLoc = "Res/v.mp4";
-                          return info;
-                      },
-                      [] { return new G_MultiMediaInfo(); }, {"Type", "Format", "FileLoc"}},
-        RoundTripCase{"Attachment",
-                      [] {
-                          auto* info = new G_AttachmentInfo();
-                          info->name = "original_invoice.xml";
-                          info->format = "xml";
-                          info->creationDate = "2020-08-17";
-                          info->size = 40.25f;
-                          info->fileLoc = "Attachs/original_invoice.xml";
-                          info->attachID = 3000000000u;
-                          info->visible = false;
-                          return info;
-                      },
-                      [] { return new G_AttachmentInfo(); },
-                      {"Name", "Format", "CreationDate", "Size", "FileLoc", "AttachID", "Visible"}}),
-    RoundTripName);
+INSTANTIATE_TEST_SUITE_P(Records, ContentRoundTrip,
+                         testing::Values(RoundTripCase{"Font",
+                                                       [] { return FilledFont(); },
+                                                       [] { return new G_Font(); },
+                                                       {"FontName", "FamilyName", "Charset", "Serif", "Bold",
+                                                        "Italic", "FixedWidth", "FontFile"}},
+                                         RoundTripCase{"TextCode",
+                                                       [] { return FilledTextCode(); },
+                                                       [] { return new G_TextCode(); },
+                                                       {"TextCode", "DeltaX", "DeltaY"}},
+                                         RoundTripCase{"MultiMedia",
+                                                       [] {
+                                                           auto* info = new G_MultiMediaInfo();
+                                                           info->type = G_MultiMediaInfo::Video;
+                                                           info->format = "mp4";
+                                                           info->fileLoc = "Res/v.mp4";
+                                                           return info;
+                                                       },
+                                                       [] { return new G_MultiMediaInfo(); },
+                                                       {"Type", "Format", "FileLoc"}},
+                                         RoundTripCase{"Attachment",
+                                                       [] {
+                                                           auto* info = new G_AttachmentInfo();
+                                                           info->name = "original_invoice.xml";
+                                                           info->format = "xml";
+                                                           info->creationDate = "2020-08-17";
+                                                           info->size = 40.25f;
+                                                           info->fileLoc = "Attachs/original_invoice.xml";
+                                                           info->attachID = 3000000000u;
+                                                           info->visible = false;
+                                                           return info;
+                                                       },
+                                                       [] { return new G_AttachmentInfo(); },
+                                                       {"Name", "Format", "CreationDate", "Size", "FileLoc",
+                                                        "AttachID", "Visible"}}),
+                         RoundTripName);
 
-TEST(Content, FontReaderDefaults)
-{
+TEST(Content, FontReaderDefaults) {
     EXPECT_EQ(G_Font().charset, CCA_String("unicode"));
     std::unique_ptr<G_Font> font(FilledFont());
     font->FromString("{}");
@@ -79,8 +77,7 @@ TEST(Content, FontReaderDefaults)
     EXPECT_FALSE(font->serif || font->bold || font->italic || font->fixedWidth);
 }
 
-TEST(Content, SetFontByName)
-{
+TEST(Content, SetFontByName) {
     struct Case {
         const char* name;
         const char* value;
@@ -110,8 +107,7 @@ TEST(Content, SetFontByName)
     EXPECT_FALSE(font.bold);
 }
 
-TEST(Content, TextCodeCarriesUnicodeAndAppendsDeltas)
-{
+TEST(Content, TextCodeCarriesUnicodeAndAppendsDeltas) {
     std::unique_ptr<G_TextCode> code(FilledTextCode());
     NQSharedPtr<NQJson> json = code->ToJson();
     EXPECT_EQ(json->GetString("TextCode"), CCA_String("Zoë 发票 😀"));
@@ -135,8 +131,7 @@ TEST(Content, TextCodeCarriesUnicodeAndAppendsDeltas)
     EXPECT_EQ(fromEmpty.transforms.GetSize(), 1);
 }
 
-TEST(Content, TextCodeCopiesTransforms)
-{
+TEST(Content, TextCodeCopiesTransforms) {
     G_TextCode code;
     G_Transform transform;
     transform.codePosition = 2;
@@ -152,8 +147,7 @@ TEST(Content, TextCodeCopiesTransforms)
     EXPECT_EQ(G_Transform().codePosition, -1);
 }
 
-TEST(Content, MultimediaAndAttachmentReaderDefaults)
-{
+TEST(Content, MultimediaAndAttachmentReaderDefaults) {
     G_MultiMediaInfo media;
     media.FromString(R"({"Type":"Audio"})");
     EXPECT_EQ(media.type, G_MultiMediaInfo::Audio);
@@ -170,8 +164,7 @@ TEST(Content, MultimediaAndAttachmentReaderDefaults)
     EXPECT_EQ(attachment.attachID, 0u);
 }
 
-TEST(Content, DescriptorsHaveNoJsonContent)
-{
+TEST(Content, DescriptorsHaveNoJsonContent) {
     EXPECT_EQ(G_TextObj().ToString(), CCA_String("{}"));
     EXPECT_EQ(G_ImageObj().ToString(), CCA_String("{}"));
     EXPECT_EQ(G_Transform().ToString(), CCA_String("{}"));
@@ -185,8 +178,7 @@ TEST(Content, DescriptorsHaveNoJsonContent)
     EXPECT_EQ(text.value5, 700);
 }
 
-TEST(Content, DescriptorDefaultsAndCopies)
-{
+TEST(Content, DescriptorDefaultsAndCopies) {
     G_TextObj text;
     EXPECT_EQ(text.value1, 10.0f);
     EXPECT_EQ(text.value2, 1.0f);
@@ -218,8 +210,7 @@ TEST(Content, DescriptorDefaultsAndCopies)
     EXPECT_EQ(image.value1 + image.value2 + image.value3, 0);
 }
 
-TEST(Content, PlainStructures)
-{
+TEST(Content, PlainStructures) {
     G_TextUnit unit;
     EXPECT_EQ(unit.value2, 400);
     unit.text1 = u"文字";

@@ -7,8 +7,7 @@
 
 namespace {
 
-G_OutlineItem* FilledOutline()
-{
+G_OutlineItem* FilledOutline() {
     auto* item = new G_OutlineItem();
     item->nodeText = "Chapter 1";
     item->title = "第一章";
@@ -32,8 +31,7 @@ G_OutlineItem* FilledOutline()
     return item;
 }
 
-G_Bookmark* FilledBookmark()
-{
+G_Bookmark* FilledBookmark() {
     auto* bookmark = new G_Bookmark();
     bookmark->nodeText = "mark";
     bookmark->bookmarkName = "name";
@@ -43,8 +41,7 @@ G_Bookmark* FilledBookmark()
     return bookmark;
 }
 
-G_PageObjRef* FilledRef(uint32_t page)
-{
+G_PageObjRef* FilledRef(uint32_t page) {
     auto* ref = new G_PageObjRef();
     ref->pageID = page;
     ref->objIDs.Add(1);
@@ -52,8 +49,7 @@ G_PageObjRef* FilledRef(uint32_t page)
     return ref;
 }
 
-G_CustomTagItem* FilledTag()
-{
+G_CustomTagItem* FilledTag() {
     auto* tag = new G_CustomTagItem();
     tag->nodeText = "tag";
     tag->customTagName = "Invoice";
@@ -66,46 +62,45 @@ G_CustomTagItem* FilledTag()
 
 class NavigationRoundTrip : public testing::TestWithParam<RoundTripCase> {};
 
-TEST_P(NavigationRoundTrip, WritesAndReadsBack)
-{
-    ExpectRoundTrip(GetParam());
-}
+TEST_P(NavigationRoundTrip, WritesAndReadsBack) { ExpectRoundTrip(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(
     Records, NavigationRoundTrip,
-    testing::Values(
-        RoundTripCase{"Outline", [] { return static_cast<G_Object*>(FilledOutline()); },
-                      [] { return static_cast<G_Object*>(new G_OutlineItem()); },
-                      {"Type", "Text", "Title", "Count", "Expanded", "Actions"}},
-        RoundTripCase{"Bookmark", [] { return static_cast<G_Object*>(FilledBookmark()); },
-                      [] { return static_cast<G_Object*>(new G_Bookmark()); },
-                      {"Type", "Text", "BookmarkName", "Dest"}},
-        RoundTripCase{"CustomTag", [] { return static_cast<G_Object*>(FilledTag()); },
-                      [] { return static_cast<G_Object*>(new G_CustomTagItem()); },
-                      {"Type", "Text", "CustomTagName", "ObjData", "PageObjRef"}},
-        RoundTripCase{"PageObjRef", [] { return static_cast<G_Object*>(FilledRef(9)); },
-                      [] { return static_cast<G_Object*>(new G_PageObjRef()); }, {"PageID", "ObjRef"}},
-        RoundTripCase{"PageObjInfo",
-                      [] {
-                          auto* info = new G_PageObjInfo();
-                          info->pageIndex = 6;
-                          info->objType = G_PageObjText;
-                          return static_cast<G_Object*>(info);
-                      },
-                      [] { return static_cast<G_Object*>(new G_PageObjInfo()); },
-                      {"PageIndex", "ObjType", "PathData"}}),
+    testing::Values(RoundTripCase{"Outline",
+                                  [] { return static_cast<G_Object*>(FilledOutline()); },
+                                  [] { return static_cast<G_Object*>(new G_OutlineItem()); },
+                                  {"Type", "Text", "Title", "Count", "Expanded", "Actions"}},
+                    RoundTripCase{"Bookmark",
+                                  [] { return static_cast<G_Object*>(FilledBookmark()); },
+                                  [] { return static_cast<G_Object*>(new G_Bookmark()); },
+                                  {"Type", "Text", "BookmarkName", "Dest"}},
+                    RoundTripCase{"CustomTag",
+                                  [] { return static_cast<G_Object*>(FilledTag()); },
+                                  [] { return static_cast<G_Object*>(new G_CustomTagItem()); },
+                                  {"Type", "Text", "CustomTagName", "ObjData", "PageObjRef"}},
+                    RoundTripCase{"PageObjRef",
+                                  [] { return static_cast<G_Object*>(FilledRef(9)); },
+                                  [] { return static_cast<G_Object*>(new G_PageObjRef()); },
+                                  {"PageID", "ObjRef"}},
+                    RoundTripCase{"PageObjInfo",
+                                  [] {
+                                      auto* info = new G_PageObjInfo();
+                                      info->pageIndex = 6;
+                                      info->objType = G_PageObjText;
+                                      return static_cast<G_Object*>(info);
+                                  },
+                                  [] { return static_cast<G_Object*>(new G_PageObjInfo()); },
+                                  {"PageIndex", "ObjType", "PathData"}}),
     RoundTripName);
 
-TEST(Navigation, NodeTypeWords)
-{
+TEST(Navigation, NodeTypeWords) {
     EXPECT_EQ(G_OutlineItem().nodeType, CCA_String("Outline"));
     EXPECT_EQ(G_Bookmark().nodeType, CCA_String("Bookmark"));
     EXPECT_EQ(G_CustomTagItem().nodeType, CCA_String("CustomTag"));
     EXPECT_EQ(G_OutlineItem().nodeText, CCA_String(""));
 }
 
-TEST(Navigation, OutlineReaderDefaultsKeepActions)
-{
+TEST(Navigation, OutlineReaderDefaultsKeepActions) {
     std::unique_ptr<G_OutlineItem> item(FilledOutline());
     item->expanded = true;
     EXPECT_TRUE(G_OutlineItem().expanded);
@@ -118,8 +113,7 @@ TEST(Navigation, OutlineReaderDefaultsKeepActions)
     EXPECT_EQ(item->actions.GetSize(), 5);
 }
 
-TEST(Navigation, OutlineActionsAreMadeByTheirKind)
-{
+TEST(Navigation, OutlineActionsAreMadeByTheirKind) {
     G_OutlineItem item;
     item.FromString(R"({"Actions":[{"ActionType":"Sound","Volume":40},{"Volume":3},{"ActionType":"Link"},
                        {"ActionType":"GotoA","AttachID":5},{"ActionType":"Movie","Operator":"Stop"},
@@ -141,8 +135,7 @@ TEST(Navigation, OutlineActionsAreMadeByTheirKind)
     EXPECT_EQ(uri->uri, CCA_String("u"));
 }
 
-TEST(Navigation, ReadingTwiceAppends)
-{
+TEST(Navigation, ReadingTwiceAppends) {
     const char* outline = R"({"Actions":[{"ActionType":"URI"},{"ActionType":"Sound"}]})";
     G_OutlineItem item;
     item.FromString(outline);
@@ -169,8 +162,7 @@ TEST(Navigation, ReadingTwiceAppends)
     EXPECT_EQ(ref.objIDs.GetSize(), 3);
 }
 
-TEST(Navigation, BookmarkRoundTripKeepsEverything)
-{
+TEST(Navigation, BookmarkRoundTripKeepsEverything) {
     std::unique_ptr<G_Bookmark> source(FilledBookmark());
     G_Bookmark read;
     read.FromJson(source->ToJson());
@@ -182,8 +174,7 @@ TEST(Navigation, BookmarkRoundTripKeepsEverything)
     EXPECT_EQ(read.dest->top, 100);
 }
 
-TEST(Navigation, CopyRestoresTheClassNodeType)
-{
+TEST(Navigation, CopyRestoresTheClassNodeType) {
     G_Bookmark bookmark;
     bookmark.FromString(R"({"Type":"Outline","Text":"t"})");
     EXPECT_EQ(bookmark.nodeType, CCA_String("Outline"));
@@ -203,8 +194,7 @@ TEST(Navigation, CopyRestoresTheClassNodeType)
     EXPECT_EQ(G_CustomTagItem(tag).nodeType, CCA_String("CustomTag"));
 }
 
-TEST(Navigation, PageObjInfoDoesNotReadThePath)
-{
+TEST(Navigation, PageObjInfoDoesNotReadThePath) {
     G_PageObjInfo info;
     info.pageIndex = 2;
     info.objType = G_PageObjImage;
@@ -226,14 +216,12 @@ TEST(Navigation, PageObjInfoDoesNotReadThePath)
     EXPECT_EQ(keep.objType, G_PageObjUnknown);
 }
 
-TEST(Navigation, CopiesOwnTheirSubRecords)
-{
+TEST(Navigation, CopiesOwnTheirSubRecords) {
     std::unique_ptr<G_OutlineItem> outline(FilledOutline());
     outline->actions[1]->actionType = G_Action::Goto;  // a changed kind word does not change the copy's class
     auto copy = std::make_unique<G_OutlineItem>(*outline);
     ASSERT_EQ(copy->actions.GetSize(), 5);
-    for (int i = 0; i < 5; ++i)
-        EXPECT_NE(copy->actions[i], outline->actions[i]);
+    for (int i = 0; i < 5; ++i) EXPECT_NE(copy->actions[i], outline->actions[i]);
     EXPECT_NE(dynamic_cast<G_ActionURI*>(copy->actions[1]), nullptr);
     EXPECT_EQ(copy->ToString(), outline->ToString());
     // Each action is deleted exactly once whichever record goes first (sanitizer runs).
@@ -273,8 +261,7 @@ TEST(Navigation, CopiesOwnTheirSubRecords)
     EXPECT_EQ(bookmarkAssigned.dest->pageIndex, 4);
 }
 
-TEST(Navigation, NullEntriesInOwnedArraysAreSkipped)
-{
+TEST(Navigation, NullEntriesInOwnedArraysAreSkipped) {
     G_OutlineItem item;
     item.actions.Add(nullptr);
     item.actions.Add(new G_ActionURI());
@@ -289,12 +276,12 @@ TEST(Navigation, NullEntriesInOwnedArraysAreSkipped)
     EXPECT_EQ(tagCopy.pageObjRefs.GetSize(), 0);
 }
 
-TEST(Navigation, PageObjRefKeepsUnsignedIdentifiers)
-{
+TEST(Navigation, PageObjRefKeepsUnsignedIdentifiers) {
     G_PageObjRef ref;
     ref.FromString(R"({"PageID":1,"ObjRef":[0,2147483647,2147483648,4294967295,4294967296,-1,"x",1.5]})");
     std::vector<unsigned int> ids(ref.objIDs.begin(), ref.objIDs.end());
-    EXPECT_EQ(ids, (std::vector<unsigned int>{0, 2147483647u, 2147483648u, 4294967295u, 0, 4294967295u, 0, 0}));
+    EXPECT_EQ(ids,
+              (std::vector<unsigned int>{0, 2147483647u, 2147483648u, 4294967295u, 0, 4294967295u, 0, 0}));
 }
 
 }  // namespace

@@ -15,19 +15,17 @@ namespace {
 class RecordingMonitor : public IG_TaskMonitor {
 public:
     explicit RecordingMonitor(bool* deleted = nullptr) : m_deleted(deleted) {}
-    ~RecordingMonitor() override
-    {
-        if (m_deleted)
-            *m_deleted = true;
+    ~RecordingMonitor() override {
+        if (m_deleted) *m_deleted = true;
     }
-    void Begin(const CCA_String& title, const CCA_String& message, int32_t minimum, int32_t maximum) override
-    {
+    void Begin(const CCA_String& title, const CCA_String& message, int32_t minimum,
+               int32_t maximum) override {
         calls.push_back("Begin " + title.str() + "/" + message.str() + " " + std::to_string(minimum) + " " +
                         std::to_string(maximum));
     }
-    void SetPos(int32_t position, const CCA_String& message, int32_t maximum) override
-    {
-        calls.push_back("SetPos " + std::to_string(position) + " " + message.str() + " " + std::to_string(maximum));
+    void SetPos(int32_t position, const CCA_String& message, int32_t maximum) override {
+        calls.push_back("SetPos " + std::to_string(position) + " " + message.str() + " " +
+                        std::to_string(maximum));
         positions.push_back(position);
     }
     void End() override { calls.push_back("End"); }
@@ -41,8 +39,7 @@ private:
     bool* m_deleted;
 };
 
-TEST(TaskMonitor, EmptyMonitorDoesNothing)
-{
+TEST(TaskMonitor, EmptyMonitorDoesNothing) {
     std::unique_ptr<IG_TaskMonitor> monitor(CreateEmptyTaskMonitor());
     ASSERT_NE(monitor, nullptr);
     monitor->Begin("t", "m", 0, 10);
@@ -51,8 +48,7 @@ TEST(TaskMonitor, EmptyMonitorDoesNothing)
     EXPECT_FALSE(monitor->IsCancelled());
 }
 
-TEST(TaskMonitor, FourSubStepsShareTheParentRange)
-{
+TEST(TaskMonitor, FourSubStepsShareTheParentRange) {
     RecordingMonitor parent;
     std::unique_ptr<IG_TaskMonitor> steps(CreateSubStepTaskMonitor(&parent, 4));
     for (int i = 0; i < 4; ++i) {
@@ -65,19 +61,17 @@ TEST(TaskMonitor, FourSubStepsShareTheParentRange)
     EXPECT_EQ(parent.calls, expected);
 }
 
-TEST(TaskMonitor, NewMaximumRescalesTheSubStep)
-{
+TEST(TaskMonitor, NewMaximumRescalesTheSubStep) {
     RecordingMonitor parent;
     std::unique_ptr<IG_TaskMonitor> steps(CreateSubStepTaskMonitor(&parent, 4));
     steps->Begin("t", "m", 0, 100);
     steps->SetPos(100, "m", 200);  // now half of the 0..200 range: middle of the first quarter
     EXPECT_EQ(parent.positions, std::vector<int32_t>{125});
-    steps->SetPos(200, "m", -1);   // maximum 200 is kept
+    steps->SetPos(200, "m", -1);  // maximum 200 is kept
     EXPECT_EQ(parent.positions.back(), 250);
 }
 
-TEST(TaskMonitor, SubStepsBeyondTheCountMapPastTheRange)
-{
+TEST(TaskMonitor, SubStepsBeyondTheCountMapPastTheRange) {
     RecordingMonitor parent;
     std::unique_ptr<IG_TaskMonitor> steps(CreateSubStepTaskMonitor(&parent, 2));
     for (int i = 0; i < 3; ++i) {
@@ -90,8 +84,7 @@ TEST(TaskMonitor, SubStepsBeyondTheCountMapPastTheRange)
     EXPECT_EQ(std::count(parent.calls.begin(), parent.calls.end(), "End"), 1);
 }
 
-TEST(TaskMonitor, SubStepCancellationIsTheParents)
-{
+TEST(TaskMonitor, SubStepCancellationIsTheParents) {
     RecordingMonitor parent;
     std::unique_ptr<IG_TaskMonitor> steps(CreateSubStepTaskMonitor(&parent, 3));
     EXPECT_FALSE(steps->IsCancelled());
@@ -109,8 +102,7 @@ struct BrokenLimitCase {
 
 class SubStepLimits : public testing::TestWithParam<BrokenLimitCase> {};
 
-TEST_P(SubStepLimits, GiveBoundedPositions)
-{
+TEST_P(SubStepLimits, GiveBoundedPositions) {
     const BrokenLimitCase& c = GetParam();
     RecordingMonitor parent;
     std::unique_ptr<IG_TaskMonitor> steps(CreateSubStepTaskMonitor(&parent, c.count));
@@ -133,8 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BrokenLimitCase{"WidestRange", 1, INT32_MIN, INT32_MAX, INT32_MAX, -1, 1000}),
     [](const testing::TestParamInfo<BrokenLimitCase>& info) { return info.param.name; });
 
-TEST(TaskMonitor, SubStepWithoutParentReportsNowhere)
-{
+TEST(TaskMonitor, SubStepWithoutParentReportsNowhere) {
     std::unique_ptr<IG_TaskMonitor> steps(CreateSubStepTaskMonitor(nullptr, 2));
     steps->Begin("t", "m", 0, 10);
     steps->SetPos(5, "m", -1);
@@ -142,8 +133,7 @@ TEST(TaskMonitor, SubStepWithoutParentReportsNowhere)
     EXPECT_FALSE(steps->IsCancelled());
 }
 
-TEST(TaskMonitor, ProxyPassesThroughAndNeverEnds)
-{
+TEST(TaskMonitor, ProxyPassesThroughAndNeverEnds) {
     RecordingMonitor target;
     std::unique_ptr<IG_TaskMonitor> proxy(CreateTaskMonitorProxy(&target));
     proxy->Begin("title", "start", 10, 20);
@@ -157,8 +147,7 @@ TEST(TaskMonitor, ProxyPassesThroughAndNeverEnds)
     EXPECT_TRUE(proxy->IsCancelled());
 }
 
-TEST(TaskMonitor, ProxyWithoutTargetDoesNothing)
-{
+TEST(TaskMonitor, ProxyWithoutTargetDoesNothing) {
     std::unique_ptr<IG_TaskMonitor> proxy(CreateTaskMonitorProxy(nullptr));
     proxy->Begin("t", "m", 0, 1);
     proxy->SetPos(1, "m", -1);
@@ -166,8 +155,7 @@ TEST(TaskMonitor, ProxyWithoutTargetDoesNothing)
     EXPECT_FALSE(proxy->IsCancelled());
 }
 
-TEST(TaskMonitor, OwningWrapperEndsThenDeletes)
-{
+TEST(TaskMonitor, OwningWrapperEndsThenDeletes) {
     bool deleted = false;
     auto* monitor = new RecordingMonitor(&deleted);
     {
@@ -178,8 +166,7 @@ TEST(TaskMonitor, OwningWrapperEndsThenDeletes)
     EXPECT_TRUE(deleted);
 }
 
-TEST(TaskMonitor, BorrowingWrapperLeavesTheMonitorAlive)
-{
+TEST(TaskMonitor, BorrowingWrapperLeavesTheMonitorAlive) {
     bool deleted = false;
     RecordingMonitor monitor(&deleted);
     { TaskMonitorWrapper wrapper(&monitor, "t", "m", 0, 5, false); }
@@ -187,8 +174,7 @@ TEST(TaskMonitor, BorrowingWrapperLeavesTheMonitorAlive)
     EXPECT_EQ(monitor.calls, (std::vector<std::string>{"Begin t/m 0 5", "End"}));
 }
 
-TEST(TaskMonitor, MovedWrapperEndsAndDeletesOnce)
-{
+TEST(TaskMonitor, MovedWrapperEndsAndDeletesOnce) {
     bool deleted = false;
     auto* monitor = new RecordingMonitor(&deleted);
     std::vector<std::string>* calls = &monitor->calls;
@@ -206,8 +192,7 @@ TEST(TaskMonitor, MovedWrapperEndsAndDeletesOnce)
     EXPECT_TRUE(deleted);
 }
 
-TEST(TaskMonitor, WrapperOfNullDoesNothing)
-{
+TEST(TaskMonitor, WrapperOfNullDoesNothing) {
     TaskMonitorWrapper wrapper(nullptr, "t", "m", 0, 1, true);
     EXPECT_EQ(wrapper.Monitor(), nullptr);
 }

@@ -22,8 +22,7 @@ public:
 };
 int CountedData::live = 0;
 
-G_OutlineItem* Outline(const char* text)
-{
+G_OutlineItem* Outline(const char* text) {
     auto* item = new G_OutlineItem();
     item->nodeText = text;
     item->title = text;
@@ -31,41 +30,36 @@ G_OutlineItem* Outline(const char* text)
 }
 
 // The whole-tree invariant: sub-node i has index i, this node as parent and level + 1.
-::testing::AssertionResult TreeIsConsistent(const G_TreeNode* node)
-{
+::testing::AssertionResult TreeIsConsistent(const G_TreeNode* node) {
     for (int i = 0; i < node->SubNodeCount(); ++i) {
         const G_TreeNode* sub = node->SubNode(i);
         if (!sub)
-            return ::testing::AssertionFailure() << "null sub-node " << i << " under '" << node->NodeText() << "'";
+            return ::testing::AssertionFailure()
+                   << "null sub-node " << i << " under '" << node->NodeText() << "'";
         if (sub->Index() != i || sub->ParentNode() != node || sub->Level() != node->Level() + 1)
             return ::testing::AssertionFailure()
-                   << "sub-node '" << sub->NodeText() << "' at " << i << " has index " << sub->Index() << ", level "
-                   << sub->Level() << " under level " << node->Level();
+                   << "sub-node '" << sub->NodeText() << "' at " << i << " has index " << sub->Index()
+                   << ", level " << sub->Level() << " under level " << node->Level();
         auto nested = TreeIsConsistent(sub);
-        if (!nested)
-            return nested;
+        if (!nested) return nested;
     }
     return ::testing::AssertionSuccess();
 }
 
 // The texts of the subtree in pre-order, children in brackets: "a[b c[d]]".
-std::string Shape(const G_TreeNode* node)
-{
+std::string Shape(const G_TreeNode* node) {
     std::string out;
     for (int i = 0; i < node->SubNodeCount(); ++i) {
         const G_TreeNode* sub = node->SubNode(i);
-        if (i)
-            out += ' ';
+        if (i) out += ' ';
         out += sub->NodeText().str();
-        if (!sub->IsLeaf())
-            out += "[" + Shape(sub) + "]";
+        if (!sub->IsLeaf()) out += "[" + Shape(sub) + "]";
     }
     return out;
 }
 
 // root: a[a1 a2[a21]] b c
-std::unique_ptr<G_TreeNode> SampleTree()
-{
+std::unique_ptr<G_TreeNode> SampleTree() {
     std::unique_ptr<G_TreeNode> root(G_TreeNode::CreateRoot());
     G_TreeNode* a = root->AddSubNode(-1, Outline("a"));
     root->AddSubNode(-1, Outline("b"));
@@ -75,8 +69,7 @@ std::unique_ptr<G_TreeNode> SampleTree()
     return root;
 }
 
-TEST(TreeNode, ConstructedNodeIsDetached)
-{
+TEST(TreeNode, ConstructedNodeIsDetached) {
     G_TreeNode node;
     EXPECT_EQ(node.Level(), -1);
     EXPECT_EQ(node.Index(), -1);
@@ -90,8 +83,7 @@ TEST(TreeNode, ConstructedNodeIsDetached)
     EXPECT_EQ(root->NodeData(), nullptr);
 }
 
-TEST(TreeNode, AddSubNodeAppendsOutOfRangeIndices)
-{
+TEST(TreeNode, AddSubNodeAppendsOutOfRangeIndices) {
     std::unique_ptr<G_TreeNode> root(G_TreeNode::CreateRoot());
     root->AddSubNode(0, Outline("x"));
     root->AddSubNode(1, Outline("y"));
@@ -103,8 +95,7 @@ TEST(TreeNode, AddSubNodeAppendsOutOfRangeIndices)
     EXPECT_TRUE(TreeIsConsistent(root.get()));
 }
 
-TEST(TreeNode, InsertingAtZeroShiftsTheOthers)
-{
+TEST(TreeNode, InsertingAtZeroShiftsTheOthers) {
     std::unique_ptr<G_TreeNode> root(G_TreeNode::CreateRoot());
     G_TreeNode* x = root->AddSubNode(-1, Outline("x"));
     G_TreeNode* y = root->AddSubNode(-1, Outline("y"));
@@ -116,8 +107,7 @@ TEST(TreeNode, InsertingAtZeroShiftsTheOthers)
     EXPECT_TRUE(TreeIsConsistent(root.get()));
 }
 
-TEST(TreeNode, AddSubTreeNodeRenumbersTheWholeSubtree)
-{
+TEST(TreeNode, AddSubTreeNodeRenumbersTheWholeSubtree) {
     std::unique_ptr<G_TreeNode> root(G_TreeNode::CreateRoot());
     root->AddSubNode(-1, Outline("old"));
     auto* n = new G_TreeNode(Outline("n"));
@@ -136,8 +126,7 @@ TEST(TreeNode, AddSubTreeNodeRenumbersTheWholeSubtree)
     EXPECT_TRUE(TreeIsConsistent(root.get()));
 }
 
-TEST(TreeNode, RemoveSubNodeDeletesThePayloadAndSubtree)
-{
+TEST(TreeNode, RemoveSubNodeDeletesThePayloadAndSubtree) {
     ASSERT_EQ(CountedData::live, 0);
     {
         std::unique_ptr<G_TreeNode> root(G_TreeNode::CreateRoot());
@@ -161,8 +150,7 @@ TEST(TreeNode, RemoveSubNodeDeletesThePayloadAndSubtree)
     EXPECT_EQ(CountedData::live, 0);
 }
 
-TEST(TreeNode, SubNodeByTextMatchesExactlyAmongDirectSubNodes)
-{
+TEST(TreeNode, SubNodeByTextMatchesExactlyAmongDirectSubNodes) {
     std::unique_ptr<G_TreeNode> root = SampleTree();
     root->AddSubNode(0, nullptr);  // a node without payload is skipped
     EXPECT_EQ(root->SubNode("b"), root->SubNode(2));
@@ -176,8 +164,7 @@ TEST(TreeNode, SubNodeByTextMatchesExactlyAmongDirectSubNodes)
     EXPECT_EQ(constRoot->SubNode(-1), nullptr);
 }
 
-TEST(TreeNode, SetNodeDataReplacesAndDeletesTheOldPayload)
-{
+TEST(TreeNode, SetNodeDataReplacesAndDeletesTheOldPayload) {
     G_TreeNode node(new CountedData("old"));
     EXPECT_EQ(CountedData::live, 1);
     node.SetNodeData(nullptr);
@@ -197,20 +184,17 @@ public:
     bool refuseAdd = false;
 
 protected:
-    G_TreeNode* _AddSubNode(int index, G_NodeData* data) override
-    {
+    G_TreeNode* _AddSubNode(int index, G_NodeData* data) override {
         events.push_back("add " + std::to_string(index));
         return refuseAdd ? nullptr : G_TreeNode::_AddSubNode(index, data);
     }
-    void _RemoveSubNode(int index) override
-    {
+    void _RemoveSubNode(int index) override {
         events.push_back("remove " + std::to_string(index) + " count " + std::to_string(SubNodeCount()));
     }
     void _SetValue(G_NodeData* data) override { events.push_back("set " + std::string(data->nodeText)); }
 };
 
-TEST(TreeNode, HooksSeeEveryChange)
-{
+TEST(TreeNode, HooksSeeEveryChange) {
     HookedNode node;
     node.AddSubNode(5, Outline("x"));
     node.RemoveSubNode(0);
@@ -224,8 +208,7 @@ TEST(TreeNode, HooksSeeEveryChange)
     delete data;
 }
 
-TEST(TreeNode, MoveWithinParentKeepsTheSubtreeInOrder)
-{
+TEST(TreeNode, MoveWithinParentKeepsTheSubtreeInOrder) {
     std::unique_ptr<G_TreeNode> root = SampleTree();
     G_NodeData* oldPayload = root->SubNode(0)->NodeData();
     ASSERT_TRUE(G_TreeNode::MoveSubNode(root.get(), 0, root.get(), 2));
@@ -246,24 +229,19 @@ struct MoveCase {
     const char* shape;
 };
 
-G_TreeNode* FindByText(G_TreeNode* node, const std::string& text)
-{
-    if (text.empty())
-        return node;
+G_TreeNode* FindByText(G_TreeNode* node, const std::string& text) {
+    if (text.empty()) return node;
     for (int i = 0; i < node->SubNodeCount(); ++i) {
         G_TreeNode* sub = node->SubNode(i);
-        if (sub->NodeText().str() == text)
-            return sub;
-        if (G_TreeNode* found = FindByText(sub, text))
-            return found;
+        if (sub->NodeText().str() == text) return sub;
+        if (G_TreeNode* found = FindByText(sub, text)) return found;
     }
     return nullptr;
 }
 
 class TreeMoves : public testing::TestWithParam<MoveCase> {};
 
-TEST_P(TreeMoves, GiveTheExpectedShape)
-{
+TEST_P(TreeMoves, GiveTheExpectedShape) {
     const MoveCase& c = GetParam();
     std::unique_ptr<G_TreeNode> root = SampleTree();
     G_TreeNode* from = FindByText(root.get(), c.fromParent);
@@ -275,34 +253,31 @@ TEST_P(TreeMoves, GiveTheExpectedShape)
 
 INSTANTIATE_TEST_SUITE_P(
     TreeNode, TreeMoves,
-    testing::Values(
-        MoveCase{"LeafBackwards", "", 2, "", 0, true, "c a[a1 a2[a21]] b"},
-        MoveCase{"LeafForwards", "", 1, "", 2, true, "a[a1 a2[a21]] c b"},
-        MoveCase{"LeafToSamePlace", "", 1, "", 1, true, "a[a1 a2[a21]] b c"},
-        MoveCase{"LeafAppendNegative", "", 1, "", -1, true, "a[a1 a2[a21]] c b"},
-        MoveCase{"SubtreeForwards", "", 0, "", 1, true, "b a[a1 a2[a21]] c"},
-        MoveCase{"SubtreeToSamePlace", "", 0, "", 0, true, "a[a1 a2[a21]] b c"},
-        MoveCase{"SubtreeAppendNegative", "", 0, "", -1, true, "b c a[a1 a2[a21]]"},
-        MoveCase{"SubtreeAppendFar", "", 0, "", 99, true, "b c a[a1 a2[a21]]"},
-        MoveCase{"SubtreeBackwards", "a", 1, "a", 0, true, "a[a2[a21] a1] b c"},
-        MoveCase{"AcrossParentsDown", "", 2, "a2", 0, true, "a[a1 a2[c a21]] b"},
-        MoveCase{"AcrossParentsUp", "a", 1, "", 1, true, "a[a1] a2[a21] b c"},
-        MoveCase{"IntoSibling", "", 0, "b", -1, true, "b[a[a1 a2[a21]]] c"},
-        MoveCase{"IntoItself", "", 0, "a", 0, false, "a[a1 a2[a21]] b c"},
-        MoveCase{"IntoOwnDescendant", "", 0, "a2", 0, false, "a[a1 a2[a21]] b c"},
-        MoveCase{"FromOutOfRange", "", 3, "", 0, false, "a[a1 a2[a21]] b c"},
-        MoveCase{"FromNegative", "", -1, "", 0, false, "a[a1 a2[a21]] b c"}),
+    testing::Values(MoveCase{"LeafBackwards", "", 2, "", 0, true, "c a[a1 a2[a21]] b"},
+                    MoveCase{"LeafForwards", "", 1, "", 2, true, "a[a1 a2[a21]] c b"},
+                    MoveCase{"LeafToSamePlace", "", 1, "", 1, true, "a[a1 a2[a21]] b c"},
+                    MoveCase{"LeafAppendNegative", "", 1, "", -1, true, "a[a1 a2[a21]] c b"},
+                    MoveCase{"SubtreeForwards", "", 0, "", 1, true, "b a[a1 a2[a21]] c"},
+                    MoveCase{"SubtreeToSamePlace", "", 0, "", 0, true, "a[a1 a2[a21]] b c"},
+                    MoveCase{"SubtreeAppendNegative", "", 0, "", -1, true, "b c a[a1 a2[a21]]"},
+                    MoveCase{"SubtreeAppendFar", "", 0, "", 99, true, "b c a[a1 a2[a21]]"},
+                    MoveCase{"SubtreeBackwards", "a", 1, "a", 0, true, "a[a2[a21] a1] b c"},
+                    MoveCase{"AcrossParentsDown", "", 2, "a2", 0, true, "a[a1 a2[c a21]] b"},
+                    MoveCase{"AcrossParentsUp", "a", 1, "", 1, true, "a[a1] a2[a21] b c"},
+                    MoveCase{"IntoSibling", "", 0, "b", -1, true, "b[a[a1 a2[a21]]] c"},
+                    MoveCase{"IntoItself", "", 0, "a", 0, false, "a[a1 a2[a21]] b c"},
+                    MoveCase{"IntoOwnDescendant", "", 0, "a2", 0, false, "a[a1 a2[a21]] b c"},
+                    MoveCase{"FromOutOfRange", "", 3, "", 0, false, "a[a1 a2[a21]] b c"},
+                    MoveCase{"FromNegative", "", -1, "", 0, false, "a[a1 a2[a21]] b c"}),
     [](const testing::TestParamInfo<MoveCase>& info) { return info.param.name; });
 
-TEST(TreeNode, MoveRefusesNullParents)
-{
+TEST(TreeNode, MoveRefusesNullParents) {
     std::unique_ptr<G_TreeNode> root = SampleTree();
     EXPECT_FALSE(G_TreeNode::MoveSubNode(nullptr, 0, root.get(), 0));
     EXPECT_FALSE(G_TreeNode::MoveSubNode(root.get(), 0, nullptr, 0));
 }
 
-TEST(TreeNode, MoveCopiesEachPayloadByItsClass)
-{
+TEST(TreeNode, MoveCopiesEachPayloadByItsClass) {
     std::unique_ptr<G_TreeNode> root(G_TreeNode::CreateRoot());
     auto* bookmark = new G_Bookmark();
     bookmark->nodeText = "bm";
@@ -337,15 +312,12 @@ TEST(TreeNode, MoveCopiesEachPayloadByItsClass)
 }
 
 // Every node of the subtree, in pre-order.
-void Collect(const G_TreeNode* node, std::vector<const G_TreeNode*>& out)
-{
+void Collect(const G_TreeNode* node, std::vector<const G_TreeNode*>& out) {
     out.push_back(node);
-    for (int i = 0; i < node->SubNodeCount(); ++i)
-        Collect(node->SubNode(i), out);
+    for (int i = 0; i < node->SubNodeCount(); ++i) Collect(node->SubNode(i), out);
 }
 
-TEST(TreeNode, CopyIsDeepAndOwnsNothingOfTheSource)
-{
+TEST(TreeNode, CopyIsDeepAndOwnsNothingOfTheSource) {
     std::unique_ptr<G_TreeNode> root = SampleTree();
     auto* outline = static_cast<G_OutlineItem*>(root->SubNode(0)->NodeData());
     outline->actions.Add(new G_ActionURI());
@@ -364,8 +336,7 @@ TEST(TreeNode, CopyIsDeepAndOwnsNothingOfTheSource)
     std::set<const void*> seen;
     for (const G_TreeNode* node : original) {
         seen.insert(node);
-        if (node->NodeData())
-            seen.insert(node->NodeData());
+        if (node->NodeData()) seen.insert(node->NodeData());
     }
     for (const G_TreeNode* node : copied) {
         EXPECT_EQ(seen.count(node), 0u);
@@ -385,8 +356,7 @@ TEST(TreeNode, CopyIsDeepAndOwnsNothingOfTheSource)
     copy.reset();
 }
 
-TEST(TreeNode, CopyOfAnInnerNodeHasNoParent)
-{
+TEST(TreeNode, CopyOfAnInnerNodeHasNoParent) {
     std::unique_ptr<G_TreeNode> root = SampleTree();
     G_TreeNode inner(*root->SubNode(0)->SubNode(1));  // a2[a21]
     EXPECT_EQ(inner.Level(), 2);
@@ -397,8 +367,7 @@ TEST(TreeNode, CopyOfAnInnerNodeHasNoParent)
     EXPECT_TRUE(TreeIsConsistent(&inner));
 }
 
-TEST(TreeNode, AssignmentReplacesContentAndKeepsPlace)
-{
+TEST(TreeNode, AssignmentReplacesContentAndKeepsPlace) {
     std::unique_ptr<G_TreeNode> root = SampleTree();
     std::unique_ptr<G_TreeNode> other = SampleTree();
     G_TreeNode* b = root->SubNode(1);
@@ -421,8 +390,7 @@ TEST(TreeNode, AssignmentReplacesContentAndKeepsPlace)
 }
 
 // A long deterministic walk of random edits; the invariant must hold after every single step.
-TEST(TreeNode, RandomEditsKeepTheInvariant)
-{
+TEST(TreeNode, RandomEditsKeepTheInvariant) {
     std::unique_ptr<G_TreeNode> root(G_TreeNode::CreateRoot());
     std::mt19937 random(20261213);
     std::vector<G_TreeNode*> nodes;
@@ -430,8 +398,7 @@ TEST(TreeNode, RandomEditsKeepTheInvariant)
         std::vector<const G_TreeNode*> all;
         Collect(root.get(), all);
         nodes.assign(all.size(), nullptr);
-        for (size_t i = 0; i < all.size(); ++i)
-            nodes[i] = const_cast<G_TreeNode*>(all[i]);
+        for (size_t i = 0; i < all.size(); ++i) nodes[i] = const_cast<G_TreeNode*>(all[i]);
     };
     auto pick = [&]() { return nodes[random() % nodes.size()]; };
     int made = 0;
@@ -440,25 +407,26 @@ TEST(TreeNode, RandomEditsKeepTheInvariant)
         G_TreeNode* node = pick();
         int index = static_cast<int>(random() % 6) - 1;
         switch (random() % 6) {
-        case 0:
-        case 1:
-            node->AddSubNode(index, Outline(("n" + std::to_string(made++)).c_str()));
-            break;
-        case 2:
-            node->RemoveSubNode(index);
-            break;
-        case 3: {
-            auto* sub = new G_TreeNode(Outline(("t" + std::to_string(made++)).c_str()));
-            sub->AddSubNode(-1, Outline(("t" + std::to_string(made++)).c_str()));
-            node->AddSubTreeNode(index, sub);
-            break;
-        }
-        default: {
-            G_TreeNode* to = pick();
-            if (node->SubNodeCount() > 0)
-                G_TreeNode::MoveSubNode(node, static_cast<int>(random() % node->SubNodeCount()), to, index);
-            break;
-        }
+            case 0:
+            case 1:
+                node->AddSubNode(index, Outline(("n" + std::to_string(made++)).c_str()));
+                break;
+            case 2:
+                node->RemoveSubNode(index);
+                break;
+            case 3: {
+                auto* sub = new G_TreeNode(Outline(("t" + std::to_string(made++)).c_str()));
+                sub->AddSubNode(-1, Outline(("t" + std::to_string(made++)).c_str()));
+                node->AddSubTreeNode(index, sub);
+                break;
+            }
+            default: {
+                G_TreeNode* to = pick();
+                if (node->SubNodeCount() > 0)
+                    G_TreeNode::MoveSubNode(node, static_cast<int>(random() % node->SubNodeCount()), to,
+                                            index);
+                break;
+            }
         }
         ASSERT_TRUE(TreeIsConsistent(root.get())) << "after step " << step;
     }

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 struct WordCase {
@@ -12,8 +15,7 @@ struct WordCase {
     const char* word;
 };
 
-TEST(TypeNames, ActionTypes)
-{
+TEST(TypeNames, ActionTypes) {
     const WordCase cases[] = {{1, "Goto"}, {2, "URI"}, {3, "Sound"}, {4, "Movie"}, {5, "GotoA"}};
     for (const WordCase& c : cases) {
         G_Action::ActionType type = static_cast<G_Action::ActionType>(c.value);
@@ -28,8 +30,7 @@ TEST(TypeNames, ActionTypes)
         EXPECT_EQ(ActionTypeFromString(word), G_Action::Goto) << word;
 }
 
-TEST(TypeNames, AnnotTypes)
-{
+TEST(TypeNames, AnnotTypes) {
     const WordCase cases[] = {{0, "Unknown"}, {1, "Link"},       {2, "Path"},     {4, "Highlight"},
                               {8, "Stamp"},   {16, "Watermark"}, {32, "PreSeal"}, {64, "Seal"}};
     for (const WordCase& c : cases) {
@@ -43,8 +44,7 @@ TEST(TypeNames, AnnotTypes)
         EXPECT_EQ(AnnotTypeFromString(word), G_AnnotUnknown) << word;
 }
 
-TEST(TypeNames, PageObjTypes)
-{
+TEST(TypeNames, PageObjTypes) {
     const WordCase cases[] = {{0, "Unknown"}, {1, "Image"},      {2, "Path"}, {4, "Text"},
                               {8, "Video"},   {16, "Composite"}, {32, "SVG"}};
     for (const WordCase& c : cases) {
@@ -57,88 +57,50 @@ TEST(TypeNames, PageObjTypes)
     EXPECT_EQ(PageObjTypeFromString("svg"), G_PageObjUnknown);
 }
 
-// The conversions that are not exported are seen through the records that use them.
-TEST(TypeNames, EventWordsThroughActions)
-{
-    const WordCase cases[] = {{1, "DO"}, {2, "PO"}, {3, "CLICK"}};
-    for (const WordCase& c : cases) {
-        G_ActionURI action;
-        action.eventType = static_cast<G_Action::EventType>(c.value);
-        EXPECT_EQ(action.ToJson()->GetString("EventType"), CCA_String(c.word));
-        G_ActionURI read;
-        read.eventType = G_Action::CLICK;
-        read.FromString((std::string("{\"EventType\":\"") + c.word + "\"}").c_str());
-        EXPECT_EQ(read.eventType, c.value);
+// The conversions that are not exported are seen through the records that use them: each word is
+// written from its value and read back from JSON holding it; a value outside the table writes the
+// fallback word and an unknown word reads as the fallback value.
+template <typename Record, typename Owner, typename Enum>
+void ExpectWordsThrough(Enum Owner::*field, const char* key, const std::vector<WordCase>& cases, int outside,
+                        const char* unknownWord) {
+    const WordCase& fallback = cases.front();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const WordCase& c = cases[i];
+        Record record;
+        record.*field = static_cast<Enum>(c.value);
+        EXPECT_EQ(record.ToJson()->GetString(key), CCA_String(c.word));
+        Record read;
+        read.*field = static_cast<Enum>(cases[(i + 1) % cases.size()].value);  // another value before reading
+        read.FromString((std::string("{\"") + key + "\":\"" + c.word + "\"}").c_str());
+        EXPECT_EQ(read.*field, c.value) << c.word;
     }
-    G_ActionURI outside;
-    outside.eventType = static_cast<G_Action::EventType>(9);
-    EXPECT_EQ(outside.ToJson()->GetString("EventType"), CCA_String("DO"));
-    G_ActionURI unknown;
-    unknown.eventType = G_Action::PO;
-    unknown.FromString("{\"EventType\":\"click\"}");
-    EXPECT_EQ(unknown.eventType, G_Action::DO);
+    Record outsideRecord;
+    outsideRecord.*field = static_cast<Enum>(outside);
+    EXPECT_EQ(outsideRecord.ToJson()->GetString(key), CCA_String(fallback.word));
+    Record unknown;
+    unknown.*field = static_cast<Enum>(cases.back().value);
+    unknown.FromString((std::string("{\"") + key + "\":\"" + unknownWord + "\"}").c_str());
+    EXPECT_EQ(unknown.*field, fallback.value) << unknownWord;
 }
 
-TEST(TypeNames, DestWordsThroughDestinations)
-{
-    const WordCase cases[] = {{0, "XYZ"}, {1, "Fit"}, {2, "FitH"}, {3, "FitV"}, {4, "FitR"}};
-    for (const WordCase& c : cases) {
-        G_Dest dest;
-        dest.type = static_cast<G_Dest::DestType>(c.value);
-        EXPECT_EQ(dest.ToJson()->GetString("DestType"), CCA_String(c.word));
-        G_Dest read;
-        read.type = G_Dest::FitR;
-        read.FromString((std::string("{\"DestType\":\"") + c.word + "\"}").c_str());
-        EXPECT_EQ(read.type, c.value);
-    }
-    G_Dest outside;
-    outside.type = static_cast<G_Dest::DestType>(7);
-    EXPECT_EQ(outside.ToJson()->GetString("DestType"), CCA_String("XYZ"));
-    G_Dest unknown;
-    unknown.type = G_Dest::Fit;
-    unknown.FromString("{\"DestType\":\"Fitt\"}");
-    EXPECT_EQ(unknown.type, G_Dest::XYZ);
+TEST(TypeNames, EventWordsThroughActions) {
+    ExpectWordsThrough<G_ActionURI>(&G_ActionURI::eventType, "EventType",
+                                    {{1, "DO"}, {2, "PO"}, {3, "CLICK"}}, 9, "click");
 }
 
-TEST(TypeNames, MediaWordsThroughMultimedia)
-{
-    const WordCase cases[] = {{1, "Image"}, {2, "Audio"}, {3, "Video"}};
-    for (const WordCase& c : cases) {
-        G_MultiMediaInfo info;
-        info.type = static_cast<G_MultiMediaInfo::MediaType>(c.value);
-        EXPECT_EQ(info.ToJson()->GetString("Type"), CCA_String(c.word));
-        G_MultiMediaInfo read;
-        read.FromString((std::string("{\"Type\":\"") + c.word + "\"}").c_str());
-        EXPECT_EQ(read.type, c.value);
-    }
-    G_MultiMediaInfo outside;
-    outside.type = static_cast<G_MultiMediaInfo::MediaType>(0);
-    EXPECT_EQ(outside.ToJson()->GetString("Type"), CCA_String("Image"));
-    G_MultiMediaInfo unknown;
-    unknown.type = G_MultiMediaInfo::Video;
-    unknown.FromString("{\"Type\":\"Sound\"}");
-    EXPECT_EQ(unknown.type, G_MultiMediaInfo::Image);
+TEST(TypeNames, DestWordsThroughDestinations) {
+    ExpectWordsThrough<G_Dest>(&G_Dest::type, "DestType",
+                               {{0, "XYZ"}, {1, "Fit"}, {2, "FitH"}, {3, "FitV"}, {4, "FitR"}}, 7, "Fitt");
 }
 
-TEST(TypeNames, MovieOperatorWordsThroughMovies)
-{
-    const WordCase cases[] = {{0, "Play"}, {1, "Stop"}, {2, "Pause"}, {3, "Resume"}};
-    for (const WordCase& c : cases) {
-        G_ActionMovie movie;
-        movie.op = static_cast<G_ActionMovie::Operator>(c.value);
-        EXPECT_EQ(movie.ToJson()->GetString("Operator"), CCA_String(c.word));
-        G_ActionMovie read;
-        read.op = G_ActionMovie::Pause;
-        read.FromString((std::string("{\"Operator\":\"") + c.word + "\"}").c_str());
-        EXPECT_EQ(read.op, c.value);
-    }
-    G_ActionMovie outside;
-    outside.op = static_cast<G_ActionMovie::Operator>(4);
-    EXPECT_EQ(outside.ToJson()->GetString("Operator"), CCA_String("Play"));
-    G_ActionMovie unknown;
-    unknown.op = G_ActionMovie::Resume;
-    unknown.FromString("{\"Operator\":\"STOP\"}");
-    EXPECT_EQ(unknown.op, G_ActionMovie::Play);
+TEST(TypeNames, MediaWordsThroughMultimedia) {
+    ExpectWordsThrough<G_MultiMediaInfo>(&G_MultiMediaInfo::type, "Type",
+                                         {{1, "Image"}, {2, "Audio"}, {3, "Video"}}, 0, "Sound");
+}
+
+TEST(TypeNames, MovieOperatorWordsThroughMovies) {
+    ExpectWordsThrough<G_ActionMovie>(&G_ActionMovie::op, "Operator",
+                                      {{0, "Play"}, {1, "Stop"}, {2, "Pause"}, {3, "Resume"}}, 4, "STOP");
 }
 
 }  // namespace

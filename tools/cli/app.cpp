@@ -23,6 +23,25 @@ std::string VersionText() {
     return std::string("zodedado ") + ZOD_CLI_VERSION + " (library " + library + ")";
 }
 
+// The first word that is neither a global option nor an option's value: the command ("" if none).
+std::string CommandWord(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--plugins" || arg == "-j" || arg == "--jobs") {
+            ++i;
+        } else if (arg.empty() || arg[0] != '-') {
+            return arg;
+        }
+    }
+    return "";
+}
+
+bool IsCommand(CLI::App& app, const std::string& word) {
+    for (CLI::App* sub : app.get_subcommands({}))
+        if (sub->get_name() == word) return true;
+    return false;
+}
+
 }  // namespace
 
 void BuildApp(CLI::App& app, GlobalOptions& options, Runner* chosen) {
@@ -63,6 +82,12 @@ int RunMain(int argc, char** argv) {
     Runner chosen;
     CLI::App app{"", "zodedado"};
     BuildApp(app, options, &chosen);
+    // Said plainly here, since the parser would only complain that a command is missing.
+    std::string word = CommandWord(argc, argv);
+    if (!word.empty() && !IsCommand(app, word)) {
+        std::fprintf(stderr, "zodedado: unknown command '%s'\nRun 'zodedado --help' for the commands.\n", word.c_str());
+        return kExitUsage;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

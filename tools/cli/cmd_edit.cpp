@@ -157,28 +157,21 @@ struct ExtractOptions {
 
 int RunExtract(Host& host, const ExtractOptions& opt) {
     CheckPageListSyntax(opt.pages);
-    Context ctx(host);
-    IG_Document* doc = ctx.Open(opt.file);
+    Context source(host);
+    IG_Document* doc = source.Open(opt.file);
     std::vector<int> keep = ParsePageList(opt.pages, doc->PageCount());
-    std::set<int> kept(keep.begin(), keep.end());
-    if (kept.size() != keep.size()) throw UsageError("page list " + opt.pages + " names a page twice");
-    RequireEditablePages(ctx, opt.file);
-    // Remove what is not kept, then bring the kept pages into the order the list gives.
-    std::vector<int> drop;
-    for (int i = 0; i < doc->PageCount(); ++i)
-        if (!kept.count(i)) drop.push_back(i);
-    RemovePageSet(ctx, drop);
-    std::vector<int> order(kept.begin(), kept.end());  // original index of each page, in document order
-    for (size_t target = 0; target < keep.size(); ++target) {
-        size_t at = std::find(order.begin(), order.end(), keep[target]) - order.begin();
-        if (at == target) continue;
-        if (!doc->MovePage(static_cast<int>(at), static_cast<int>(target))) ctx.Fail("cannot reorder the pages");
-        order.erase(order.begin() + at);
-        order.insert(order.begin() + target, keep[target]);
-    }
-    ctx.Save(opt.output);
-    ctx.FlushWarnings();
-    ctx.Close();
+    if (std::set<int>(keep.begin(), keep.end()).size() != keep.size())
+        throw UsageError("page list \"" + opt.pages + "\" names a page twice");
+    JsonDoc param(rapidjson::kObjectType);
+    JsonValue indexes(rapidjson::kArrayType);
+    for (int index : keep) indexes.PushBack(index, param.GetAllocator());
+    param.AddMember("PageIndexes", indexes, param.GetAllocator());
+    Context target(host);
+    target.Extract(doc, param);
+    target.Save(opt.output);
+    target.FlushWarnings();
+    target.Close();
+    source.Close();
     return kExitOk;
 }
 

@@ -69,10 +69,16 @@ std::string InfoText(const JsonValue& info) {
         if (!rotate.empty() && rotate != "0") out += ", rotated " + rotate;
         out += "\n";
     }
+    // The document information: its texts, and the custom entries one per line. Other members of the
+    // plugin's metadata (counts, boxes) are shown elsewhere or belong to --json.
     const JsonValue& meta = info["Metadata"];
     for (const auto& m : meta.GetObject()) {
-        std::string value = m.value.IsObject() || m.value.IsArray() ? PrettyJson(m.value) : MemberText(meta, m.name.GetString());
-        if (!value.empty()) out += "  " + std::string(m.name.GetString()) + ": " + value + "\n";
+        if (m.value.IsString() && m.value.GetStringLength() > 0)
+            out += "  " + std::string(m.name.GetString()) + ": " + m.value.GetString() + "\n";
+        if (m.value.IsObject() && std::string_view(m.name.GetString()) == "CustomDatas")
+            for (const auto& c : m.value.GetObject())
+                if (c.value.IsString())
+                    out += "  " + std::string(c.name.GetString()) + ": " + c.value.GetString() + "\n";
     }
     out += "  " + Plural(info["Outlines"].GetInt(), "outline") + ", " + Plural(info["Bookmarks"].GetInt(), "bookmark") +
            ", " + Plural(info["Annotations"].GetInt(), "annotation") + ", " +
@@ -89,8 +95,6 @@ int RunInfo(Host& host, const InfoOptions& opt) {
     const bool many = opt.files.size() > 1;
     Console& console = host.Out();
     std::vector<char> failed(opt.files.size(), 0);
-    std::string initError = host.InitError();
-    if (!initError.empty()) host.Warn(initError);
 
     console.BeginBatch(opt.files.size());
     if (json && many) console.Out("[\n");

@@ -84,17 +84,34 @@ void Context::Fail(const std::string& fallback) const {
     throw Failure(message, code);
 }
 
+void Context::FailToOpen(const std::string& fallback) const {
+    try {
+        Fail(fallback);
+    } catch (const Failure& f) {
+        // Without the core component every open ends in "Absent plugin interface"; say why, on the same line.
+        std::string why = host_.InitError();
+        if (why.empty() || std::string_view(f.what()).rfind("Absent plugin interface", 0) != 0) throw;
+        throw Failure(std::string(f.what()) + "; " + why, f.Code());
+    }
+}
+
 IG_Document* Context::Open(const std::string& path) {
     IG_Document* doc = host_.Dom()->OpenFromFile(ctx_, path.c_str(), NQSharedPtr<NQJson>());
-    if (!doc) Fail("cannot open the document");
+    if (!doc) FailToOpen("cannot open the document");
     NQErrorCode parsed = doc->ParseDocument();
     if (NQFailed(parsed)) throw Failure("the document does not parse", parsed);
     return doc;
 }
 
+IG_Document* Context::Extract(IG_Document* source, const JsonValue& param) {
+    IG_Document* doc = host_.Dom()->ExtractDocument(ctx_, source, ToNQJson(param));
+    if (!doc) Fail("cannot extract the pages");
+    return doc;
+}
+
 IG_Document* Context::Create(const std::string& path) {
     IG_Document* doc = host_.Dom()->CreateDocument(ctx_, path.c_str(), NQSharedPtr<NQJson>());
-    if (!doc) Fail("cannot create the document");
+    if (!doc) FailToOpen("cannot create the document");
     doc->ParseDocument();
     return doc;
 }

@@ -83,6 +83,9 @@ public:
     IG_Document* Open(const std::string& path);
     // Creates a new OFD document bound to `path`.
     IG_Document* Create(const std::string& path);
+    // Builds a new document in this context from `source` (a document of another context) through the
+    // DOM family's ExtractDocument with `param` (e.g. "PageIndexes").
+    IG_Document* Extract(IG_Document* source, const JsonValue& param);
     IG_Document* Document() const;
     // Writes the document to `path` (which may be the file it was opened from) through a temporary
     // sibling renamed over it.
@@ -92,6 +95,8 @@ public:
     // Throws Failure(prefix + ": " + the context's message, its code). `fallback` is used when the
     // library left no message.
     [[noreturn]] void Fail(const std::string& fallback) const;
+    // Fail, adding the core component's load failure when that is why nothing could open the file.
+    [[noreturn]] void FailToOpen(const std::string& fallback) const;
     // Prints and clears the calling thread's warnings (unless -q).
     void FlushWarnings();
 

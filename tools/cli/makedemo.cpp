@@ -16,7 +16,7 @@ namespace {
 // The page objects of the demo page. Coordinates are millimetres in page space.
 const char* kDemoObjects = R"([
   {"Type": "Text", "Boundary": {"Left": 20, "Top": 20, "Right": 190, "Bottom": 32},
-   "Font": "SimSun", "Size": 6, "Text": "Hello from zodedado"},
+   "FontName": "SimSun", "Size": 6, "Text": "Hello from zodedado"},
   {"Type": "Path", "Boundary": {"Left": 20, "Top": 40, "Right": 120, "Bottom": 90},
    "Stroke": true, "Fill": true, "LineWidth": 0.5, "FillColor": [200, 220, 255], "StrokeColor": [0, 0, 128],
    "AbbreviatedData": "M 0 0 L 100 0 L 100 50 L 0 50 C"},

@@ -172,6 +172,7 @@ void Document::ScanMaxId() {
 uint32_t Document::NewId() {
   std::lock_guard<std::recursive_mutex> lock(package_.Mutex());
   ScanMaxId();
+  Touch(docXml_);  // MaxUnitID moves with every ID handed out
   return ++maxUnitId_;
 }
 
@@ -458,6 +459,14 @@ std::string Document::CopyPartFrom(Document& src, const std::string& srcPath, co
 
 bool Document::AppendPagesFrom(Document& src, const std::vector<size_t>& pages, std::string* error) {
   std::lock_guard<std::recursive_mutex> lock(package_.Mutex());
+  // A page asked for twice needs two sets of IDs: copy in runs without repeats.
+  std::set<size_t> seen;
+  for (size_t k = 0; k < pages.size(); ++k) {
+    if (seen.insert(pages[k]).second) continue;
+    std::vector<size_t> head(pages.begin(), pages.begin() + static_cast<std::ptrdiff_t>(k));
+    std::vector<size_t> rest(pages.begin() + static_cast<std::ptrdiff_t>(k), pages.end());
+    return AppendPagesFrom(src, head, error) && AppendPagesFrom(src, rest, error);
+  }
   std::unique_lock<std::recursive_mutex> srcLock(src.package_.Mutex(), std::defer_lock);
   if (&src.package_ != &package_) srcLock.lock();
   for (size_t i : pages)
@@ -555,9 +564,8 @@ bool Document::AppendPagesFrom(Document& src, const std::vector<size_t>& pages, 
       if (Is(r, "PageRes")) root.remove_child(r);  // copied with the document's resources above
       r = next;
     }
-    pugi::xml_node area = Child(root, "Area");
-    if (!area) area = AddChild(root, "Area", root.first_child());
-    SetChildText(area, "PhysicalBox", FormatBox(box));
+    // A page without its own area used the source document's; it keeps that size here.
+    if (!Child(root, "Area")) SetChildText(AddChild(root, "Area", root.first_child()), "PhysicalBox", FormatBox(box));
     pugi::xml_node n = AddChild(pagesNode, "Page");
     SetAttr(n, "ID", std::to_string(s.id + offset));
     SetAttr(n, "BaseLoc", RelativeToDoc(dir, path));

@@ -113,16 +113,12 @@ std::vector<double> ParseDeltas(std::string_view text, size_t maxCount, double l
 
 std::string FormatNumber(double v) {
   if (!std::isfinite(v)) v = 0;
+  if (v == 0) return "0";
+  // Shortest text that reads back to the same value, in plain (not exponent) form.
   char buf[64];
-  // Millimetres with four decimals are finer than any device; trailing zeros are trimmed.
-  int n = std::snprintf(buf, sizeof buf, "%.4f", v);
-  std::string s(buf, n > 0 ? static_cast<size_t>(n) : 0);
-  if (s.find('.') != std::string::npos) {
-    while (!s.empty() && s.back() == '0') s.pop_back();
-    if (!s.empty() && s.back() == '.') s.pop_back();
-  }
-  if (s == "-0") s = "0";
-  return s;
+  auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  if (ec != std::errc()) return "0";
+  return std::string(buf, ptr);
 }
 
 std::string FormatBox(const Box& b) {

@@ -294,10 +294,11 @@ public:
     int AddEntry(const char* name, const void* data, size_t size, bool compress) override {
         if (!archive_ || closed_) return CA_ZIP_ERR_NOT_OPEN;
         if (!name || !*name || (!data && size > 0)) return CA_ZIP_ERR_ARGUMENT;
-        void* copy = std::malloc(size ? size : 1);  // libzip frees it with free()
-        if (!copy) return CA_ZIP_ERR_MEMORY;
+        // libzip frees the copy with free(); it ignores (and so would leak) a buffer of length 0.
+        void* copy = size ? std::malloc(size) : nullptr;
+        if (size && !copy) return CA_ZIP_ERR_MEMORY;
         if (size) std::memcpy(copy, data, size);
-        zip_source_t* src = zip_source_buffer(archive_, copy, size, 1);
+        zip_source_t* src = zip_source_buffer(archive_, copy, size, size ? 1 : 0);
         if (!src) {
             std::free(copy);
             return CA_ZIP_ERR_MEMORY;

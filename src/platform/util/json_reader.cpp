@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/base/utf.h"
 #include "platform/util/json_value.h"
 
 namespace ravuzudez {
@@ -15,7 +14,8 @@ namespace {
 
 class TreeBuilder {
 public:
-    explicit TreeBuilder(unsigned maxDepth) : maxDepth_(maxDepth) {}
+    // checkSurrogates: the text holds "\\u" escapes, so decoded strings may hold a lone surrogate.
+    TreeBuilder(unsigned maxDepth, bool checkSurrogates) : maxDepth_(maxDepth), checkSurrogates_(checkSurrogates) {}
 
     bool Null() { return Add(std::make_shared<JsonValue>(NQJson::kNull)); }
     bool Bool(bool b) { return Add(JsonValue::MakeBool(b)); }
@@ -49,16 +49,16 @@ public:
     bool BadText() const { return badText_; }
 
 private:
+    // The reader validates the UTF-8 of the text itself, but decodes an escaped lone low surrogate into the
+    // three bytes ED B0..BF; that sequence is the only ill-formed one that can get here.
     bool ValidText(const char* s, size_t n) {
-        const auto* u = reinterpret_cast<const unsigned char*>(s);
-        for (size_t i = 0; i < n;) {
-            uint32_t cp;
-            size_t step = zaz20::DecodeUtf8(u, n, i, &cp);
-            if (step == 0) {
+        if (!checkSurrogates_) return true;
+        for (const char* p = s; (p = static_cast<const char*>(std::memchr(p, '\xED', n - static_cast<size_t>(p - s))));
+             ++p) {
+            if (static_cast<size_t>(p - s) + 1 < n && static_cast<unsigned char>(p[1]) >= 0xA0) {
                 badText_ = true;
                 return false;
             }
-            i += step;
         }
         return true;
     }
@@ -89,12 +89,23 @@ private:
     }
 
     unsigned maxDepth_;
+    bool checkSurrogates_;
     std::vector<JsonValue*> stack_;
     std::string key_;
     JsonValue::Ptr root_;
     bool tooDeep_ = false;
     bool badText_ = false;
 };
+
+bool HasUnicodeEscape(const char* text, size_t length) {
+    const char* end = text + length;
+    for (const char* p = text; (p = static_cast<const char*>(std::memchr(p, '\\', static_cast<size_t>(end - p))));
+         p += 2) {
+        if (p + 1 == end) return false;
+        if (p[1] == 'u') return true;  // an escaped backslash is skipped whole by p += 2
+    }
+    return false;
+}
 
 void SetError(NQJsonParseError* error, int code, size_t offset, const char* reason) {
     if (!error) return;
@@ -116,7 +127,8 @@ NQSharedPtr<NQJson> NQJsonFactory::ParseJsonString(const char* text, size_t leng
     }
     if (length == static_cast<unsigned>(-1) || length == SIZE_MAX) length = std::strlen(text);
     NQJsonConfig defaults;
-    TreeBuilder builder(config ? config->maxDepth : defaults.maxDepth);
+    bool escapes = HasUnicodeEscape(text, length);
+    TreeBuilder builder(config ? config->maxDepth : defaults.maxDepth, escapes);
     rapidjson::MemoryStream stream(text, length);
     rapidjson::Reader reader;
     constexpr unsigned kFlags =

@@ -63,12 +63,17 @@ CCA_String ReadString(const JsonValue* v, const char* def) {
 }  // namespace
 
 JsonValue::~JsonValue() {
-    // Children whose only owner is this tree are dismantled here, one level at a time, so that destroying a
-    // deeply nested value does not recurse once per level.
+    if (elements_.empty() && members_.empty()) return;
+    // Containers whose only owner is this tree are emptied here, one level at a time, so that destroying a
+    // deeply nested value does not recurse once per level. Leaves and shared children are released directly.
     std::vector<Ptr> pending;
     auto take = [&pending](JsonValue& v) {
-        for (Ptr& e : v.elements_) pending.push_back(std::move(e));
-        for (Member& m : v.members_) pending.push_back(std::move(m.second));
+        auto keep = [&pending](Ptr& child) {
+            if (child && child.use_count() == 1 && (!child->elements_.empty() || !child->members_.empty()))
+                pending.push_back(std::move(child));
+        };
+        for (Ptr& e : v.elements_) keep(e);
+        for (Member& m : v.members_) keep(m.second);
         v.elements_.clear();
         v.members_.clear();
     };
@@ -76,7 +81,7 @@ JsonValue::~JsonValue() {
     while (!pending.empty()) {
         Ptr p = std::move(pending.back());
         pending.pop_back();
-        if (p && p.use_count() == 1) take(*p);
+        take(*p);
     }
 }
 
@@ -90,33 +95,28 @@ void JsonValue::RebuildIndex() {
     for (size_t i = 0; i < members_.size(); ++i) index_->emplace(members_[i].first, i);
 }
 
-const JsonValue* JsonValue::Lookup(const char* key) const {
-    if (type_ != kObject || !key) return nullptr;
+const JsonValue::Ptr* JsonValue::FindMember(std::string_view key) const {
+    if (type_ != kObject) return nullptr;
     if (index_) {
-        auto it = index_->find(key);
-        return it == index_->end() ? nullptr : members_[it->second].second.get();
+        auto it = index_->find(std::string(key));
+        return it == index_->end() ? nullptr : &members_[it->second].second;
     }
     for (const Member& m : members_)
-        if (m.first == key) return m.second.get();
+        if (m.first == key) return &m.second;
     return nullptr;
 }
 
+const JsonValue* JsonValue::Lookup(const char* key) const {
+    const Ptr* slot = key ? FindMember(key) : nullptr;
+    return slot ? slot->get() : nullptr;
+}
+
 void JsonValue::PutMember(std::string_view key, Ptr v) {
-    if (index_) {
-        auto it = index_->find(std::string(key));
-        if (it != index_->end()) {
-            members_[it->second].second = std::move(v);
-            return;
-        }
-    } else {
-        for (Member& m : members_) {
-            if (m.first == key) {
-                m.second = std::move(v);
-                return;
-            }
-        }
+    if (const Ptr* slot = FindMember(key)) {
+        *const_cast<Ptr*>(slot) = std::move(v);
+        return;
     }
-    members_.emplace_back(std::string(key), std::move(v));
+    members_.emplace_back(key, std::move(v));
     if (index_)
         index_->emplace(members_.back().first, members_.size() - 1);
     else if (members_.size() > kIndexThreshold)
@@ -141,14 +141,8 @@ bool JsonValue::AsBool(bool def) const { return ReadBool(this, def); }
 CCA_String JsonValue::AsString(const char* def) const { return ReadString(this, def); }
 
 NQSharedPtr<NQJson> JsonValue::GetMember(const char* key) const {
-    if (type_ != kObject || !key) return nullptr;
-    if (index_) {
-        auto it = index_->find(key);
-        return it == index_->end() ? nullptr : members_[it->second].second;
-    }
-    for (const Member& m : members_)
-        if (m.first == key) return m.second;
-    return nullptr;
+    const Ptr* slot = key ? FindMember(key) : nullptr;
+    return slot ? *slot : nullptr;
 }
 
 int JsonValue::GetInt(const char* key, int def) const { return ReadNumber(Lookup(key), def); }
@@ -282,10 +276,7 @@ NQSharedPtr<NQJson> JsonValue::DeepCopy() const {
     while (!pending.empty()) {
         auto [src, dst] = pending.back();
         pending.pop_back();
-        dst->b_ = src->b_;
-        dst->i_ = src->i_;
-        dst->u_ = src->u_;
-        dst->d_ = src->d_;
+        dst->n_ = src->n_;
         dst->s_ = src->s_;
         dst->elements_.reserve(src->elements_.size());
         for (const Ptr& e : src->elements_) {
@@ -313,11 +304,13 @@ bool JsonValue::Equals(const NQJson& other) const {
         pending.pop_back();
         if (a->type_ != b->type_) return false;
         switch (a->type_) {
-            case kInt: if (a->i_ != b->i_) return false; break;
-            case kUInt: if (a->u_ != b->u_) return false; break;
+            case kInt: if (a->n_.i != b->n_.i) return false; break;
+            case kUInt: if (a->n_.u != b->n_.u) return false; break;
             case kFloat:
-            case kDouble: if (!(a->d_ == b->d_) && !(std::isnan(a->d_) && std::isnan(b->d_))) return false; break;
-            case kBool: if (a->b_ != b->b_) return false; break;
+            case kDouble:
+                if (!(a->n_.d == b->n_.d) && !(std::isnan(a->n_.d) && std::isnan(b->n_.d))) return false;
+                break;
+            case kBool: if (a->n_.b != b->n_.b) return false; break;
             case kString: if (a->s_ != b->s_) return false; break;
             case kArray:
                 if (a->elements_.size() != b->elements_.size()) return false;
@@ -360,7 +353,7 @@ JsonValue::Ptr JsonValue::Adopt(const NQSharedPtr<NQJson>& value) {
             auto obj = std::make_shared<JsonValue>(kObject);
             for (const CCA_String& name : v.MemberNames()) {
                 NQSharedPtr<NQJson> m = v.GetMember(name);
-                obj->PutMember(name.str(), m ? Adopt(m) : std::make_shared<JsonValue>(kNull));
+                obj->PutMember(name.c_str(), m ? Adopt(m) : std::make_shared<JsonValue>(kNull));
             }
             return obj;
         }

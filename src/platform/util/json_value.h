@@ -22,11 +22,11 @@ public:
     explicit JsonValue(int type = kNull) : type_(type) {}
     ~JsonValue() override;
 
-    static Ptr MakeInt(int64_t v) { auto p = std::make_shared<JsonValue>(kInt); p->i_ = v; return p; }
-    static Ptr MakeUInt(uint64_t v) { auto p = std::make_shared<JsonValue>(kUInt); p->u_ = v; return p; }
-    static Ptr MakeFloat(float v) { auto p = std::make_shared<JsonValue>(kFloat); p->d_ = v; return p; }
-    static Ptr MakeDouble(double v) { auto p = std::make_shared<JsonValue>(kDouble); p->d_ = v; return p; }
-    static Ptr MakeBool(bool v) { auto p = std::make_shared<JsonValue>(kBool); p->b_ = v; return p; }
+    static Ptr MakeInt(int64_t v) { auto p = std::make_shared<JsonValue>(kInt); p->n_.i = v; return p; }
+    static Ptr MakeUInt(uint64_t v) { auto p = std::make_shared<JsonValue>(kUInt); p->n_.u = v; return p; }
+    static Ptr MakeFloat(float v) { auto p = std::make_shared<JsonValue>(kFloat); p->n_.d = v; return p; }
+    static Ptr MakeDouble(double v) { auto p = std::make_shared<JsonValue>(kDouble); p->n_.d = v; return p; }
+    static Ptr MakeBool(bool v) { auto p = std::make_shared<JsonValue>(kBool); p->n_.b = v; return p; }
     static Ptr MakeString(std::string_view v) {
         auto p = std::make_shared<JsonValue>(kString);
         p->s_.assign(v.data(), v.size());
@@ -37,12 +37,12 @@ public:
     const std::string& StringRef() const { return s_; }
     const std::vector<Ptr>& Elements() const { return elements_; }
     const std::vector<Member>& Members() const { return members_; }
-    int64_t RawInt() const { return i_; }
-    uint64_t RawUInt() const { return u_; }
-    double RawDouble() const { return d_; }
-    bool RawBool() const { return b_; }
+    int64_t RawInt() const { return n_.i; }
+    uint64_t RawUInt() const { return n_.u; }
+    double RawDouble() const { return n_.d; }
+    bool RawBool() const { return n_.b; }
     void PushElement(Ptr v) { elements_.push_back(std::move(v)); }
-    // Adds or replaces key (keeps the position of an existing member).
+    // Adds or replaces key (keeps the position of an existing member); this must be an object.
     void PutMember(std::string_view key, Ptr v);
 
     int GetJsonType() const override { return type_; }
@@ -114,6 +114,8 @@ public:
     static Ptr Adopt(const NQSharedPtr<NQJson>& value);
 
 private:
+    // The stored member key; null when absent or when this is not an object.
+    const Ptr* FindMember(std::string_view key) const;
     const JsonValue* Lookup(const char* key) const;
     const JsonValue* ElementAt(int index) const;
     bool Set(const char* key, Ptr value);
@@ -124,10 +126,12 @@ private:
     void RebuildIndex();
 
     int type_;
-    bool b_ = false;
-    int64_t i_ = 0;
-    uint64_t u_ = 0;
-    double d_ = 0;  // kFloat values are kept as the double of the float
+    union Scalar {
+        int64_t i;
+        uint64_t u;
+        double d;  // kFloat values are kept as the double of the float
+        bool b;
+    } n_{0};
     std::string s_;
     std::vector<Ptr> elements_;
     std::vector<Member> members_;

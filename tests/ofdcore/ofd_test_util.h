@@ -1,0 +1,52 @@
+// Helpers of the OFD core tests: the shared samples with their manifest, and small packages of our own.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <ravuzudez/nq_json.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ofd/model.h"
+
+namespace ofdtest {
+
+inline std::string SamplesDir() { return std::string(ZOD_SAMPLES_DIR) + "/ofd"; }
+
+struct Sample {
+  std::string file;
+  NQSharedPtr<NQJson> facts;  // the manifest entry
+};
+
+// The samples the manifest lists; empty when the samples are not on this machine.
+std::vector<Sample> Samples();
+ofd::Bytes ReadSample(const std::string& file);
+
+// A ZIP package holding these entries, in this order.
+ofd::Bytes MakeZip(const std::vector<std::pair<std::string, std::string>>& entries);
+
+// The parts of a small valid package with one page of text; tests replace parts to break it.
+std::vector<std::pair<std::string, std::string>> SmallPackageParts();
+std::string OfdXml(const std::string& docRoot = "Doc_0/Document.xml", const std::string& info = "");
+std::string DocumentXml(const std::string& pages, const std::string& commonExtra = "", const std::string& tail = "");
+std::string PageXml(const std::string& body, const std::string& area = "");
+// Replaces (or adds) one part of a part list.
+void SetPart(std::vector<std::pair<std::string, std::string>>& parts, const std::string& name, const std::string& text);
+void DropPart(std::vector<std::pair<std::string, std::string>>& parts, const std::string& name);
+
+// Opens a package image; nullptr with *error.
+std::unique_ptr<ofd::Package> Open(const ofd::Bytes& data, std::string* error, const ofd::Limits& limits = {});
+
+// Objects of one page by kind, counted over layers (templates included) and composite content.
+std::map<ofd::ObjKind, size_t> CountKinds(const ofd::PageContent& pc);
+size_t CountTop(const ofd::PageContent& pc);
+
+std::string TempDir();
+
+}  // namespace ofdtest
+
+#define SKIP_WITHOUT_SAMPLES(list)                                   \
+  do {                                                               \
+    if ((list).empty()) GTEST_SKIP() << "no samples in " << ofdtest::SamplesDir(); \
+  } while (0)

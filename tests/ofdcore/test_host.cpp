@@ -1,0 +1,353 @@
+// The core component as a host sees it: loaded by Init from the library folder, reached through contexts,
+// the DOM family and the document model.
+#include <zodedado/ig_annot.h>
+#include <zodedado/ig_package.h>
+#include <zodedado/ig_page.h>
+#include <zodedado/nq_api.h>
+#include <zodedado/nq_context.h>
+#include <zodedado/nq_dom.h>
+#include <zodedado/nq_logger.h>
+
+#include <cmath>
+
+#include "ofd_test_util.h"
+
+using namespace ofdtest;
+
+namespace {
+
+NQSharedPtr<NQJson> Obj(const char* text = "{}") { return NQJsonFactory::ParseJsonString(text); }
+
+class OfdHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    api = NQApi_Create(&logger);
+    ASSERT_NE(api, nullptr);
+    pluginDir = TempDir();
+    NQSharedPtr<NQJson> init = Obj();
+    init->SetString("APIDirPath", ZOD_LIB_DIR);
+    init->SetString("PluginDir", pluginDir.c_str());
+    NQSharedPtr<NQJson> result = api->Init(init);
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->GetInt("ErrorCode", -1), 0) << result->GetString("ErrorMessage", "").str();
+    ctx = api->NewContext(0);
+    dom = api->GetDom();
+  }
+  void TearDown() override {
+    if (ctx) {
+      ctx->Close();
+      api->DestroyContext(ctx);
+    }
+    NQApi_Destroy(api);
+  }
+
+  IG_Document* OpenBytes(const ofd::Bytes& bytes) {
+    // freeFlag 0: the buffer stays ours and must outlive the document.
+    buffer = bytes;
+    NQSharedPtr<NQJson> p = Obj();
+    p->SetString("DocType", "OFD");
+    return dom->OpenFromBuffer(ctx, buffer.data(), static_cast<uint32_t>(buffer.size()), 0, p);
+  }
+
+  ofd::Bytes SaveToMemory() {
+    std::unique_ptr<ICA_StreamWriter> w(ICA_StreamWriter::CreateMemoryStreamWriter());
+    EXPECT_TRUE(dom->SaveToStream(ctx, w.get(), Obj())) << ctx->GetErrorMessage();
+    return ofd::Bytes(w->GetBuffer(), w->GetBuffer() + w->GetLength());
+  }
+
+  NQConsoleLogger logger{NQLOG_OFF};
+  INQApi* api = nullptr;
+  INQApiContext* ctx = nullptr;
+  INQApiDom* dom = nullptr;
+  std::string pluginDir;
+  ofd::Bytes buffer;
+};
+
+struct PageSummary {
+  float width = 0, height = 0;
+  int objects = 0, annots = 0;
+  bool operator==(const PageSummary&) const = default;
+};
+
+int CountObjects(IG_Page* page) {
+  int n = 0;
+  for (int l = 0; l < page->LayerCount(); ++l) n += page->Layer(l)->PageObjectCount();
+  return n;
+}
+
+std::vector<PageSummary> Summarise(IG_Document* doc) {
+  std::vector<PageSummary> out;
+  EXPECT_EQ(doc->ParseDocument(), 0);
+  for (int i = 0; i < doc->PageCount(); ++i) {
+    IG_Page* page = doc->LoadPage(i);
+    EXPECT_NE(page, nullptr);
+    if (!page) continue;
+    EXPECT_TRUE(page->IsValid());
+    EXPECT_EQ(page->ParseContent(), 0) << "page " << i;
+    EXPECT_EQ(page->LoadAnnot(), 0);
+    out.push_back({page->Width(), page->Height(), CountObjects(page), page->AnnotCount()});
+    doc->ClosePage(i);
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST_F(OfdHost, InitRegistersTheOfdDomInterface) {
+  EXPECT_TRUE(api->CheckSupportMethod(NQDOC_OFD, NQMethodCode(NQ_ITF_DOM, NQ_DOM_GETMETADATA)));
+  EXPECT_TRUE(api->CheckSupportMethod(NQDOC_OFD, NQMethodCode(NQ_ITF_DOM, NQ_DOM_SAVETOSTREAM)));
+  EXPECT_FALSE(api->CheckSupportMethod(NQDOC_PDF, NQMethodCode(NQ_ITF_DOM, NQ_DOM_GETMETADATA)));
+}
+
+TEST_F(OfdHost, EverySampleOpensAndEveryPageParses) {
+  auto samples = Samples();
+  SKIP_WITHOUT_SAMPLES(samples);
+  for (const Sample& s : samples) {
+    SCOPED_TRACE(s.file);
+    std::string path = SamplesDir() + "/" + s.file;
+    IG_Document* doc = dom->OpenFromFile(ctx, path.c_str(), Obj());
+    ASSERT_NE(doc, nullptr) << ctx->GetErrorMessage();
+    EXPECT_EQ(doc->DocType(), NQDOC_OFD);
+    auto pages = Summarise(doc);
+    EXPECT_EQ(static_cast<int>(pages.size()), s.facts->GetInt("pages", -1));
+    NQSharedPtr<NQJson> meta = dom->GetMetadata(ctx, Obj());
+    ASSERT_TRUE(meta) << ctx->GetErrorMessage();
+    EXPECT_EQ(meta->GetInt("PageCount", -1), s.facts->GetInt("pages", -2));
+    NQSharedPtr<NQJson> facts = s.facts->GetMember("metadata");
+    if (facts->HasMember("DocID")) EXPECT_EQ(meta->GetString("DocID", "").str(), facts->GetString("DocID", "").str());
+    EXPECT_EQ(meta->GetMember("Attachments")->Size(), s.facts->GetMember("attachments")->Size());
+    NQSharedPtr<NQJson> info = dom->GetPageInfo(ctx, 0, Obj());
+    ASSERT_TRUE(info);
+    EXPECT_NEAR(info->GetDouble("Width", 0), pages[0].width, 1e-3);
+    // Text of every page builds; pages with text give some.
+    for (int i = 0; i < doc->PageCount(); ++i) {
+      IG_Page* page = doc->LoadPage(i);
+      IG_TextPage* text = page->TextPage(Obj());
+      ASSERT_NE(text, nullptr);
+      EXPECT_TRUE(text->ToJson());
+      doc->ClosePage(i);
+    }
+    EXPECT_TRUE(dom->Close(ctx));
+  }
+}
+
+TEST_F(OfdHost, SaveRoundTripThroughTheDomFamily) {
+  auto samples = Samples();
+  SKIP_WITHOUT_SAMPLES(samples);
+  for (const char* file : {"999.ofd", "ano.ofd", "y.ofd", "n.ofd", "20240531141733.ofd", "zc310-helloworld.ofd"}) {
+    SCOPED_TRACE(file);
+    std::string path = SamplesDir() + "/" + file;
+    IG_Document* doc = dom->OpenFromFile(ctx, path.c_str(), Obj());
+    ASSERT_NE(doc, nullptr) << ctx->GetErrorMessage();
+    auto before = Summarise(doc);
+    NQSharedPtr<NQJson> metaBefore = dom->GetMetadata(ctx, Obj());
+    ofd::Bytes saved = SaveToMemory();
+    ASSERT_TRUE(dom->Close(ctx));
+    IG_Document* again = OpenBytes(saved);
+    ASSERT_NE(again, nullptr) << ctx->GetErrorMessage();
+    EXPECT_EQ(Summarise(again), before);
+    EXPECT_TRUE(dom->GetMetadata(ctx, Obj())->Equals(*metaBefore));
+    ASSERT_TRUE(dom->Close(ctx));
+  }
+}
+
+TEST_F(OfdHost, TextOfAPageInReadingOrder) {
+  auto parts = SmallPackageParts();
+  SetPart(parts, "Doc_0/Pages/Page_0/Content.xml",
+          PageXml("<ofd:TextObject ID=\"4\" Boundary=\"0 50 100 10\" Font=\"5\" Size=\"5\"><ofd:TextCode X=\"0\" Y=\"5\" "
+                  "DeltaX=\"3 3 3 3\">World</ofd:TextCode></ofd:TextObject><ofd:TextObject ID=\"7\" Boundary=\"0 10 "
+                  "100 10\" Font=\"5\" Size=\"5\"><ofd:TextCode X=\"20\" Y=\"5\">B</ofd:TextCode><ofd:TextCode X=\"0\" "
+                  "Y=\"5\">A</ofd:TextCode></ofd:TextObject>"));
+  IG_Document* doc = OpenBytes(MakeZip(parts));
+  ASSERT_NE(doc, nullptr) << ctx->GetErrorMessage();
+  ASSERT_EQ(doc->ParseDocument(), 0);
+  IG_Page* page = doc->LoadPage(0);
+  IG_TextPage* text = page->TextPage(Obj());
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(text->GetText().c_str(), "AB\nWorld");
+  ASSERT_EQ(text->GetRunCount(), 3);
+  IG_TextRun run = text->GetRun(2);
+  EXPECT_EQ(run.Line, 1);
+  EXPECT_NEAR(run.Origin.x, 0, 1e-4);
+  EXPECT_NEAR(run.Origin.y, 55, 1e-4);
+  EXPECT_NEAR(run.Bounds.right - run.Bounds.left, 12 + 2.5, 1e-3);
+  IG_TextPage* merged = page->TextPage(Obj("{\"ForceReparse\": true, \"IsMerge\": true}"));
+  ASSERT_NE(merged, nullptr);
+  EXPECT_STREQ(merged->GetText().c_str(), "AB\nWorld");
+  doc->ClosePage(0);
+}
+
+TEST_F(OfdHost, EditsSurviveSaveAndReopen) {
+  std::string dir = TempDir();
+  std::string path = dir + "/edited.ofd";
+  IG_Document* doc = OpenBytes(MakeZip(SmallPackageParts()));
+  ASSERT_NE(doc, nullptr) << ctx->GetErrorMessage();
+  ASSERT_EQ(doc->ParseDocument(), 0);
+  doc->SetMetadata("Title", "Edited");
+  doc->SetMetadata("Reviewer", "Grace");
+  doc->RemoveMetadata("DocID");
+
+  IG_Page* fresh = doc->InsertPage(-1, 100, 80);
+  ASSERT_NE(fresh, nullptr);
+  ASSERT_EQ(doc->PageCount(), 2);
+  IG_Layer* layer = fresh->Layer(0);
+  ASSERT_NE(layer, nullptr);
+  layer->Appearance()->FromJson(Obj(
+      "[{\"Type\":\"Text\",\"FontName\":\"SimSun\",\"Size\":4,\"Text\":\"Added\",\"FillColor\":[255,0,0]},"
+      "{\"Type\":\"Path\",\"AbbreviatedData\":\"M 0 0 L 10 10 C\",\"LineWidth\":0.5,\"StrokeColor\":[0,0,255]}]"));
+  ASSERT_EQ(layer->PageObjectCount(), 2);
+  unsigned int textId = layer->PageObject(0)->ID();
+  EXPECT_EQ(layer->PageObject(0)->Type(), G_PageObjText);
+  IG_Annot* annot = fresh->InsertAnnot(G_AnnotLink, CCA_String("Note"), -1, false,
+                                       Obj("{\"Creator\":\"tests\",\"Remark\":\"see\",\"Parameters\":{\"k\":\"v\"}}"));
+  ASSERT_NE(annot, nullptr);
+  annot->SetBoundary(CCA_GRect(10, 10, 30, 20));
+  unsigned int freshId = fresh->PageID();
+  doc->ClosePage(fresh->PageIndex());
+
+  // The original page loses its path.
+  IG_Page* first = doc->LoadPage(0);
+  ASSERT_EQ(first->ParseContent(), 0);
+  ASSERT_EQ(CountObjects(first), 2);
+  EXPECT_TRUE(first->Layer(0)->RemovePageObject(1));
+  doc->ClosePage(0);
+  ASSERT_TRUE(doc->SwapPage(0, 1));
+
+  ASSERT_TRUE(dom->SaveAs(ctx, path.c_str(), Obj())) << ctx->GetErrorMessage();
+  ASSERT_TRUE(dom->Close(ctx));
+
+  IG_Document* again = dom->OpenFromFile(ctx, path.c_str(), Obj());
+  ASSERT_NE(again, nullptr) << ctx->GetErrorMessage();
+  ASSERT_EQ(again->ParseDocument(), 0);
+  EXPECT_STREQ(again->Metadata("Title").c_str(), "Edited");
+  EXPECT_STREQ(again->Metadata("Reviewer").c_str(), "Grace");
+  EXPECT_STREQ(again->Metadata("DocID").c_str(), "");
+  ASSERT_EQ(again->PageCount(), 2);
+  IG_Page* p0 = again->LoadPage(0);
+  EXPECT_EQ(p0->PageID(), freshId);
+  EXPECT_FLOAT_EQ(p0->Width(), 100);
+  ASSERT_EQ(p0->ParseContent(), 0);
+  ASSERT_EQ(CountObjects(p0), 2);
+  IG_PageObject* text = p0->Layer(0)->PageObject(textId);
+  ASSERT_NE(text, nullptr);
+  NQSharedPtr<NQJson> tj = text->ToJson();
+  EXPECT_STREQ(tj->GetString("Text", "").c_str(), "Added");
+  EXPECT_STREQ(tj->GetString("FontName", "").c_str(), "SimSun");
+  EXPECT_STREQ(p0->TextPage(Obj())->GetText().c_str(), "Added");
+  ASSERT_EQ(p0->LoadAnnot(), 0);
+  ASSERT_EQ(p0->AnnotCount(), 1);
+  IG_Annot* a = p0->Annot(0);
+  EXPECT_EQ(a->Type(), G_AnnotLink);
+  EXPECT_STREQ(a->SubType().c_str(), "Note");
+  EXPECT_STREQ(a->Creator().c_str(), "tests");
+  EXPECT_STREQ(a->Remark().c_str(), "see");
+  EXPECT_FLOAT_EQ(a->Boundary().right, 30);
+  CCA_String v;
+  EXPECT_TRUE(a->Parameters().Lookup("k", v));
+  EXPECT_STREQ(v.c_str(), "v");
+  again->ClosePage(0);
+  IG_Page* p1 = again->LoadPage(1);
+  ASSERT_EQ(p1->ParseContent(), 0);
+  EXPECT_EQ(CountObjects(p1), 1);
+  again->ClosePage(1);
+
+  // Saving over the file the document came from.
+  again->SetMetadata("Title", "Twice");
+  ASSERT_TRUE(dom->Save(ctx, Obj())) << ctx->GetErrorMessage();
+  ASSERT_TRUE(dom->Close(ctx));
+  IG_Document* third = dom->OpenFromFile(ctx, path.c_str(), Obj());
+  ASSERT_NE(third, nullptr);
+  EXPECT_STREQ(third->Metadata("Title").c_str(), "Twice");
+}
+
+TEST_F(OfdHost, CreateExtractAndMerge) {
+  std::string dir = TempDir();
+  std::string created = dir + "/new.ofd";
+  IG_Document* doc = dom->CreateDocument(ctx, created.c_str(), Obj());
+  ASSERT_NE(doc, nullptr) << ctx->GetErrorMessage();
+  ASSERT_EQ(doc->ParseDocument(), 0);
+  EXPECT_EQ(doc->PageCount(), 0);
+  IG_Page* page = doc->InsertPage(0, 210, 297);
+  ASSERT_NE(page, nullptr);
+  doc->ClosePage(0);
+  ASSERT_TRUE(dom->Save(ctx, Obj())) << ctx->GetErrorMessage();
+  ASSERT_TRUE(dom->Close(ctx));
+  IG_Document* reopened = dom->OpenFromFile(ctx, created.c_str(), Obj());
+  ASSERT_NE(reopened, nullptr) << ctx->GetErrorMessage();
+  ASSERT_EQ(reopened->ParseDocument(), 0);
+  EXPECT_EQ(reopened->PageCount(), 1);
+  ASSERT_TRUE(dom->Close(ctx));
+
+  // Extract pages 1 and 0 (in that order) of a three-page source held by another context.
+  INQApiContext* other = api->NewContext(0);
+  auto parts = SmallPackageParts();
+  SetPart(parts, "Doc_0/Document.xml",
+          DocumentXml("<ofd:Page ID=\"2\" BaseLoc=\"Pages/Page_0/Content.xml\"/><ofd:Page ID=\"8\" "
+                      "BaseLoc=\"Pages/Page_1/Content.xml\"/><ofd:Page ID=\"9\" BaseLoc=\"Pages/Page_1/Content.xml\"/>"));
+  SetPart(parts, "Doc_0/Pages/Page_1/Content.xml", PageXml("", "0 0 100 100"));
+  ofd::Bytes source = MakeZip(parts);
+  NQSharedPtr<NQJson> p = Obj();
+  p->SetString("DocType", "OFD");
+  IG_Document* src = other->OpenFromBuffer(source.data(), static_cast<uint32_t>(source.size()), 0, p);
+  ASSERT_NE(src, nullptr) << other->GetErrorMessage();
+  IG_Document* extracted = dom->ExtractDocument(ctx, src, Obj("{\"PageIndexes\": [1, 0]}"));
+  ASSERT_NE(extracted, nullptr) << ctx->GetErrorMessage();
+  ASSERT_EQ(extracted->ParseDocument(), 0);
+  ASSERT_EQ(extracted->PageCount(), 2);
+  EXPECT_FLOAT_EQ(extracted->LoadPage(0)->Width(), 100);
+  extracted->ClosePage(0);
+  EXPECT_EQ(Summarise(extracted)[1].objects, 2);
+  EXPECT_STREQ(extracted->Metadata("Title").c_str(), "Small");
+
+  // Merge appends the source's pages.
+  ASSERT_EQ(extracted->MergeDocument(src, NQSharedPtr<const NQJson>(), nullptr), 0);
+  EXPECT_EQ(extracted->PageCount(), 5);
+  auto merged = Summarise(extracted);
+  EXPECT_EQ(merged[2].objects, 2);
+  ofd::Bytes saved = SaveToMemory();
+  ASSERT_TRUE(dom->Close(ctx));
+  IG_Document* fromSaved = OpenBytes(saved);
+  ASSERT_NE(fromSaved, nullptr) << ctx->GetErrorMessage();
+  EXPECT_EQ(Summarise(fromSaved), merged);
+  ASSERT_TRUE(dom->Close(ctx));
+
+  EXPECT_EQ(dom->ExtractDocument(ctx, src, Obj("{\"PageIndexes\": [7]}")), nullptr);
+  EXPECT_NE(std::string(ctx->GetErrorMessage()).find("out of range"), std::string::npos);
+  other->Close();
+  api->DestroyContext(other);
+}
+
+TEST_F(OfdHost, BrokenInputIsRefusedWithAMessage) {
+  struct Case {
+    const char* name;
+    ofd::Bytes bytes;
+    const char* message;
+  };
+  auto noOfd = SmallPackageParts();
+  DropPart(noOfd, "OFD.xml");
+  auto noRoot = SmallPackageParts();
+  SetPart(noRoot, "OFD.xml", OfdXml(""));
+  ofd::Bytes good = MakeZip(SmallPackageParts());
+  std::vector<Case> cases = {
+      {"no OFD.xml", MakeZip(noOfd), "OFD.xml"},
+      {"no DocRoot", MakeZip(noRoot), "DocRoot"},
+      {"cut short", ofd::Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2)), "ZIP"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(OpenBytes(c.bytes), nullptr);
+    EXPECT_EQ(ctx->GetErrorCode(), NQ_ERR_PARSE_DOCUMENT);
+    EXPECT_NE(std::string(ctx->GetErrorMessage()).find(c.message), std::string::npos) << ctx->GetErrorMessage();
+  }
+  // A page that cannot be parsed reports its code; the document stays usable.
+  auto badPage = SmallPackageParts();
+  SetPart(badPage, "Doc_0/Pages/Page_0/Content.xml", "not xml");
+  IG_Document* doc = OpenBytes(MakeZip(badPage));
+  ASSERT_NE(doc, nullptr);
+  ASSERT_EQ(doc->ParseDocument(), 0);
+  IG_Page* page = doc->LoadPage(0);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->ParseContent(), NQ_ERR_PARSE_PAGE);
+  doc->ClosePage(0);
+  EXPECT_FALSE(dom->GetPageInfo(ctx, 5, Obj()));
+}
