@@ -9,6 +9,8 @@
 #include <zaz20/ca_string.h>
 #include <zaz20/zaz20_export.h>
 
+class ICA_StreamReader;
+
 class ZAZ20_API ICA_XMLNode {
 public:
     virtual ~ICA_XMLNode();
@@ -67,5 +69,5 @@ public:
     // owned by the caller. Null for malformed XML or a document without an element.
     static ICA_XMLNode* ParseXML(const char* text, int64_t len = -1);
     // Parses the whole content of a stream from offset 0; null as ParseXML or when the stream cannot be read.
-    static ICA_XMLNode* ParseXMLStream(class ICA_StreamReader* reader);
+    static ICA_XMLNode* ParseXMLStream(ICA_StreamReader* reader);
 };

@@ -203,11 +203,17 @@ public:
   virtual CCA_String Metadata(const CCA_String& key) const;
   virtual void SetMetadata(const CCA_String& key, const CCA_String& value);
   virtual void RemoveMetadata(const CCA_String& key);
-  virtual void _Reserved7() = 0;
-  virtual void _Reserved8() = 0;
-  virtual void _Reserved9() = 0;
-  virtual void _Reserved10() = 0;
-  virtual void _Reserved11() = 0;
+  // The document's attachments (name, format, size in KB, location, ID); default none.
+  virtual CCA_ObjArrayTemplate<G_AttachmentInfo> Attachments();
+  // Writes the bytes of attachment attachID to out (borrowed); false when absent or unreadable (default).
+  virtual bool ReadAttachment(unsigned int attachID, ICA_StreamWriter* out);
+  // Adds an attachment holding a copy of data; the new attachment's ID, 0 on failure (default).
+  virtual unsigned int AddAttachment(const CCA_String& name, const CCA_String& format, const uint8_t* data,
+                                     uint32_t size);
+  // Removes attachment attachID and its file; false when absent (default).
+  virtual bool RemoveAttachment(unsigned int attachID);
+  // Number of signatures found by LoadSignature (default 0).
+  virtual int SignatureCount();
   virtual void _Reserved12() = 0;
   virtual void _Reserved13() = 0;
   virtual bool IsInvoiceEmbedFonts();
@@ -300,11 +306,6 @@ private:
   void _Reserved4() override {}                                                                      \
   void _Reserved5() override {}                                                                      \
   void _Reserved6() override {}                                                                      \
-  void _Reserved7() override {}                                                                      \
-  void _Reserved8() override {}                                                                      \
-  void _Reserved9() override {}                                                                      \
-  void _Reserved10() override {}                                                                     \
-  void _Reserved11() override {}                                                                     \
   void _Reserved12() override {}                                                                     \
   void _Reserved13() override {}                                                                     \
   void _Reserved14() override {}                                                                     \

@@ -111,7 +111,8 @@ public:
   // previous one is then deleted). Options "IsMerge" / "IsRightToLeft" override the stored
   // text-page parameters. The page keeps the returned object; do not delete it.
   virtual IG_TextPage* TextPage(NQSharedPtr<const NQJson> options);
-  virtual void _Reserved4() = 0;
+  // The first object of any layer whose ID is id, or null; the page keeps it. The default walks the layers.
+  virtual IG_PageObject* PageObjectByID(unsigned int id);
   // Page actions; the page keeps ownership.
   virtual CCA_ArrayTemplate<G_Action*> Actions();
   virtual void _Reserved5() = 0;
@@ -395,7 +396,6 @@ protected:
   void _Reserved1() override {}                                                                      \
   void _Reserved2() override {}                                                                      \
   void _Reserved3() override {}                                                                      \
-  void _Reserved4() override {}                                                                      \
   void _Reserved5() override {}                                                                      \
   void _Reserved6() override {}                                                                      \
   void _Reserved7() override {}                                                                      \

@@ -21,16 +21,6 @@ constexpr int kVersionMinor = 11;
 constexpr const char* kCoreName = "ofdcore";
 constexpr size_t kMessageLimit = 1024;  // component failure texts are cut here
 
-std::string ExceptionText(std::exception_ptr e) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& ex) {
-        return ex.what();
-    } catch (...) {
-        return "unknown exception";
-    }
-}
-
 CCA_String Cut(CCA_String text) {
     if (static_cast<size_t>(text.GetLength()) >= kMessageLimit) text = text.Left(kMessageLimit - 1);
     return text;
@@ -49,7 +39,7 @@ INQApi* NQApi_Create(INQLogger* logger) {
     try {
         return new NQApi_Impl();
     } catch (...) {
-        NQLogError("NQApi_Create fail, %s", ExceptionText(std::current_exception()).c_str());
+        NQLogError("NQApi_Create fail, %s", NQExceptionText(std::current_exception()).c_str());
         return nullptr;
     }
 }
@@ -178,7 +168,7 @@ NQLibrary* NQApi_Impl::LoadComponent(const char* name, const char* entryName, co
             }
         } catch (...) {
             message.Format("Init %s fail, Version: %s, exception(%s)", name, coreVersion.c_str(),
-                           ExceptionText(std::current_exception()).c_str());
+                           NQExceptionText(std::current_exception()).c_str());
         }
     }
     message = Cut(message);
@@ -197,7 +187,7 @@ void NQApi_Impl::UnloadComponent() {
         try {
             uninitFn();
         } catch (...) {
-            NQLogError("Uninit %s fail, exception(%s)", kCoreName, ExceptionText(std::current_exception()).c_str());
+            NQLogError("Uninit %s fail, exception(%s)", kCoreName, NQExceptionText(std::current_exception()).c_str());
         }
     }
     delete ofdcoreLibrary;

@@ -34,6 +34,16 @@ void Emit(Level level, const char* format, va_list args) {
 
 }  // namespace
 
+std::string NQExceptionText(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown exception";
+    }
+}
+
 INQLogger* NQGetLogger() { return g_logger.load(std::memory_order_acquire); }
 void NQSetLogger(INQLogger* logger) { g_logger.store(logger, std::memory_order_release); }
 

@@ -3,6 +3,9 @@
 // Before the first NQApi_Create (no logger) every helper is a no-op. Any thread.
 #pragma once
 
+#include <exception>
+#include <string>
+
 #include <zodedado/nq_logger.h>
 #include <zodedado/zodedado_export.h>
 
@@ -13,3 +16,6 @@ ZODEDADO_API void NQLogError(const char* format, ...) NQ_PRINTF_FORMAT(1, 2);
 ZODEDADO_API void NQLogWarn(const char* format, ...) NQ_PRINTF_FORMAT(1, 2);
 ZODEDADO_API void NQLogInfo(const char* format, ...) NQ_PRINTF_FORMAT(1, 2);
 ZODEDADO_API void NQLogDebug(const char* format, ...) NQ_PRINTF_FORMAT(1, 2);
+
+// The text of an exception that escaped plugin or component code, for the log and the result.
+std::string NQExceptionText(std::exception_ptr error);

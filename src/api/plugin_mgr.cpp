@@ -15,17 +15,6 @@ namespace {
 
 constexpr const char* kModuleSuffix = ".so";
 
-// Text of an exception escaping plugin code, for the log and the result.
-std::string ExceptionText(std::exception_ptr e) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& ex) {
-        return ex.what();
-    } catch (...) {
-        return "unknown exception";
-    }
-}
-
 }  // namespace
 
 struct NQApiPluginMgr::PluginRecord {
@@ -67,7 +56,7 @@ void NQApiPluginMgr::LoadAllPlugins(const NQSharedPtr<NQJson>& initParam, const 
         try {
             code = record->initFn(api, &plugin);
         } catch (...) {
-            failure = ExceptionText(std::current_exception());
+            failure = NQExceptionText(std::current_exception());
         }
         // A success without a plugin object could never be uninitialised: count it as a failure.
         if (failure.empty() && !NQFailed(code) && plugin == nullptr) failure = "no plugin object returned";
@@ -174,7 +163,7 @@ void NQApiPluginMgr::UnloadAllPlugins() {
             try {
                 record->uninitFn(record->plugin);
             } catch (...) {
-                NQLogError("Uninit plugin(%s) fail, %s", name.c_str(), ExceptionText(std::current_exception()).c_str());
+                NQLogError("Uninit plugin(%s) fail, %s", name.c_str(), NQExceptionText(std::current_exception()).c_str());
             }
             record->plugin = nullptr;
         }

@@ -311,109 +311,77 @@ void NQApiContext_Impl::ReleaseDocument() {
     m_filePath.Empty();
 }
 
-bool NQApiContext_Impl::CheckSaveable(unsigned char method, const char* methodName) {
+bool NQApiContext_Impl::BeginSave(const char* name) {
+    NQLogDebug("%s", name);
+    if (m_document) return true;
+    SetError(NQ_WARN_REFUSED, "Document not open");
+    return false;
+}
+
+bool NQApiContext_Impl::CheckSavePath(const NQWChar* path) {
+    if (path && path[0]) return true;
+    SetErrorFormat(NQ_WARN_REFUSED, "Invalid filepath(%s)", path ? "" : "nullptr");
+    return false;
+}
+
+bool NQApiContext_Impl::CheckSavePath(const char* path, CCA_WString& wide) {
+    if (!path || !path[0]) {
+        SetErrorFormat(NQ_WARN_REFUSED, "Invalid filepath(%s)", path ? "" : "nullptr");
+        return false;
+    }
+    wide = CCA_StringConverter::utf8_to_unicode(path);
+    if (!wide.IsEmpty()) return true;
+    SetErrorFormat(NQ_WARN_REFUSED, "Filepath(%s) is not valid utf8 encoded", path);
+    return false;
+}
+
+template <class F>
+bool NQApiContext_Impl::ForwardSave(unsigned char method, const char* methodName, F&& call) {
     if (!m_devInterface->CheckSupportMethod(method)) {
         SetErrorFormat(NQ_WARN_REFUSED, "The interface of %s not support the method(%s)",
                        m_api->GetDocTypeName(m_document->DocType()), methodName);
         return false;
     }
-    return true;
-}
-
-bool NQApiContext_Impl::CheckSavePath(const NQWChar* path) {
-    if (!path || !path[0]) {
-        SetErrorFormat(NQ_WARN_REFUSED, "Invalid filepath(%s)", path ? "" : "nullptr");
-        return false;
-    }
-    return true;
-}
-
-bool NQApiContext_Impl::ToUtf16(const char* path, CCA_WString& out, int32_t code, const char* format) {
-    out = CCA_StringConverter::utf8_to_unicode(path);
-    if (!out.IsEmpty()) return true;
-    SetErrorFormat(code, format, path);
-    return false;
+    return NQGuardPluginCall(this, methodName, false, [&] { return call(m_devInterface); });
 }
 
 bool NQApiContext_Impl::Save(NQSharedPtr<NQJson> param) {
-    NQLogDebug("%s", "NQApiContext_Impl::Save");
-    if (!m_document) {
-        SetError(NQ_WARN_REFUSED, "Document not open");
-        return false;
-    }
-    if (!CheckSaveable(NQ_DOM_SAVE, "Save")) return false;
-    return NQGuardPluginCall(this, "INQApiDom_Dev::Save", false, [&] { return m_devInterface->Save(this, param); });
+    return BeginSave("NQApiContext_Impl::Save") &&
+           ForwardSave(NQ_DOM_SAVE, "Save", [&](INQApiDom_Dev* dev) { return dev->Save(this, param); });
 }
 
 bool NQApiContext_Impl::SaveAs(const NQWChar* path, NQSharedPtr<NQJson> param) {
-    NQLogDebug("%s", "NQApiContext_Impl::SaveAs");
-    if (!m_document) {
-        SetError(NQ_WARN_REFUSED, "Document not open");
-        return false;
-    }
-    if (!CheckSavePath(path) || !CheckSaveable(NQ_DOM_SAVEAS, "SaveAs")) return false;
-    return NQGuardPluginCall(this, "INQApiDom_Dev::SaveAs", false,
-                             [&] { return m_devInterface->SaveAs(this, path, param); });
+    return BeginSave("NQApiContext_Impl::SaveAs") && CheckSavePath(path) &&
+           ForwardSave(NQ_DOM_SAVEAS, "SaveAs", [&](INQApiDom_Dev* dev) { return dev->SaveAs(this, path, param); });
 }
 
 bool NQApiContext_Impl::SaveAs(const char* path, NQSharedPtr<NQJson> param) {
-    NQLogDebug("%s", "NQApiContext_Impl::SaveAs");
-    if (!m_document) {
-        SetError(NQ_WARN_REFUSED, "Document not open");
-        return false;
-    }
-    if (!path || !path[0]) {
-        SetErrorFormat(NQ_WARN_REFUSED, "Invalid filepath(%s)", path ? "" : "nullptr");
-        return false;
-    }
     CCA_WString wide;
-    if (!ToUtf16(path, wide, NQ_WARN_REFUSED, "Filepath(%s) is not valid utf8 encoded")) return false;
-    if (!CheckSaveable(NQ_DOM_SAVEAS, "SaveAs")) return false;
-    return NQGuardPluginCall(this, "INQApiDom_Dev::SaveAs", false,
-                             [&] { return m_devInterface->SaveAs(this, wide, param); });
+    return BeginSave("NQApiContext_Impl::SaveAs") && CheckSavePath(path, wide) &&
+           ForwardSave(NQ_DOM_SAVEAS, "SaveAs", [&](INQApiDom_Dev* dev) { return dev->SaveAs(this, wide, param); });
 }
 
 bool NQApiContext_Impl::SaveToFile(const NQWChar* path, NQSharedPtr<NQJson> param) {
-    NQLogDebug("%s", "NQApiContext_Impl::SaveToFile");
-    if (!m_document) {
-        SetError(NQ_WARN_REFUSED, "Document not open");
-        return false;
-    }
-    if (!CheckSavePath(path) || !CheckSaveable(NQ_DOM_SAVETOFILE, "SaveToFile")) return false;
-    return NQGuardPluginCall(this, "INQApiDom_Dev::SaveToFile", false,
-                             [&] { return m_devInterface->SaveToFile(this, path, param); });
+    return BeginSave("NQApiContext_Impl::SaveToFile") && CheckSavePath(path) &&
+           ForwardSave(NQ_DOM_SAVETOFILE, "SaveToFile",
+                       [&](INQApiDom_Dev* dev) { return dev->SaveToFile(this, path, param); });
 }
 
 bool NQApiContext_Impl::SaveToFile(const char* path, NQSharedPtr<NQJson> param) {
-    NQLogDebug("%s", "NQApiContext_Impl::SaveToFile");
-    if (!m_document) {
-        SetError(NQ_WARN_REFUSED, "Document not open");
-        return false;
-    }
-    if (!path || !path[0]) {
-        SetErrorFormat(NQ_WARN_REFUSED, "Invalid filepath(%s)", path ? "" : "nullptr");
-        return false;
-    }
     CCA_WString wide;
-    if (!ToUtf16(path, wide, NQ_WARN_REFUSED, "Filepath(%s) is not valid utf8 encoded")) return false;
-    if (!CheckSaveable(NQ_DOM_SAVETOFILE, "SaveToFile")) return false;
-    return NQGuardPluginCall(this, "INQApiDom_Dev::SaveToFile", false,
-                             [&] { return m_devInterface->SaveToFile(this, wide, param); });
+    return BeginSave("NQApiContext_Impl::SaveToFile") && CheckSavePath(path, wide) &&
+           ForwardSave(NQ_DOM_SAVETOFILE, "SaveToFile",
+                       [&](INQApiDom_Dev* dev) { return dev->SaveToFile(this, wide, param); });
 }
 
 bool NQApiContext_Impl::SaveToStream(ICA_StreamWriter* writer, NQSharedPtr<NQJson> param) {
-    NQLogDebug("%s", "NQApiContext_Impl::SaveToStream");
-    if (!m_document) {
-        SetError(NQ_WARN_REFUSED, "Document not open");
-        return false;
-    }
+    if (!BeginSave("NQApiContext_Impl::SaveToStream")) return false;
     if (!writer) {
         SetError(NQ_WARN_REFUSED, "Invalid streamwriter");
         return false;
     }
-    if (!CheckSaveable(NQ_DOM_SAVETOSTREAM, "SaveToStream")) return false;
-    return NQGuardPluginCall(this, "INQApiDom_Dev::SaveToStream", false,
-                             [&] { return m_devInterface->SaveToStream(this, writer, param); });
+    return ForwardSave(NQ_DOM_SAVETOSTREAM, "SaveToStream",
+                       [&](INQApiDom_Dev* dev) { return dev->SaveToStream(this, writer, param); });
 }
 
 IG_Document* NQApiContext_Impl::CreateFrom(IG_Package* package, INQApiDom_Dev* dev, const NQWChar* path) {
@@ -446,11 +414,7 @@ IG_Document* NQApiContext_Impl::CreateDocument(ICA_StreamWriter* writer, NQShare
 
 IG_Document* NQApiContext_Impl::CreateDocument(const NQWChar* path, NQSharedPtr<NQJson> param) {
     NQLogDebug("%s", "NQApiContext_Impl::CreateDocument");
-    if (RefuseWhenOpen() || !CheckParam(param)) return nullptr;
-    if (!path || !path[0]) {
-        SetErrorFormat(NQ_WARN_REFUSED, "Invalid filepath(%s)", path ? "" : "nullptr");
-        return nullptr;
-    }
+    if (RefuseWhenOpen() || !CheckParam(param) || !CheckSavePath(path)) return nullptr;
     INQApiDom_Dev* dev = DomInterface(NQDOC_OFD);
     if (!dev) return nullptr;
     IG_Package* package = NQGuardPluginCall<IG_Package*>(this, "INQApiDom_Dev::CreateDocument", nullptr,
@@ -459,15 +423,9 @@ IG_Document* NQApiContext_Impl::CreateDocument(const NQWChar* path, NQSharedPtr<
 }
 
 IG_Document* NQApiContext_Impl::CreateDocument(const char* path, NQSharedPtr<NQJson> param) {
-    if (!path || !path[0]) {
+    CCA_WString wide;
+    if (!CheckSavePath(path, wide)) {
         NQLogDebug("%s", "NQApiContext_Impl::CreateDocument");
-        SetErrorFormat(NQ_WARN_REFUSED, "Invalid filepath(%s)", path ? "" : "nullptr");
-        return nullptr;
-    }
-    CCA_WString wide = CCA_StringConverter::utf8_to_unicode(path);
-    if (wide.IsEmpty()) {
-        NQLogDebug("%s", "NQApiContext_Impl::CreateDocument");
-        SetErrorFormat(NQ_WARN_REFUSED, "Filepath(%s) is not valid utf8 encoded", path);
         return nullptr;
     }
     return CreateDocument(static_cast<const NQWChar*>(wide), std::move(param));

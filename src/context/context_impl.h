@@ -71,9 +71,13 @@ private:
     INQApiDom_Dev* DomInterface(NQDocType type);
     IG_Document* OpenFile(const NQWChar* path, NQSharedPtr<NQJson> param);
     IG_Document* CreateFrom(IG_Package* package, INQApiDom_Dev* dev, const NQWChar* path);
-    bool CheckSaveable(unsigned char method, const char* methodName);
+    // Save family steps: entry log and document check; path checks (the UTF-8 form converts into
+    // `wide`); method check and guarded forward to the recorded DOM interface. Each records its refusal.
+    bool BeginSave(const char* name);
     bool CheckSavePath(const NQWChar* path);
-    bool ToUtf16(const char* path, CCA_WString& out, int32_t code, const char* format);
+    bool CheckSavePath(const char* path, CCA_WString& wide);
+    template <class F>
+    bool ForwardSave(unsigned char method, const char* methodName, F&& call);
     static void ReleaseBuffer(uint8_t* data, int32_t freeFlag);
     // Deletes the open document's package and what the open handed over (reader, buffer).
     void ReleaseDocument();

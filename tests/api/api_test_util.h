@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -113,6 +114,25 @@ public:
     IG_Document* CreateDocument(const NQWChar*, NQSharedPtr<NQJson>) override { return nullptr; }
     IG_Document* CreateDocument(const char*, NQSharedPtr<NQJson>) override { return nullptr; }
     IG_Document* ExtractDocument(IG_Document*, NQSharedPtr<NQJson>) override { return nullptr; }
+};
+
+// Dev interface and converter with the given method flags; the registry looks at nothing else.
+class TestDev : public INQApi_DevInterface {
+public:
+    TestDev(unsigned char type, NQDocType doc, std::initializer_list<unsigned char> methods = {})
+        : INQApi_DevInterface(type, doc) {
+        for (auto m : methods) SetSupportMethod(m);
+    }
+    const char* GetImplName() const override { return "test"; }
+};
+
+class TestConverter : public INQApiX2Y_Dev {
+public:
+    TestConverter(int x, int y, std::initializer_list<unsigned char> methods = {})
+        : INQApiX2Y_Dev(static_cast<NQDocType>(x), static_cast<NQDocType>(y)) {
+        for (auto m : methods) SetSupportMethod(m);
+    }
+    const char* GetImplName() const override { return "test converter"; }
 };
 
 // Creates an API object with TestLogger() (cleared first) and destroys it at the end of the scope.

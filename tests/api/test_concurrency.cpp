@@ -16,21 +16,6 @@
 
 namespace {
 
-class Converter : public INQApiX2Y_Dev {
-public:
-    Converter(int x, int y, std::initializer_list<unsigned char> methods)
-        : INQApiX2Y_Dev(static_cast<NQDocType>(x), static_cast<NQDocType>(y)) {
-        for (auto m : methods) SetSupportMethod(m);
-    }
-    const char* GetImplName() const override { return "concurrency"; }
-};
-
-class Dev : public INQApi_DevInterface {
-public:
-    Dev(unsigned char t, NQDocType d) : INQApi_DevInterface(t, d) { SetSupportMethod(1); }
-    const char* GetImplName() const override { return "concurrency"; }
-};
-
 template <typename Fn>
 void RunThreads(int n, Fn fn) {
     std::vector<std::thread> threads;
@@ -42,13 +27,13 @@ void RunThreads(int n, Fn fn) {
 
 TEST(Concurrency, GraphSearchesWhileConvertersRegister) {
     NQConvertGraph g;
-    Converter first(2, 3, {NQ_CONVERT_FILE_TO_FILE});
+    TestConverter first(2, 3, {NQ_CONVERT_FILE_TO_FILE});
     g.AddConverter(NQDOC_OFD, NQDOC_PDF, first);
     RunThreads(4, [&g](int t) {
         std::vector<NQConvertNode> path;
         for (int i = 0; i < 200; ++i) {
             if (t == 0) {
-                Converter c(3 + i % 10, 4 + i % 11, {NQ_CONVERT_FILE_TO_FILE});
+                TestConverter c(3 + i % 10, 4 + i % 11, {NQ_CONVERT_FILE_TO_FILE});
                 g.AddConverter(static_cast<NQDocType>(3 + i % 10), static_cast<NQDocType>(4 + i % 11), c);
             }
             g.FindConvertPath({2, NQFORM_FILE}, {3 + i % 12, NQFORM_FILE}, &path);
@@ -64,8 +49,8 @@ TEST(Concurrency, GraphSearchesWhileConvertersRegister) {
 TEST(Concurrency, QueriesAfterRegistration) {
     ApiHolder api;
     auto* impl = static_cast<NQApi_Impl*>(api.get());
-    Dev dom(NQ_ITF_DOM, NQDOC_OFD);
-    Converter ab(5, 2, {NQ_CONVERT_FILE_TO_FILE}), bc(2, 3, {NQ_CONVERT_FILE_TO_FILE});
+    TestDev dom(NQ_ITF_DOM, NQDOC_OFD, {1});
+    TestConverter ab(5, 2, {NQ_CONVERT_FILE_TO_FILE}), bc(2, 3, {NQ_CONVERT_FILE_TO_FILE});
     ASSERT_EQ(api->RegisterInterface(&dom), NQ_OK);
     ASSERT_EQ(api->RegisterInterface(&ab), NQ_OK);
     ASSERT_EQ(api->RegisterInterface(&bc), NQ_OK);

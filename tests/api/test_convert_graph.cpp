@@ -11,16 +11,8 @@
 
 namespace {
 
-class Converter : public INQApiX2Y_Dev {
-public:
-    Converter(NQDocType x, NQDocType y, std::initializer_list<unsigned char> methods) : INQApiX2Y_Dev(x, y) {
-        for (auto m : methods) SetSupportMethod(m);
-    }
-    const char* GetImplName() const override { return "graph test"; }
-};
-
 void Add(NQConvertGraph& g, int x, int y, std::initializer_list<unsigned char> methods) {
-    Converter c(static_cast<NQDocType>(x), static_cast<NQDocType>(y), methods);
+    TestConverter c(x, y, methods);
     g.AddConverter(static_cast<NQDocType>(x), static_cast<NQDocType>(y), c);
 }
 

@@ -13,28 +13,11 @@
 
 namespace {
 
-class Dev : public INQApi_DevInterface {
-public:
-    Dev(unsigned char type, NQDocType doc, std::initializer_list<unsigned char> methods = {})
-        : INQApi_DevInterface(type, doc) {
-        for (auto m : methods) SetSupportMethod(m);
-    }
-    const char* GetImplName() const override { return "test"; }
-};
-
-class Converter : public INQApiX2Y_Dev {
-public:
-    Converter(NQDocType x, NQDocType y, std::initializer_list<unsigned char> methods = {}) : INQApiX2Y_Dev(x, y) {
-        for (auto m : methods) SetSupportMethod(m);
-    }
-    const char* GetImplName() const override { return "test converter"; }
-};
-
 // Implements stream to stream by copying; the path forms come from the defaults.
-class CopyConverter : public Converter {
+class CopyConverter : public TestConverter {
 public:
     using INQApiX2Y_Dev::Convert;
-    CopyConverter() : Converter(NQDOC_OFD, NQDOC_PDF, {NQ_CONVERT_STREAM_TO_STREAM}) {}
+    CopyConverter() : TestConverter(NQDOC_OFD, NQDOC_PDF, {NQ_CONVERT_STREAM_TO_STREAM}) {}
     bool Convert(INQApiContext*, ICA_StreamReader* src, ICA_StreamWriter* dst, NQSharedPtr<NQJson>) override {
         ++calls;
         char buf[256];
@@ -52,8 +35,8 @@ NQApi_Impl* Impl(ApiHolder& api) { return static_cast<NQApi_Impl*>(api.get()); }
 
 TEST(Registry, RegisterLookupUnregister) {
     ApiHolder api;
-    Dev first(NQ_ITF_DOM, NQDOC_OFD, {NQ_DOM_OPENFROMFILE});
-    Dev second(NQ_ITF_DOM, NQDOC_OFD);
+    TestDev first(NQ_ITF_DOM, NQDOC_OFD, {NQ_DOM_OPENFROMFILE});
+    TestDev second(NQ_ITF_DOM, NQDOC_OFD);
     EXPECT_FALSE(api->CheckSupportMethod(NQDOC_OFD, 0x0101));
     EXPECT_EQ(api->RegisterInterface(&first), NQ_OK);
     EXPECT_GE(TestLogger().Find("Register interface success, interfaceType(DOM), docType(OFD)", NQLOG_INFO), 0);
@@ -90,7 +73,7 @@ TEST(Registry, RefusesInvalidTypes) {
     };
     for (const auto& r : rows) {
         TestLogger().Clear();
-        Dev dev(r.type, static_cast<NQDocType>(r.doc));
+        TestDev dev(r.type, static_cast<NQDocType>(r.doc));
         EXPECT_EQ(api->RegisterInterface(&dev), 33554434) << r.log;
         EXPECT_GE(TestLogger().Find(r.log, NQLOG_ERROR), 0) << TestLogger().Dump();
         EXPECT_EQ(api->UnregisterInterface(&dev), 16777222);
@@ -106,9 +89,9 @@ TEST(Registry, RefusesInvalidTypes) {
 
 TEST(Registry, Converters) {
     ApiHolder api;
-    Converter same(NQDOC_OFD, NQDOC_OFD, {NQ_CONVERT_FILE_TO_FILE});
-    Converter ofdPdf(NQDOC_OFD, NQDOC_PDF, {NQ_CONVERT_FILE_TO_FILE});
-    Converter other(NQDOC_OFD, NQDOC_PDF);
+    TestConverter same(NQDOC_OFD, NQDOC_OFD, {NQ_CONVERT_FILE_TO_FILE});
+    TestConverter ofdPdf(NQDOC_OFD, NQDOC_PDF, {NQ_CONVERT_FILE_TO_FILE});
+    TestConverter other(NQDOC_OFD, NQDOC_PDF);
     EXPECT_EQ(same.GetInterfaceType(), NQ_ITF_CONVERT);
     EXPECT_EQ(same.DocType(), NQDOC_OFD);
     EXPECT_EQ(api->RegisterInterface(&same), NQ_OK);
@@ -127,13 +110,13 @@ TEST(Registry, Converters) {
     EXPECT_FALSE(Impl(api)->converterSupport(NQDOC_OFD, NQDOC_PDF, NQ_CONVERT_STREAM_TO_STREAM));
     EXPECT_FALSE(Impl(api)->converterSupport(NQDOC_OFD, static_cast<NQDocType>(16), 1));
 
-    Converter badX(static_cast<NQDocType>(0), NQDOC_PDF), badY(NQDOC_PDF, static_cast<NQDocType>(16));
+    TestConverter badX(0, NQDOC_PDF), badY(NQDOC_PDF, 16);
     EXPECT_EQ(api->RegisterInterface(&badX), 33554434);
     EXPECT_GE(TestLogger().Find("Unknown xDocType(0)", NQLOG_ERROR), 0);
     EXPECT_EQ(api->RegisterInterface(&badY), 33554434);
     EXPECT_GE(TestLogger().Find("Unknown yDocType(16)", NQLOG_ERROR), 0);
     // A plain dev interface claiming the converter type is no converter.
-    Dev fake(NQ_ITF_CONVERT, NQDOC_OFD);
+    TestDev fake(NQ_ITF_CONVERT, NQDOC_OFD);
     EXPECT_EQ(api->RegisterInterface(&fake), 33554434);
 
     EXPECT_EQ(api->UnregisterInterface(&other), 16777222);
@@ -149,24 +132,24 @@ TEST(Registry, Converters) {
 }
 
 TEST(Registry, DevInterfaceCopies) {
-    Converter a(NQDOC_CEBX, NQDOC_OFD, {NQ_CONVERT_FILE_TO_FILE});
-    Converter b(a);
+    TestConverter a(NQDOC_CEBX, NQDOC_OFD, {NQ_CONVERT_FILE_TO_FILE});
+    TestConverter b(a);
     EXPECT_EQ(b.GetXDocType(), NQDOC_CEBX);
     EXPECT_EQ(b.GetYDocType(), NQDOC_OFD);
     EXPECT_TRUE(b.CheckSupportMethod(NQ_CONVERT_FILE_TO_FILE));
     EXPECT_EQ(&b.GetXDocType(), &b.DocType());  // a view of its own document type
-    Converter c(std::move(b));
+    TestConverter c(std::move(b));
     EXPECT_EQ(&c.GetXDocType(), &c.DocType());
     EXPECT_EQ(c.GetXDocType(), NQDOC_CEBX);
-    Dev d(NQ_ITF_SIGN, NQDOC_OFD, {7});
-    Dev e(d);
+    TestDev d(NQ_ITF_SIGN, NQDOC_OFD, {7});
+    TestDev e(d);
     EXPECT_EQ(e.GetInterfaceType(), NQ_ITF_SIGN);
     EXPECT_TRUE(e.CheckSupportMethod(7));
     EXPECT_FALSE(e.CheckSupportMethod(8));
 }
 
 TEST(ConverterDefaults, UnimplementedOverloads) {
-    Converter conv(NQDOC_OFD, NQDOC_PDF);
+    TestConverter conv(NQDOC_OFD, NQDOC_PDF);
     FakeContext ctx;
     const NQWChar* path = u"/tmp/none";
     struct Row {
@@ -253,7 +236,7 @@ TEST(ConverterDefaults, FileFormsGoThroughStreams) {
     EXPECT_EQ(conv.calls, 3);
 
     // With the stream flag off nothing is opened: the destination is not created.
-    Converter off(NQDOC_OFD, NQDOC_PDF, {NQ_CONVERT_FILE_TO_FILE});
+    TestConverter off(NQDOC_OFD, NQDOC_PDF, {NQ_CONVERT_FILE_TO_FILE});
     std::string untouched = dir + "/untouched.pdf";
     std::u16string untouched16(untouched.begin(), untouched.end());
     ctx = FakeContext();
@@ -266,8 +249,8 @@ TEST(ConverterDefaults, FileFormsGoThroughStreams) {
 TEST(ConvertTable, EmptyAndChains) {
     ApiHolder api;
     EXPECT_EQ(NQJsonFactory::BuildJsonString(api->GetConvertTable().get()), "{}");
-    Converter cebxOfd(NQDOC_CEBX, NQDOC_OFD, {NQ_CONVERT_FILE_TO_FILE});
-    Converter ofdPdf(NQDOC_OFD, NQDOC_PDF, {NQ_CONVERT_FILE_TO_FILE});
+    TestConverter cebxOfd(NQDOC_CEBX, NQDOC_OFD, {NQ_CONVERT_FILE_TO_FILE});
+    TestConverter ofdPdf(NQDOC_OFD, NQDOC_PDF, {NQ_CONVERT_FILE_TO_FILE});
     ASSERT_EQ(api->RegisterInterface(&cebxOfd), NQ_OK);
     ASSERT_EQ(api->RegisterInterface(&ofdPdf), NQ_OK);
     NQSharedPtr<NQJson> table = api->GetConvertTable();
@@ -285,9 +268,9 @@ TEST(ConvertTable, PicksTheLightestFormPair) {
     ApiHolder api;
     // A->B direct only as file to file (16); via C as stream hops (12 + 12) is heavier: the table shows
     // the direct path. Between A and C only stream edges exist.
-    Converter ab(NQDOC_HTML, NQDOC_PDF, {NQ_CONVERT_FILE_TO_FILE});
-    Converter ac(NQDOC_HTML, NQDOC_SEP, {NQ_CONVERT_STREAM_TO_STREAM});
-    Converter cb(NQDOC_SEP, NQDOC_PDF, {NQ_CONVERT_STREAM_TO_STREAM});
+    TestConverter ab(NQDOC_HTML, NQDOC_PDF, {NQ_CONVERT_FILE_TO_FILE});
+    TestConverter ac(NQDOC_HTML, NQDOC_SEP, {NQ_CONVERT_STREAM_TO_STREAM});
+    TestConverter cb(NQDOC_SEP, NQDOC_PDF, {NQ_CONVERT_STREAM_TO_STREAM});
     for (auto* c : {&ab, &ac, &cb}) ASSERT_EQ(api->RegisterInterface(c), NQ_OK);
     NQSharedPtr<NQJson> table = api->GetConvertTable();
     EXPECT_EQ(table->GetMember("HTML")->GetString("PDF").str(), "HTML,PDF");
@@ -304,7 +287,7 @@ TEST(ConverterDefaults, RecordInARealContext) {
     api->Init(layout.Param());
     INQApiContext* ctx = api->NewContext(0);
     if (ctx == nullptr) GTEST_SKIP() << "no context subsystem in this build";
-    Converter conv(NQDOC_OFD, NQDOC_PDF, {NQ_CONVERT_FILE_TO_FILE});
+    TestConverter conv(NQDOC_OFD, NQDOC_PDF, {NQ_CONVERT_FILE_TO_FILE});
     EXPECT_FALSE(conv.Convert(ctx, u"/a.ofd", u"/b.pdf", nullptr));
     EXPECT_EQ(ctx->GetErrorCode(), 33554436);
     EXPECT_STREQ(ctx->GetErrorMessage(), "CONVERT_FILE_TO_FILE isn't implemented");

@@ -2,8 +2,11 @@
 // checked by reopening the results through the library itself.
 #include <gtest/gtest.h>
 
+#include <zip.h>
+
 #include <filesystem>
 #include <memory>
+#include <set>
 
 #include <zodedado/ig_package.h>
 #include <zodedado/ig_page.h>
@@ -422,6 +425,101 @@ TEST(CliDemo, MadeDocumentShowsItsTextShapeAndImage) {
     std::string all = objects.out;
     for (const char* kind : {"Text", "Path", "Image"}) EXPECT_NE(all.find(kind), std::string::npos) << kind;
     EXPECT_EQ(RunCli({}, "zodedado-makedemo").status, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Adds attachments with the given names to an OFD package made by `zodedado new`, editing the ZIP
+// directly: attachment names in real files are whatever their producer wrote.
+bool AddHostileAttachments(const std::string& path, const std::vector<std::string>& names) {
+    int err = 0;
+    zip_t* z = zip_open(path.c_str(), 0, &err);
+    if (!z) return false;
+    zip_stat_t st;
+    if (zip_stat(z, "Doc_0/Document.xml", 0, &st) != 0) {
+        zip_discard(z);
+        return false;
+    }
+    std::string docXml(st.size, '\0');
+    zip_file_t* f = zip_fopen(z, "Doc_0/Document.xml", 0);
+    zip_fread(f, docXml.data(), st.size);
+    zip_fclose(f);
+    size_t end = docXml.rfind("</ofd:Document>");
+    if (end == std::string::npos) {
+        zip_discard(z);
+        return false;
+    }
+    docXml.insert(end, "<ofd:Attachments>Attachs/Attachments.xml</ofd:Attachments>");
+    std::string list =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ofd:Attachments xmlns:ofd=\"http://www.ofdspec.org/2016\">";
+    for (size_t i = 0; i < names.size(); ++i)
+        list += "<ofd:Attachment ID=\"" + std::to_string(100 + i) + "\" Name=\"" + names[i] +
+                "\" Format=\"txt\" Size=\"0.01\"><ofd:FileLoc>f" + std::to_string(i) + ".txt</ofd:FileLoc></ofd:Attachment>";
+    list += "</ofd:Attachments>";
+    // The sources must outlive zip_close, which is when libzip reads them.
+    static std::vector<std::string> keep;
+    keep = {docXml, list};
+    for (size_t i = 0; i < names.size(); ++i) keep.push_back("content " + std::to_string(i));
+    auto add = [&](const std::string& name, const std::string& data) {
+        zip_source_t* s = zip_source_buffer(z, data.data(), data.size(), 0);
+        return s && zip_file_add(z, name.c_str(), s, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) >= 0;
+    };
+    bool ok = add("Doc_0/Document.xml", keep[0]) && add("Doc_0/Attachs/Attachments.xml", keep[1]);
+    for (size_t i = 0; ok && i < names.size(); ++i) ok = add("Doc_0/Attachs/f" + std::to_string(i) + ".txt", keep[2 + i]);
+    if (!ok) {
+        zip_discard(z);
+        return false;
+    }
+    return zip_close(z) == 0;
+}
+
+TEST(CliAttachments, ExtractRefusesNamesThatWouldLeaveTheFolder) {
+    REQUIRE_OFDCORE();
+    ScratchDir dir;
+    std::string doc = dir / "att.ofd";
+    ASSERT_EQ(RunCli({"new", doc}).status, 0);
+    const std::vector<std::string> names = {"good.xml",       "../evil.txt",   "/tmp/zod_cli_abs.txt",
+                                            "sub/dir/ok.txt", "a/../../up.txt", "..\\win.txt",
+                                            "good.xml"};
+    ASSERT_TRUE(AddHostileAttachments(doc, names));
+    RunResult list = RunCli({"--json", "attachments", doc});
+    ASSERT_EQ(list.status, 0) << Describe(list);
+    JsonDoc listed = ParseJson(list.out);
+    ASSERT_TRUE(listed.IsArray()) << list.out;
+    if (listed.Size() == 0) GTEST_SKIP() << "the document model does not list attachments yet";
+    ASSERT_EQ(listed.Size(), names.size());
+
+    std::filesystem::path out = dir.path() / "out" / "inner";
+    RunResult r = RunCli({"--json", "attachments", doc, "--extract", out.string()});
+    EXPECT_EQ(r.status, 1) << Describe(r);
+    // Exactly the two harmless names were written, inside the folder; nothing anywhere else.
+    std::set<std::string> written;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path() / "out"))
+        if (entry.is_regular_file()) written.insert(std::filesystem::relative(entry.path(), out).string());
+    EXPECT_EQ(written, (std::set<std::string>{"good.xml", "ok.txt"}));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "out" / "evil.txt"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "up.txt"));
+    EXPECT_FALSE(std::filesystem::exists("/tmp/zod_cli_abs.txt"));
+    EXPECT_EQ(clitest::ReadFile((out / "good.xml").string()), "content 0");
+    // Each refusal is one line on standard error; the JSON says which and why.
+    EXPECT_EQ(CountLines(r.err), 5u) << r.err;
+    JsonDoc result = ParseJson(r.out);
+    ASSERT_TRUE(result.IsArray()) << r.out;
+    ASSERT_EQ(result.Size(), names.size());
+    EXPECT_TRUE(result[0].HasMember("File"));
+    EXPECT_TRUE(result[1].HasMember("Error"));
+    EXPECT_TRUE(result[3].HasMember("File"));
+    EXPECT_TRUE(result[6].HasMember("Error"));  // the second good.xml does not replace the first
+
+    // Running again does not overwrite what is there, unless asked.
+    RunResult again = RunCli({"attachments", doc, "--extract", out.string()});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_NE(again.err.find("exists"), std::string::npos) << again.err;
+    RunResult forced = RunCli({"-q", "attachments", doc, "--extract", out.string(), "--force"});
+    EXPECT_EQ(forced.status, 1) << "the hostile names are still refused";
+    EXPECT_EQ(clitest::ReadFile((out / "good.xml").string()), "content 0");
 }
 
 }  // namespace

@@ -36,6 +36,8 @@ TEST(NQJsonParse, ScalarTypes) {
         {"9223372036854775808", NQJson::kUInt, "uint"}, {"18446744073709551615", NQJson::kUInt, "uint"},
         {"1.5", NQJson::kDouble, "double"},       {"1e3", NQJson::kDouble, "double"},
         {"18446744073709551616", NQJson::kDouble, "double"},
+        {"-9223372036854775809", NQJson::kDouble, "double"}, {"0e91", NQJson::kDouble, "double"},
+        {"-0", NQJson::kInt, "int"},             {"1e-400", NQJson::kDouble, "double"},
         {"\"s\"", NQJson::kString, "string"},     {"true", NQJson::kBool, "bool"},
         {"[1]", NQJson::kArray, "array"},         {"{\"a\":1}", NQJson::kObject, "object"},
     };
@@ -50,11 +52,30 @@ TEST(NQJsonParse, ScalarTypes) {
     EXPECT_STREQ(NQJson::TypeName(-1), "unknown");
 }
 
+TEST(NQJsonParse, NumbersAreCorrectlyRounded) {
+    struct Row {
+        const char* text;
+        double value;
+    } rows[] = {{"0.1", 0.1}, {"2.2250738585072011e-308", 2.2250738585072011e-308}, {"0e91", 0.0},
+                {"1e-400", 0.0}, {"-1e-400", -0.0}, {"1.7976931348623157e308", 1.7976931348623157e308},
+                {"9007199254740993.0", 9007199254740992.0}, {"123456789012345678901234567890", 1.2345678901234568e29}};
+    for (const Row& r : rows) {
+        auto v = NQJsonFactory::ParseJsonString(r.text);
+        ASSERT_TRUE(v) << r.text;
+        EXPECT_EQ(v->AsDouble(-1), r.value) << r.text;
+        EXPECT_EQ(std::signbit(v->AsDouble(-1)), std::signbit(r.value)) << r.text;
+    }
+    EXPECT_EQ(NQJsonFactory::ParseJsonString("-9223372036854775808")->AsInt64(), INT64_MIN);
+    NQJsonParseError error;
+    EXPECT_FALSE(Parse("[1e400]", &error));
+    EXPECT_NE(error.message.Find("too big"), -1) << error.message.c_str();
+}
+
 TEST(NQJsonParse, RejectsNonJson) {
     const char* bad[] = {"", " ", "{", "[1,]", "{\"a\":}", "{a:1}", "'x'", "[1] [2]", "nul", "01", "1.", "NaN",
                          "Infinity", "-", "\"unterminated", "{\"a\" 1}", "[\"\\x\"]", "[\"\\uD800\"]",
                          "[\"\\uDC00\"]", "[\"\\uD800\\u0041\"]", "// c\n1", "\"tab\there\"", "\"\\",
-                         "\"\\u", "\"\\uDC0"};
+                         "\"\\u", "\"\\uDC0", "1e400", "-1e400", "1e99999999999"};
     for (const char* text : bad) {
         NQJsonParseError error;
         EXPECT_FALSE(NQJsonFactory::ParseJsonString(text, static_cast<unsigned>(-1), nullptr, &error)) << text;

@@ -1,5 +1,6 @@
 // attachments FILE [--extract DIR]: list the attached files, or write them into DIR under names that
 // cannot leave it.
+#include <cctype>
 #include <filesystem>
 #include <set>
 
@@ -15,6 +16,15 @@ struct AttachOptions {
     std::string file, dir;
     bool force = false;
 };
+
+// The name to write an attachment under: its own name, with its format as the extension when the name
+// has none ("original_invoice" + "xml") and the format is a plain word.
+std::string NameWithFormat(const AttachmentEntry& e) {
+    if (e.format.empty() || e.format.size() > 10 || e.name.find('.') != std::string::npos) return e.name;
+    for (unsigned char c : e.format)
+        if (!std::isalnum(c)) return e.name;
+    return e.name + "." + e.format;
+}
 
 int RunAttachments(Host& host, const AttachOptions& opt) {
     Context ctx(host);
@@ -46,7 +56,7 @@ int RunAttachments(Host& host, const AttachOptions& opt) {
             JsonValue item(rapidjson::kObjectType);
             item.AddMember("Name", JsonString(e.name, a), a);
             std::string why;
-            std::optional<std::string> name = SafeFileName(e.name, &why);
+            std::optional<std::string> name = SafeFileName(NameWithFormat(e), &why);
             if (name && !written.insert(*name).second) {
                 why = "another attachment was already written as " + *name;
                 name.reset();

@@ -15,8 +15,6 @@
 namespace zcli {
 namespace {
 
-std::string Str(const CCA_String& s) { return std::string(s.c_str(), static_cast<size_t>(s.GetLength())); }
-
 void RequireEditablePages(Context& ctx, const std::string& file) {
     if (!ctx.Document()->CanEditPages()) throw Failure(file + ": the pages of this document cannot be edited");
 }
@@ -60,7 +58,7 @@ int RunMeta(Host& host, const MetaOptions& opt) {
     for (const auto& [key, value] : sets) {
         doc->SetMetadata(CCA_String(key), CCA_String(value));
         // The model's default body ignores writes: saying "done" then would lose the edit silently.
-        if (Str(doc->Metadata(CCA_String(key))) != value)
+        if (ToStd(doc->Metadata(CCA_String(key))) != value)
             throw Failure(opt.file + ": the document did not take the metadata " + key);
     }
     for (const std::string& key : opt.removes) {

@@ -11,51 +11,11 @@
 namespace zcli {
 namespace {
 
-std::string Str(const CCA_String& s) { return std::string(s.c_str(), static_cast<size_t>(s.GetLength())); }
-
 int CountBelow(const G_TreeNode* node) {
     if (!node) return 0;
     int n = 0;
     for (int i = 0; i < node->SubNodeCount(); ++i) n += 1 + CountBelow(node->SubNode(i));
     return n;
-}
-
-// The document model names no attachment or signature-count operations yet; these pick them up as
-// soon as the document class offers them, and answer "none" until then.
-template <class Doc>
-std::vector<AttachmentEntry> ListAttachmentsOf(Doc* doc) {
-    std::vector<AttachmentEntry> out;
-    if constexpr (requires { doc->Attachments(); }) {
-        auto list = doc->Attachments();
-        for (int i = 0; i < list.GetSize(); ++i) {
-            const auto& a = list[i];
-            out.push_back({Str(a.name), Str(a.format), Str(a.creationDate), Str(a.fileLoc), a.size, a.attachID});
-        }
-    }
-    return out;
-}
-
-template <class Doc>
-bool ReadAttachmentOf(Doc* doc, uint32_t id, std::string* data) {
-    if constexpr (requires(ICA_StreamWriter* w) { doc->ReadAttachment(id, w); }) {
-        std::unique_ptr<ICA_StreamWriter> writer(ICA_StreamWriter::CreateMemoryStreamWriter(-1));
-        if (!writer || !doc->ReadAttachment(id, writer.get())) return false;
-        const uint8_t* bytes = writer->GetBuffer();
-        data->assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(writer->GetLength()));
-        return true;
-    } else {
-        return false;
-    }
-}
-
-template <class Doc>
-int DocumentSignatureCount(Doc* doc) {
-    if constexpr (requires { doc->SignatureCount(); }) {
-        if (NQFailed(doc->LoadSignature())) return 0;
-        return doc->SignatureCount();
-    } else {
-        return 0;
-    }
 }
 
 JsonValue MetadataFromRecord(IG_Document* doc, JsonAlloc& alloc) {
@@ -68,14 +28,14 @@ JsonValue MetadataFromRecord(IG_Document* doc, JsonAlloc& alloc) {
         {"Keywords", &m.keywords}, {"Creator", &m.creator},   {"CreatorVersion", &m.creatorVersion},
     };
     for (const auto& [key, value] : fields)
-        if (!value->IsEmpty()) out.AddMember(JsonValue(key, alloc), JsonString(Str(*value), alloc), alloc);
+        if (!value->IsEmpty()) out.AddMember(JsonValue(key, alloc), JsonString(ToStd(*value), alloc), alloc);
     if (m.customDatas.GetCount() > 0) {
         JsonValue custom(rapidjson::kObjectType);
         CA_POSITION pos = m.customDatas.GetStartPosition();
         while (pos) {
             CCA_String key, value;
             m.customDatas.GetNextAssoc(pos, key, value);
-            custom.AddMember(JsonString(Str(key), alloc), JsonString(Str(value), alloc), alloc);
+            custom.AddMember(JsonString(ToStd(key), alloc), JsonString(ToStd(value), alloc), alloc);
         }
         out.AddMember("CustomDatas", custom, alloc);
     }
@@ -134,23 +94,35 @@ int CountSignatures(Context& ctx) {
         int n = sign->GetSignCount(ctx.Get(), NQSharedPtr<NQJson>());
         if (!NQFailed(ctx.Get()->GetErrorCode())) return n;
     }
-    return DocumentSignatureCount(doc);
+    if (NQFailed(doc->LoadSignature())) return 0;
+    return doc->SignatureCount();
 }
 
-std::vector<AttachmentEntry> Attachments(Context& ctx) { return ListAttachmentsOf(ctx.Document()); }
+std::vector<AttachmentEntry> Attachments(Context& ctx) {
+    std::vector<AttachmentEntry> out;
+    CCA_ObjArrayTemplate<G_AttachmentInfo> list = ctx.Document()->Attachments();
+    for (int i = 0; i < list.GetSize(); ++i) {
+        const G_AttachmentInfo& a = list[i];
+        out.push_back({ToStd(a.name), ToStd(a.format), ToStd(a.creationDate), ToStd(a.fileLoc), a.size, a.attachID});
+    }
+    return out;
+}
 
 std::string AttachmentData(Context& ctx, const AttachmentEntry& entry) {
-    std::string data;
-    if (!ReadAttachmentOf(ctx.Document(), entry.id, &data))
-        throw Failure("cannot read attachment " + entry.name + " (the document model offers no reader)");
-    return data;
+    std::unique_ptr<ICA_StreamWriter> writer(ICA_StreamWriter::CreateMemoryStreamWriter(-1));
+    if (!writer || !ctx.Document()->ReadAttachment(entry.id, writer.get()))
+        throw Failure("cannot read the attachment's data");
+    const uint8_t* bytes = writer->GetBuffer();
+    int64_t length = writer->GetLength();
+    if (!bytes || length <= 0) return std::string();
+    return std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
 }
 
 std::string PageText(IG_Document* doc, int index) {
     PageHold page(doc, index);
     if (!page || !page.get()->IsValid()) throw Failure("page " + std::to_string(index + 1) + " does not load");
     IG_TextPage* text = page.get()->TextPage(NQSharedPtr<const NQJson>());
-    return text ? Str(text->GetText()) : std::string();
+    return text ? ToStd(text->GetText()) : std::string();
 }
 
 JsonValue PageObjects(IG_Document* doc, int index, JsonAlloc& alloc) {

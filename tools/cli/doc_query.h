@@ -46,12 +46,12 @@ int CountBookmarks(IG_Document* doc);
 int CountAnnotations(IG_Document* doc);
 
 // Signatures of the document: the signature family's count when a plugin serves it, else the
-// signatures the document model reports.
+// signatures the document model found (after LoadSignature).
 int CountSignatures(Context& ctx);
 
 struct AttachmentEntry {
     std::string name, format, creationDate, fileLoc;
-    double size = 0;       // as the document states it
+    double size = 0;       // in KB, as the document states it
     uint32_t id = 0;
 };
 std::vector<AttachmentEntry> Attachments(Context& ctx);

@@ -18,6 +18,4 @@ NQSharedPtr<NQJson> ToNQJson(const JsonValue& value) {
     return NQJsonFactory::ParseJsonString(buffer.GetString(), buffer.GetSize());
 }
 
-NQSharedPtr<NQJson> NewNQObject() { return NQJsonFactory::CreateObject(); }
-
 }  // namespace zcli

@@ -12,7 +12,7 @@ namespace zcli {
 JsonDoc FromNQJson(const NQSharedPtr<NQJson>& value);
 // A new NQJson holding `value` (an empty pointer when the library refuses the text).
 NQSharedPtr<NQJson> ToNQJson(const JsonValue& value);
-// A new empty NQJson object, for parameters.
-NQSharedPtr<NQJson> NewNQObject();
+// The library's 8-bit text as a standard string.
+inline std::string ToStd(const CCA_String& s) { return std::string(s.c_str(), static_cast<size_t>(s.GetLength())); }
 
 }  // namespace zcli

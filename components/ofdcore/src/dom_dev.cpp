@@ -203,6 +203,11 @@ bool OfdDomDev::Save(INQApiContext* ctx, NQSharedPtr<NQJson> param) {
     OfdPackage* pkg = doc->Pkg();
     if (!pkg->BoundPath().empty()) return SaveToPath(ctx, doc, pkg->BoundPath());
     if (pkg->BoundWriter()) {
+      if (pkg->WriterUsed()) {
+        ctx->SetError(NQ_ERR_INVALID_PARAM,
+                      "The document's stream already holds a saved package; use SaveAs, SaveToFile or SaveToStream");
+        return false;
+      }
       doc->FlushToPackage();
       ofd::Bytes data;
       std::string error;
@@ -210,6 +215,7 @@ bool OfdDomDev::Save(INQApiContext* ctx, NQSharedPtr<NQJson> param) {
         ctx->SetErrorFormat(NQ_ERR_INVALID_PARAM, "Save OFD fail: %s", error.c_str());
         return false;
       }
+      pkg->MarkWriterUsed();
       return WriteAll(ctx, pkg->BoundWriter(), data);
     }
     ctx->SetError(NQ_ERR_INVALID_PARAM, "Document was opened from a stream; use SaveAs, SaveToFile or SaveToStream");

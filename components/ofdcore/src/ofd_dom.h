@@ -46,7 +46,10 @@ class OfdPackage : public IG_Package {
   ofd::Package& Model() { return *model_; }
   // Where Save writes: the file the package came from (or was saved as), or a writer.
   void BindPath(const std::string& path) { path_ = path; writer_ = nullptr; }
-  void BindWriter(ICA_StreamWriter* writer) { writer_ = writer; path_.clear(); }
+  void BindWriter(ICA_StreamWriter* writer) { writer_ = writer; writerUsed_ = false; path_.clear(); }
+  // A writer takes one package: a second save would append a second archive after the first.
+  bool WriterUsed() const { return writerUsed_; }
+  void MarkWriterUsed() { writerUsed_ = true; }
   const std::string& BoundPath() const { return path_; }
   ICA_StreamWriter* BoundWriter() const { return writer_; }
   // Serialises the whole package; false with *error.
@@ -64,6 +67,7 @@ class OfdPackage : public IG_Package {
   std::unique_ptr<ofd::Package> model_;
   std::string path_;
   ICA_StreamWriter* writer_ = nullptr;
+  bool writerUsed_ = false;
 };
 
 // A page object over one graphic unit of the model. The four IG kinds share this implementation.

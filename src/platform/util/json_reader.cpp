@@ -1,10 +1,24 @@
 // JSON text to NQJson: RapidJSON's SAX reader (iterative mode, so hostile nesting never deepens the stack)
 // feeding our own tree.
+// RapidJSON 1.1's internal stack compares "null + n" before its first allocation; harmless, but clang's
+// pointer-overflow check stops on it, so that check is off for the library's own code only.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((no_sanitize("pointer-overflow"))), apply_to = function)
+#endif
 #include <rapidjson/error/en.h>
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 
+#include <locale.h>
+#include <stdlib.h>
+
+#include <charconv>
+#include <cmath>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "platform/util/json_value.h"
@@ -19,16 +33,39 @@ public:
 
     bool Null() { return Add(std::make_shared<JsonValue>(NQJson::kNull)); }
     bool Bool(bool b) { return Add(JsonValue::MakeBool(b)); }
-    bool Int(int i) { return Add(JsonValue::MakeInt(i)); }
-    bool Uint(unsigned u) { return Add(JsonValue::MakeInt(u)); }
-    bool Int64(int64_t i) { return Add(JsonValue::MakeInt(i)); }
-    // Integers that fit a signed 64-bit value are signed; only larger ones are unsigned.
-    bool Uint64(uint64_t u) {
-        return Add(u <= static_cast<uint64_t>(INT64_MAX) ? JsonValue::MakeInt(static_cast<int64_t>(u))
-                                                         : JsonValue::MakeUInt(u));
+    // Numbers arrive as their (already validated) text and are converted here with std::from_chars, which
+    // rounds correctly; RapidJSON 1.1's own full-precision conversion has undefined behaviour on inputs such
+    // as "0e91". Integers that fit a signed 64-bit value are signed; larger ones unsigned; beyond that double.
+    bool RawNumber(const char* s, rapidjson::SizeType n, bool) {
+        const char* end = s + n;
+        if (!std::memchr(s, '.', n) && !std::memchr(s, 'e', n) && !std::memchr(s, 'E', n)) {
+            int64_t i;
+            if (std::from_chars(s, end, i).ec == std::errc()) return Add(JsonValue::MakeInt(i));
+            uint64_t u;
+            if (*s != '-' && std::from_chars(s, end, u).ec == std::errc()) return Add(JsonValue::MakeUInt(u));
+        }
+        double d;
+        auto res = std::from_chars(s, end, d);
+        if (res.ec == std::errc::result_out_of_range) {
+            // Underflow reads as zero, as JSON readers commonly do; overflow is an error.
+            static const locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
+            std::string text(s, n);
+            d = strtod_l(text.c_str(), nullptr, c);
+            if (std::isinf(d)) {
+                numberTooBig_ = true;
+                return false;
+            }
+        } else if (res.ec != std::errc()) {
+            return false;
+        }
+        return Add(JsonValue::MakeDouble(d));
     }
-    bool Double(double d) { return Add(JsonValue::MakeDouble(d)); }
-    bool RawNumber(const char*, rapidjson::SizeType, bool) { return false; }
+    // Not called: RawNumber receives every number.
+    bool Int(int) { return false; }
+    bool Uint(unsigned) { return false; }
+    bool Int64(int64_t) { return false; }
+    bool Uint64(uint64_t) { return false; }
+    bool Double(double) { return false; }
     bool String(const char* s, rapidjson::SizeType n, bool) {
         // RapidJSON lets an escaped lone low surrogate through; the text must still be UTF-8.
         if (!ValidText(s, n)) return false;
@@ -47,6 +84,7 @@ public:
     JsonValue::Ptr TakeRoot() { return std::move(root_); }
     bool TooDeep() const { return tooDeep_; }
     bool BadText() const { return badText_; }
+    bool NumberTooBig() const { return numberTooBig_; }
 
 private:
     // The reader validates the UTF-8 of the text itself, but decodes an escaped lone low surrogate into the
@@ -95,6 +133,7 @@ private:
     JsonValue::Ptr root_;
     bool tooDeep_ = false;
     bool badText_ = false;
+    bool numberTooBig_ = false;
 };
 
 bool HasUnicodeEscape(const char* text, size_t length) {
@@ -132,12 +171,13 @@ NQSharedPtr<NQJson> NQJsonFactory::ParseJsonString(const char* text, size_t leng
     rapidjson::MemoryStream stream(text, length);
     rapidjson::Reader reader;
     constexpr unsigned kFlags =
-        rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag | rapidjson::kParseFullPrecisionFlag;
+        rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag | rapidjson::kParseNumbersAsStringsFlag;
     rapidjson::ParseResult result = reader.Parse<kFlags>(stream, builder);
     if (result.IsError()) {
-        const char* reason = builder.TooDeep()   ? "Nesting too deep"
-                             : builder.BadText() ? "Invalid encoding in string"
-                                                 : rapidjson::GetParseError_En(result.Code());
+        const char* reason = builder.TooDeep()        ? "Nesting too deep"
+                             : builder.BadText()      ? "Invalid encoding in string"
+                             : builder.NumberTooBig() ? rapidjson::GetParseError_En(rapidjson::kParseErrorNumberTooBig)
+                                                      : rapidjson::GetParseError_En(result.Code());
         SetError(error, result.Code(), result.Offset(), reason);
         return nullptr;
     }

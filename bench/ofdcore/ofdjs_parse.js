@@ -1,0 +1,38 @@
+// Parses one OFD file with the ofd.js package (parse only, no rendering) REPEAT times and prints one JSON
+// line like bench_ofd --file: {"file", "pages", "seconds", "pages_per_second"}. Run by scripts/bench-ofd
+// with NODE_PATH pointing at the folder where the script installed the package.
+'use strict';
+const fs = require('fs');
+const path = require('path');
+
+const [file, repeatText] = process.argv.slice(2);
+const repeat = Math.max(1, parseInt(repeatText || '1', 10));
+const out = (text) => process.stdout.write(text + '\n');
+// The package logs while it parses; keep our output to the one result line.
+for (const k of ['log', 'info', 'warn', 'error', 'debug']) console[k] = () => {};
+
+const { parseOfdDocument } = require('ofd.js');
+
+function parseOnce(bytes) {
+  return new Promise((resolve, reject) => {
+    parseOfdDocument({
+      ofd: bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength),
+      success: (docs) => resolve(docs.reduce((n, d) => n + ((d && d.pages) ? d.pages.length : 0), 0)),
+      fail: (err) => reject(err),
+    });
+  });
+}
+
+(async () => {
+  const bytes = fs.readFileSync(file);
+  let pages = 0;
+  const start = process.hrtime.bigint();
+  try {
+    for (let i = 0; i < repeat; ++i) pages += await parseOnce(bytes);
+  } catch (err) {
+    out(JSON.stringify({ file: path.basename(file), error: String(err).slice(0, 200) }));
+    process.exit(1);
+  }
+  const seconds = Number(process.hrtime.bigint() - start) / 1e9;
+  out(JSON.stringify({ file: path.basename(file), pages, seconds, pages_per_second: seconds > 0 ? pages / seconds : 0 }));
+})();
