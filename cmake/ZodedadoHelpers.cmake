@@ -43,5 +43,5 @@ function(zod_add_test name)
     ZOD_FIXTURE_DIR="${ZOD_FIXTURE_DIR}" ZOD_LIB_DIR="${ZOD_LIB_DIR}" ZOD_PLUGIN_DIR="${ZOD_PLUGIN_DIR}"
     ZOD_SAMPLES_DIR="${samples}" ZOD_SOURCE_DIR="${PROJECT_SOURCE_DIR}" ZOD_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
   add_dependencies(${name} zod_fixtures)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()

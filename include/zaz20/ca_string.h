@@ -61,7 +61,8 @@ public:
     void TrimLeft();
     void TrimRight();
     void Trim() { TrimRight(); TrimLeft(); }
-    // Leading decimal number as float (strtof in the C locale); 0 when the text holds none.
+    // Leading decimal number as float (after spaces; '.' as the decimal point whatever the locale); 0 when the
+    // text holds none or it is out of float range.
     float GetFloat() const;
     // Leading decimal integer; 0 when the text holds none.
     int GetInteger() const;

@@ -75,7 +75,7 @@ public:
   // A new JSON object: "ID", "IsSignature", "SignRef" (signatures only), "Type", "SubType",
   // "Creator", "ModDate", "Remark", "RunTime", "Visible", "Print", "NoZoom", "NoRotate", "ReadOnly",
   // "Boundary", "Parameters" and, when withAppearance is true and the annotation has one,
-  // "Appearance" (the appearance's array form).
+  // "Appearance" (the appearance's array form). An empty pointer when the plugin fails while it is read.
   NQSharedPtr<NQJson> ToJson(bool withAppearance);
   // Sets the annotation from the JSON object form: texts and flags missing from json are set empty
   // / false; "Parameters" and "Appearance" are applied when present. Kind and identity ("ID",

@@ -380,10 +380,11 @@ public:
   virtual int GetRunCount() const = 0;
   // The run at index; an empty run (no text, zero box, size 0) when index is out of range.
   IG_TextRun GetRun(int index) const;
-  // Plain text: the runs in order, a "\n" between runs of different lines.
+  // Plain text: the runs in order, a "\n" between runs of different lines (empty when the plugin fails).
   virtual CCA_String GetText() const;
   // A new JSON object {"Text": GetText(), "Runs": [{"Text", "Bounds", "Origin", "FontSize",
   // "Line"}...]}; "Bounds" in the rectangle form of NQJsonHelper::FromRectF, "Origin" as {"X","Y"}.
+  // An empty pointer when the plugin fails.
   virtual NQSharedPtr<NQJson> ToJson() const;
 
 protected:

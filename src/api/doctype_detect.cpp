@@ -94,7 +94,7 @@ NQDocType NQDetectStreamDocType(ICA_StreamReader* stream) {
     if (size < kMinDetectSize) return NQDOC_UNKNOWN;
     PositionKeeper keep(stream);
     uint8_t head[4];
-    if (!stream->SetPosition(0) || stream->ReadBlock(head, 4) != 4) return NQDOC_UNKNOWN;
+    if (!stream->ReadBlockAt(0, head, sizeof head)) return NQDOC_UNKNOWN;
     if (IsPdfSignature(head)) return NQDOC_PDF;
     if (IsZipSignature(head)) return DetectZip(stream);
     return ScanHead(stream, size);

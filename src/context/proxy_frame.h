@@ -22,7 +22,13 @@ protected:
     // Logs `name` at debug level and clears the calling thread's error record. False for a null context
     // (logged at error level: there is no record to write to).
     static bool Enter(INQApiContext* ctx, const char* name) {
-        if (INQLogger* logger = NQGetLogger()) logger->LogDebug("%s", name);
+        // Straight to the host's logger: the name needs no formatting, and this runs on every call.
+        if (INQLogger* logger = NQGetLogger()) {
+            try {
+                logger->LogDebug("%s", name);
+            } catch (...) {
+            }
+        }
         if (!ctx) {
             NQLogError("%s: context is null", name);
             return false;

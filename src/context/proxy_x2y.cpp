@@ -67,7 +67,9 @@ public:
         case NQFORM_STREAM:
             m_writer.reset(ICA_StreamWriter::CreateMemoryStreamWriter(-1));
             out->writer = m_writer.get();
-            return m_writer != nullptr;
+            if (m_writer) return true;
+            ctx->SetError(NQ_ERR_INVALID_PARAM, "Cannot create a memory stream");
+            return false;
         default:
             return MakeDocument(ctx, api, static_cast<NQDocType>(b.docType), out);
         }

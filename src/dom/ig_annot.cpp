@@ -25,58 +25,71 @@ int IG_Annot::AnnotIndex() const {
 
 // ---- JSON form ----
 
-NQSharedPtr<NQJson> IG_Annot::ToJson(bool withAppearance) {
+namespace {
+
+NQSharedPtr<NQJson> BuildJson(IG_Annot& a, bool withAppearance) {
   NQSharedPtr<NQJson> json = NQJsonFactory::CreateObject();
-  json->SetUInt("ID", ID());
-  bool signature = IsSignature();
+  json->SetUInt("ID", a.ID());
+  bool signature = a.IsSignature();
   json->SetBool("IsSignature", signature);
-  if (signature) json->SetUInt("SignRef", SignRef());
-  json->SetString("Type", AnnotTypeToString(Type()).c_str());
-  json->SetString("SubType", SubType().c_str());
-  json->SetString("Creator", Creator().c_str());
-  json->SetString("ModDate", ModDate().c_str());
-  json->SetString("Remark", Remark().c_str());
-  json->SetBool("RunTime", RunTime());
-  json->SetBool("Visible", Visible(false));
-  json->SetBool("Print", Print());
-  json->SetBool("NoZoom", NoZoom());
-  json->SetBool("NoRotate", NoRotate());
-  json->SetBool("ReadOnly", ReadOnly());
-  json->SetMember("Boundary", NQJsonHelper::FromRectF(Boundary()));
+  if (signature) json->SetUInt("SignRef", a.SignRef());
+  json->SetString("Type", AnnotTypeToString(a.Type()).c_str());
+  json->SetString("SubType", a.SubType().c_str());
+  json->SetString("Creator", a.Creator().c_str());
+  json->SetString("ModDate", a.ModDate().c_str());
+  json->SetString("Remark", a.Remark().c_str());
+  json->SetBool("RunTime", a.RunTime());
+  json->SetBool("Visible", a.Visible(false));
+  json->SetBool("Print", a.Print());
+  json->SetBool("NoZoom", a.NoZoom());
+  json->SetBool("NoRotate", a.NoRotate());
+  json->SetBool("ReadOnly", a.ReadOnly());
+  json->SetMember("Boundary", NQJsonHelper::FromRectF(a.Boundary()));
   NQSharedPtr<NQJson> parameters = json->AddObject("Parameters");
-  CCA_MapStringToString map = Parameters();
+  CCA_MapStringToString map = a.Parameters();
   CCA_String name, value;
   for (CA_POSITION pos = map.GetStartPosition(); pos;) {
     map.GetNextAssoc(pos, name, value);
     parameters->SetString(name.c_str(), value.c_str());
   }
   if (withAppearance) {
-    if (IG_Appearance* appearance = Appearance()) json->SetMember("Appearance", appearance->ToJson());
+    if (IG_Appearance* appearance = a.Appearance()) json->SetMember("Appearance", appearance->ToJson());
   }
   return json;
 }
 
-void IG_Annot::FromJson(NQSharedPtr<const NQJson> json) {
-  if (!json || !json->IsObject()) return;
-  SetSubType(json->GetString("SubType"));
-  SetCreator(json->GetString("Creator"));
-  SetModDate(json->GetString("ModDate"));
-  SetRemark(json->GetString("Remark"));
-  SetVisible(json->GetBool("Visible", false), false);
-  SetPrint(json->GetBool("Print", false));
-  SetNoZoom(json->GetBool("NoZoom", false));
-  SetNoRotate(json->GetBool("NoRotate", false));
-  SetReadOnly(json->GetBool("ReadOnly", false));
+void ApplyJson(IG_Annot& a, const NQSharedPtr<const NQJson>& json) {
+  a.SetSubType(json->GetString("SubType"));
+  a.SetCreator(json->GetString("Creator"));
+  a.SetModDate(json->GetString("ModDate"));
+  a.SetRemark(json->GetString("Remark"));
+  a.SetVisible(json->GetBool("Visible", false), false);
+  a.SetPrint(json->GetBool("Print", false));
+  a.SetNoZoom(json->GetBool("NoZoom", false));
+  a.SetNoRotate(json->GetBool("NoRotate", false));
+  a.SetReadOnly(json->GetBool("ReadOnly", false));
   // A missing or malformed "Boundary" leaves the rectangle as it is.
-  CCA_GRect boundary = Boundary();
+  CCA_GRect boundary = a.Boundary();
   NQJsonHelper::ToRectF(json->GetMember("Boundary"), boundary);
-  SetBoundary(boundary);
+  a.SetBoundary(boundary);
   if (NQSharedPtr<const NQJson> parameters = json->GetMember("Parameters")) {
-    for (const CCA_String& key : parameters->MemberNames()) SetParameter(key, parameters->GetString(key));
+    for (const CCA_String& key : parameters->MemberNames()) a.SetParameter(key, parameters->GetString(key));
   }
   if (json->HasMember("Appearance")) {
-    if (IG_Appearance* appearance = Appearance()) appearance->FromJson(json->GetMember("Appearance"));
+    if (IG_Appearance* appearance = a.Appearance()) appearance->FromJson(json->GetMember("Appearance"));
   }
+}
+
+}  // namespace
+
+// An annotation whose plugin throws while it is read gives no JSON (an empty pointer).
+NQSharedPtr<NQJson> IG_Annot::ToJson(bool withAppearance) {
+  return GuardPlugin("IG_Annot::ToJson", NQSharedPtr<NQJson>(), [&] { return BuildJson(*this, withAppearance); });
+}
+
+void IG_Annot::FromJson(NQSharedPtr<const NQJson> json) {
+  if (!json || !json->IsObject()) return;
+  zod_dom::GuardPluginVoid("IG_Annot::FromJson", [&] { ApplyJson(*this, json); });
 }
 
 // ---- permission queries ----

@@ -180,12 +180,14 @@ IG_TextRun IG_TextPage::GetRun(int index) const {
   return _Run(index);
 }
 
-CCA_String IG_TextPage::GetText() const {
+namespace {
+
+CCA_String JoinRuns(const IG_TextPage& page) {
   CCA_String text;
-  int count = GetRunCount();
+  int count = page.GetRunCount();
   int line = 0;
   for (int i = 0; i < count; ++i) {
-    IG_TextRun run = _Run(i);
+    IG_TextRun run = page.GetRun(i);
     if (i > 0 && run.Line != line) text += "\n";
     line = run.Line;
     text += run.Text;
@@ -193,13 +195,13 @@ CCA_String IG_TextPage::GetText() const {
   return text;
 }
 
-NQSharedPtr<NQJson> IG_TextPage::ToJson() const {
+NQSharedPtr<NQJson> BuildJson(const IG_TextPage& page) {
   NQSharedPtr<NQJson> json = NQJsonFactory::CreateObject();
-  json->SetString("Text", GetText().c_str());
+  json->SetString("Text", JoinRuns(page).c_str());
   NQSharedPtr<NQJson> runs = json->AddArray("Runs");
-  int count = GetRunCount();
+  int count = page.GetRunCount();
   for (int i = 0; i < count; ++i) {
-    IG_TextRun run = _Run(i);
+    IG_TextRun run = page.GetRun(i);
     NQSharedPtr<NQJson> item = runs->AppendObject();
     item->SetString("Text", run.Text.c_str());
     item->SetMember("Bounds", NQJsonHelper::FromRectF(run.Bounds));
@@ -210,4 +212,15 @@ NQSharedPtr<NQJson> IG_TextPage::ToJson() const {
     item->SetInt("Line", run.Line);
   }
   return json;
+}
+
+}  // namespace
+
+// A text page whose plugin throws while it is read gives no text (empty string / empty pointer).
+CCA_String IG_TextPage::GetText() const {
+  return GuardPlugin("IG_TextPage::GetText", CCA_String(), [this] { return JoinRuns(*this); });
+}
+
+NQSharedPtr<NQJson> IG_TextPage::ToJson() const {
+  return GuardPlugin("IG_TextPage::ToJson", NQSharedPtr<NQJson>(), [this] { return BuildJson(*this); });
 }

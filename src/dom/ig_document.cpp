@@ -429,13 +429,18 @@ CCA_ArrayTemplate<G_PageObjInfo*> IG_Document::HighLightRegions(const G_CustomTa
 }
 
 bool IG_Document::IsReadOnly() const {
-  return ((AuthorityType(false) | AuthorityType(true)) & IG_AUTHORITY_READONLY) != 0;
+  // A document whose authority cannot be read counts as read-only.
+  return GuardPlugin("IG_Document::IsReadOnly", true, [this] {
+    return ((AuthorityType(false) | AuthorityType(true)) & IG_AUTHORITY_READONLY) != 0;
+  });
 }
 
 void IG_Document::SetReadOnly(bool readOnly) {
-  int authority = AuthorityType(true);
-  authority = readOnly ? (authority | IG_AUTHORITY_READONLY) : (authority & ~IG_AUTHORITY_READONLY);
-  SetAuthorityType(authority, true);
+  GuardPluginVoid("IG_Document::SetReadOnly", [&] {
+    int authority = AuthorityType(true);
+    authority = readOnly ? (authority | IG_AUTHORITY_READONLY) : (authority & ~IG_AUTHORITY_READONLY);
+    SetAuthorityType(authority, true);
+  });
 }
 
 CCA_ObjArrayTemplate<G_Font> IG_Document::Fonts() { return CCA_ObjArrayTemplate<G_Font>(); }
@@ -474,8 +479,10 @@ bool IG_Document::CreateByKelvor() {
     head.MakeLower();
     return head.Compare(prefix) == 0;
   };
-  if (startsWith(Metadata(CCA_String("Creator")), "kelvor")) return true;
-  return startsWith(Metadata(CCA_String("native_producer")), "nqdomsdk");
+  return GuardPlugin("IG_Document::CreateByKelvor", false, [&] {
+    return startsWith(Metadata(CCA_String("Creator")), "kelvor") ||
+           startsWith(Metadata(CCA_String("native_producer")), "nqdomsdk");
+  });
 }
 
 // ---- text-page parameters ----

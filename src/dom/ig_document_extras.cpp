@@ -14,9 +14,9 @@ bool IG_Document::RemoveAttachment(unsigned int) { return false; }
 int IG_Document::SignatureCount() { return 0; }
 
 IG_PageObject* IG_Page::PageObjectByID(unsigned int id) {
-    for (int i = 0, n = LayerCount(); i < n; ++i) {
-        IG_Layer* layer = Layer(i);
-        if (IG_PageObject* object = layer ? layer->PageObject(id) : nullptr) return object;
-    }
-    return nullptr;
+  for (int i = 0, n = LayerCount(); i < n; ++i) {
+    IG_Layer* layer = Layer(i);
+    if (IG_PageObject* object = layer ? layer->PageObject(id) : nullptr) return object;
+  }
+  return nullptr;
 }

@@ -179,3 +179,26 @@ TEST(Detect, WithOptions) {
     EXPECT_EQ(DetectDocType(api.get(), static_cast<ICA_StreamReader*>(nullptr), nullptr, "XDocType"), NQDOC_UNKNOWN);
     std::filesystem::remove_all(dir);
 }
+
+// Every cut-short prefix of a package gives a clean answer: OFD only for the whole archive (the
+// directory sits at the end), nothing for a prefix that still starts with the ZIP signature.
+TEST(Detect, TruncatedPackages) {
+    ApiHolder api;
+    Bytes zip = Zip({"OFD.xml", "Doc_0/Document.xml", "Doc_0/Pages/Page_0/Content.xml"}, 300);
+    for (size_t len = 0; len <= zip.size(); ++len) {
+        Bytes prefix(zip.begin(), zip.begin() + static_cast<std::ptrdiff_t>(len));
+        NQDocType t = api->GetDocType(prefix.empty() ? nullptr : prefix.data(), static_cast<unsigned>(len));
+        EXPECT_EQ(t, len == zip.size() ? NQDOC_OFD : NQDOC_UNKNOWN) << len;
+    }
+    // Damaged directories: a count pointing past the end, and an offset beyond the file.
+    Bytes hostile = zip;
+    size_t eocd = hostile.size() - 22;
+    ASSERT_EQ(hostile[eocd], 'P');
+    hostile[eocd + 10] = 0xFF;  // total entries
+    hostile[eocd + 11] = 0xFF;
+    EXPECT_EQ(api->GetDocType(hostile.data(), static_cast<unsigned>(hostile.size())), NQDOC_UNKNOWN);
+    hostile = zip;
+    hostile[eocd + 16] = 0xF0;  // central directory offset
+    hostile[eocd + 19] = 0x7F;
+    EXPECT_EQ(api->GetDocType(hostile.data(), static_cast<unsigned>(hostile.size())), NQDOC_UNKNOWN);
+}

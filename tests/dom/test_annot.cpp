@@ -287,3 +287,16 @@ TEST(AnnotJson, BadInputChangesNothing) {
   a->FromJson(Json("{\"Creator\":\"\xff\"}"));
   EXPECT_EQ(a->creator, CCA_String("c"));
 }
+
+TEST(AnnotJson, PluginExceptionsGiveNoJsonAndNoCrash) {
+  struct Throwing : FakeAnnot {
+    using FakeAnnot::FakeAnnot;
+    CCA_String Creator() override { throw std::runtime_error("creator"); }
+    void SetRemark(const CCA_String&) override { throw 7; }
+  };
+  Fixture f({1});
+  Throwing a(f.Load(0), 1, G_AnnotPath);
+  EXPECT_EQ(a.ToJson(false), nullptr);
+  a.FromJson(Json(R"({"SubType":"x","Remark":"r"})"));
+  EXPECT_EQ(a.subType, CCA_String("x"));  // applied up to the failing setter
+}

@@ -533,6 +533,12 @@ TEST(DocumentDefaults, DefaultBodies) {
   EXPECT_EQ(doc.OptimizeDocument(nullptr, nullptr), 0x2000005);
   EXPECT_FALSE(doc.CreateByKelvor());
   EXPECT_EQ(doc.PageCount(), 0);
+  EXPECT_EQ(doc.Attachments().GetSize(), 0);
+  EXPECT_FALSE(doc.ReadAttachment(1, nullptr));
+  const uint8_t bytes[] = {1, 2, 3};
+  EXPECT_EQ(doc.AddAttachment("a.txt", "txt", bytes, 3), 0u);
+  EXPECT_FALSE(doc.RemoveAttachment(1));
+  EXPECT_EQ(doc.SignatureCount(), 0);
 }
 
 TEST(DocumentDefaults, CreateByKelvor) {
@@ -626,4 +632,17 @@ TEST(AnnotProxies, RemoveByTheRegisteredObjectItself) {
   f.doc->RemoveAllAnnotProxies();
   EXPECT_EQ(deleted, 2);
   EXPECT_EQ(f.doc->AllAnnotProxies().GetSize(), 0);
+}
+
+TEST(DocumentDefaults, ThrowingAuthorityCountsAsReadOnly) {
+  struct Throwing : FakeDocument {
+    using FakeDocument::FakeDocument;
+    int AuthorityType(bool) const override { throw std::runtime_error("authority"); }
+    CCA_String Metadata(const CCA_String&) const override { throw std::runtime_error("metadata"); }
+  };
+  FakePackage package;
+  Throwing doc(&package, 0, 0, {});
+  EXPECT_TRUE(doc.IsReadOnly());
+  doc.SetReadOnly(false);
+  EXPECT_FALSE(doc.CreateByKelvor());
 }

@@ -314,6 +314,7 @@ TEST(PageObjectFilters, ByPointAndByRect) {
   page->AddLayer();
   FakeObject* text = page->LayerAppearance(0)->Add(G_PageObjText, CCA_GRect(0, 0, 10, 10));
   FakeObject* image = page->LayerAppearance(0)->Add(G_PageObjImage, CCA_GRect(5, 5, 15, 15));
+  page->LayerAppearance(1)->nextId = 200;  // identifiers unique across the page
   FakeObject* path = page->LayerAppearance(1)->Add(G_PageObjPath, CCA_GRect(0, 0, 50, 50));
 
   auto byPoint = [&](float x, float y, int mask, NQSharedPtr<const NQJson> options = nullptr) {
@@ -337,6 +338,9 @@ TEST(PageObjectFilters, ByPointAndByRect) {
   EXPECT_EQ(byRect(CCA_GRect(0, 0, 20, 20), G_PageObjImage), (std::vector<IG_PageObject*>{image}));
   EXPECT_EQ(byRect(CCA_GRect(-1, -1, 60, 60), G_PageObjPath), (std::vector<IG_PageObject*>{path}));
 
+  EXPECT_EQ(page->PageObjectByID(path->ID()), path);
+  EXPECT_EQ(page->PageObjectByID(text->ID()), text);
+  EXPECT_EQ(page->PageObjectByID(4242), nullptr);
   EXPECT_EQ(image->PageObjectIndex(), 1u);
   EXPECT_FALSE(page->RemovePageObject(nullptr));
   EXPECT_TRUE(page->RemovePageObject(text));
@@ -467,4 +471,13 @@ TEST(TextPage, TextAndJson) {
   FakeTextPage empty({});
   EXPECT_TRUE(empty.GetText().IsEmpty());
   EXPECT_EQ(empty.ToJson()->GetMember("Runs")->Size(), 0);
+}
+
+TEST(TextPage, PluginExceptionsGiveNoText) {
+  struct Throwing : FakeTextPage {
+    Throwing() : FakeTextPage({}) { runs.resize(2); }
+    IG_TextRun _Run(int) const override { throw std::runtime_error("run"); }
+  } text;
+  EXPECT_TRUE(text.GetText().IsEmpty());
+  EXPECT_EQ(text.ToJson(), nullptr);
 }

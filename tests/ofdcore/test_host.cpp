@@ -339,6 +339,16 @@ TEST_F(OfdHost, BrokenInputIsRefusedWithAMessage) {
     EXPECT_EQ(ctx->GetErrorCode(), NQ_ERR_PARSE_DOCUMENT);
     EXPECT_NE(std::string(ctx->GetErrorMessage()).find(c.message), std::string::npos) << ctx->GetErrorMessage();
   }
+  // Cut-short copies of every sample, through the DOM family.
+  for (const Sample& s : Samples()) {
+    ofd::Bytes full = ReadSample(s.file);
+    for (size_t cut : {full.size() / 3, full.size() - 1}) {
+      SCOPED_TRACE(s.file + " cut at " + std::to_string(cut));
+      EXPECT_EQ(OpenBytes(ofd::Bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(cut))), nullptr);
+      EXPECT_EQ(ctx->GetErrorCode(), NQ_ERR_PARSE_DOCUMENT);
+      EXPECT_STRNE(ctx->GetErrorMessage(), "");
+    }
+  }
   // A page that cannot be parsed reports its code; the document stays usable.
   auto badPage = SmallPackageParts();
   SetPart(badPage, "Doc_0/Pages/Page_0/Content.xml", "not xml");
@@ -350,4 +360,72 @@ TEST_F(OfdHost, BrokenInputIsRefusedWithAMessage) {
   EXPECT_EQ(page->ParseContent(), NQ_ERR_PARSE_PAGE);
   doc->ClosePage(0);
   EXPECT_FALSE(dom->GetPageInfo(ctx, 5, Obj()));
+}
+
+TEST_F(OfdHost, NavigationSignaturesAndAttachmentsOfSamples) {
+  auto samples = Samples();
+  SKIP_WITHOUT_SAMPLES(samples);
+  // Outlines with go-to actions whose destinations resolve to page indices.
+  IG_Document* z = dom->OpenFromFile(ctx, (SamplesDir() + "/z.ofd").c_str(), Obj());
+  ASSERT_NE(z, nullptr) << ctx->GetErrorMessage();
+  ASSERT_EQ(z->ParseDocument(), 0);
+  G_TreeNode* outlines = z->Outlines();
+  ASSERT_NE(outlines, nullptr);
+  ASSERT_EQ(outlines->SubNodeCount(), 5);
+  auto* item = dynamic_cast<G_OutlineItem*>(outlines->SubNode(2)->NodeData());
+  ASSERT_NE(item, nullptr);
+  ASSERT_EQ(item->actions.GetSize(), 1);
+  auto* go = dynamic_cast<G_ActionGoto*>(item->actions[0]);
+  ASSERT_NE(go, nullptr);
+  EXPECT_EQ(go->dest->pageIndex, 1);
+  EXPECT_EQ(go->eventType, G_Action::CLICK);
+  EXPECT_GE(z->Fonts().GetSize(), 1);
+  ASSERT_TRUE(dom->Close(ctx));
+
+  // An e-invoice: signature with its stamp, custom tags, an attachment.
+  IG_Document* inv = dom->OpenFromFile(ctx, (SamplesDir() + "/999.ofd").c_str(), Obj());
+  ASSERT_NE(inv, nullptr) << ctx->GetErrorMessage();
+  ASSERT_EQ(inv->ParseDocument(), 0);
+  EXPECT_EQ(inv->SignatureCount(), 1);
+  IG_Page* p0 = inv->LoadPage(0);
+  CCA_ArrayTemplate<IG_Annot*> stamps;
+  inv->SignatureAnnots(p0->PageID(), stamps);
+  ASSERT_EQ(stamps.GetSize(), 1);
+  EXPECT_TRUE(stamps[0]->IsSignature());
+  EXPECT_EQ(stamps[0]->Type(), G_AnnotSeal);
+  EXPECT_GT(stamps[0]->Boundary().Width(), 0);
+  ASSERT_EQ(p0->ParseContent(), 0);
+  IG_PageObject* first = p0->Layer(0)->PageObject(0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(p0->PageObjectByID(first->ID()), first);
+  EXPECT_EQ(p0->PageObjectByID(0xFFFFFFF0u), nullptr);
+  inv->ClosePage(0);
+  EXPECT_GE(inv->CustomTagsCount(), 1);
+  ASSERT_NE(inv->CustomTag(0), nullptr);
+  EXPECT_GT(inv->CustomTag(0)->SubNodeCount(), 0);
+  auto atts = inv->Attachments();
+  ASSERT_EQ(atts.GetSize(), 1);
+  EXPECT_STREQ(atts[0].name.c_str(), "original_invoice");
+  std::unique_ptr<ICA_StreamWriter> w(ICA_StreamWriter::CreateMemoryStreamWriter());
+  ASSERT_TRUE(inv->ReadAttachment(atts[0].attachID, w.get()));
+  std::string xml(reinterpret_cast<const char*>(w->GetBuffer()), static_cast<size_t>(w->GetLength()));
+  EXPECT_NE(xml.find("<"), std::string::npos);
+  EXPECT_FALSE(inv->ReadAttachment(12345678, w.get()));
+
+  // Attachments added and removed through the document model survive a save.
+  const uint8_t bytes[] = {'h', 'i'};
+  unsigned int added = inv->AddAttachment(CCA_String("note.txt"), CCA_String("txt"), bytes, 2);
+  ASSERT_NE(added, 0u);
+  EXPECT_TRUE(inv->RemoveAttachment(atts[0].attachID));
+  ofd::Bytes saved = SaveToMemory();
+  ASSERT_TRUE(dom->Close(ctx));
+  IG_Document* again = OpenBytes(saved);
+  ASSERT_NE(again, nullptr) << ctx->GetErrorMessage();
+  auto after = again->Attachments();
+  ASSERT_EQ(after.GetSize(), 1);
+  EXPECT_STREQ(after[0].name.c_str(), "note.txt");
+  std::unique_ptr<ICA_StreamWriter> w2(ICA_StreamWriter::CreateMemoryStreamWriter());
+  ASSERT_TRUE(again->ReadAttachment(added, w2.get()));
+  EXPECT_EQ(w2->GetLength(), 2);
+  EXPECT_EQ(again->SignatureCount(), 1);
 }

@@ -96,6 +96,7 @@ void Context::FailToOpen(const std::string& fallback) const {
 }
 
 IG_Document* Context::Open(const std::string& path) {
+    path_ = path;
     IG_Document* doc = host_.Dom()->OpenFromFile(ctx_, path.c_str(), NQSharedPtr<NQJson>());
     if (!doc) FailToOpen("cannot open the document");
     NQErrorCode parsed = doc->ParseDocument();
@@ -130,7 +131,7 @@ void Context::Close() {
 }
 
 void Context::FlushWarnings() {
-    while (const char* w = ctx_->GetNextWarning()) host_.Warn(w);
+    while (const char* w = ctx_->GetNextWarning()) host_.Warn(path_.empty() ? std::string(w) : path_ + ": " + w);
 }
 
 std::filesystem::path TempSibling(const std::filesystem::path& target) {

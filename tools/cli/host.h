@@ -97,12 +97,13 @@ public:
     [[noreturn]] void Fail(const std::string& fallback) const;
     // Fail, adding the core component's load failure when that is why nothing could open the file.
     [[noreturn]] void FailToOpen(const std::string& fallback) const;
-    // Prints and clears the calling thread's warnings (unless -q).
+    // Prints and clears the calling thread's warnings, naming the opened file (unless -q).
     void FlushWarnings();
 
 private:
     Host& host_;
     INQApiContext* ctx_ = nullptr;
+    std::string path_;  // the file opened last, to name it in warnings
 };
 
 // A hidden name beside `target` in the same folder, with the same extension (type detection by

@@ -273,8 +273,7 @@ class OfdPage : public IG_Page {
   bool FlushToPackage() override { return true; }
   IG_PAGE_RESERVED_OVERRIDES
 
-  // Page-object lookup by ID across layers (slot requested for IG_Page).
-  IG_PageObject* PageObjectByID(unsigned int id);
+  IG_PageObject* PageObjectByID(unsigned int id) override;
   OfdDocument* Doc() { return doc_; }
   const std::string& LastError() const { return error_; }
   // Keeps the cache weight equal to the objects the layers hold after an insertion or removal.
@@ -356,11 +355,6 @@ class OfdDocument : public IG_Document {
   void _Reserved4() override {}
   void _Reserved5() override {}
   void _Reserved6() override {}
-  void _Reserved7() override {}
-  void _Reserved8() override {}
-  void _Reserved9() override {}
-  void _Reserved10() override {}
-  void _Reserved11() override {}
   void _Reserved12() override {}
   void _Reserved13() override {}
   void _Reserved14() override {}
@@ -369,12 +363,12 @@ class OfdDocument : public IG_Document {
   void _Reserved17() override {}
   void _Reserved18() override {}
 
-  // Attachments and signatures (slots requested for IG_Document).
-  CCA_ObjArrayTemplate<G_AttachmentInfo> Attachments();
-  bool ReadAttachment(unsigned int attachID, ICA_StreamWriter* out);
-  unsigned int AddAttachment(const CCA_String& name, const CCA_String& format, const uint8_t* data, uint32_t size);
-  bool RemoveAttachment(unsigned int attachID);
-  int SignatureCount();
+  CCA_ObjArrayTemplate<G_AttachmentInfo> Attachments() override;
+  bool ReadAttachment(unsigned int attachID, ICA_StreamWriter* out) override;
+  unsigned int AddAttachment(const CCA_String& name, const CCA_String& format, const uint8_t* data,
+                             uint32_t size) override;
+  bool RemoveAttachment(unsigned int attachID) override;
+  int SignatureCount() override;
 
   // The document's information as JSON (DOM method 20).
   NQSharedPtr<NQJson> MetadataJson();

@@ -1,12 +1,10 @@
 #include <zaz20/ca_string.h>
 
 #include <algorithm>
-#include <clocale>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <locale>
-#include <sstream>
 
 #include "platform/base/utf.h"
 
@@ -135,12 +133,14 @@ void CCA_String::TrimRight() {
 }
 
 float CCA_String::GetFloat() const {
-    // Locale-independent: document numbers always use '.' whatever the host's locale.
-    std::istringstream in(str_);
-    in.imbue(std::locale::classic());
+    // from_chars ignores the locale: document numbers always use '.' whatever the host's locale says.
+    const char* p = str_.c_str();
+    const char* end = p + str_.size();
+    while (p < end && IsSpace(*p)) ++p;
+    if (p < end && *p == '+') ++p;
     float value = 0;
-    in >> value;
-    return in.fail() ? 0.0f : value;
+    auto res = std::from_chars(p, end, value);
+    return res.ec == std::errc() ? value : 0.0f;
 }
 
 int CCA_String::GetInteger() const {

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <string>
 
-// The build passes the project version; the fallback keeps a stand-alone compile working.
+// The build passes the project version, defined once in the top CMakeLists.txt.
 #ifndef RAVUZUDEZ_VERSION
-#define RAVUZUDEZ_VERSION "5.11.22"
+#error "RAVUZUDEZ_VERSION must be defined by the build"
 #endif
 
 namespace {
