@@ -11,6 +11,19 @@ const out = (text) => process.stdout.write(text + '\n');
 // The package logs while it parses; keep our output to the one result line.
 for (const k of ['log', 'info', 'warn', 'error', 'debug']) console[k] = () => {};
 
+// The package is written for browsers. Under Node it needs an Image object for image resources: this
+// stand-in reports every image as loaded at once, so parsing proceeds without decoding pixels.
+global.Image = class {
+  set src(value) { this._src = value; setImmediate(() => this.onload && this.onload()); }
+  get src() { return this._src; }
+};
+const fail = (err) => {
+  out(JSON.stringify({ file: path.basename(file), error: String(err && err.message || err).slice(0, 200) }));
+  process.exit(1);
+};
+process.on('uncaughtException', fail);
+process.on('unhandledRejection', fail);
+
 const { parseOfdDocument } = require('ofd.js');
 
 function parseOnce(bytes) {
@@ -30,8 +43,7 @@ function parseOnce(bytes) {
   try {
     for (let i = 0; i < repeat; ++i) pages += await parseOnce(bytes);
   } catch (err) {
-    out(JSON.stringify({ file: path.basename(file), error: String(err).slice(0, 200) }));
-    process.exit(1);
+    fail(err);
   }
   const seconds = Number(process.hrtime.bigint() - start) / 1e9;
   out(JSON.stringify({ file: path.basename(file), pages, seconds, pages_per_second: seconds > 0 ? pages / seconds : 0 }));

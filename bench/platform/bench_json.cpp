@@ -14,11 +14,11 @@
 
 namespace {
 
-// Invoice-like records: short keys, UTF-8 text, integers, fractions, nested arrays and objects.
+// Invoice-like records (about 1 MB in all): short keys, UTF-8 text, integers, fractions, nested arrays and objects.
 const std::string& Document() {
     static const std::string text = [] {
         std::string s = "{\"Records\":[";
-        for (int i = 0; i < 4200; ++i) {
+        for (int i = 0; i < 5400; ++i) {
             if (i) s += ',';
             s += "{\"ID\":" + std::to_string(i) + ",\"Code\":\"0123456789" + std::to_string(i * 7) +
                  "\",\"Name\":\"\xE5\x8F\x91\xE7\xA5\xA8 item " + std::to_string(i) + "\",\"Amount\":" +

@@ -274,8 +274,17 @@ TEST(CliInfo, JsonMatchesTheLibrarysOwnAnswersOnTheSamples) {
             if (page) d->ClosePage(p);
         }
         EXPECT_EQ(info["Annotations"].GetInt(), annots);
-        for (const char* key : {"Outlines", "Bookmarks", "Signatures"}) EXPECT_TRUE(info[key].IsInt()) << key;
-        EXPECT_TRUE(info["Attachments"].IsArray());
+        for (const char* key : {"Outlines", "Bookmarks"}) EXPECT_TRUE(info[key].IsInt()) << key;
+        if (!NQFailed(d->LoadSignature())) {
+            EXPECT_EQ(info["Signatures"].GetInt(), d->SignatureCount());
+        }
+        CCA_ObjArrayTemplate<G_AttachmentInfo> attachments = d->Attachments();
+        ASSERT_TRUE(info["Attachments"].IsArray());
+        ASSERT_EQ(static_cast<int>(info["Attachments"].Size()), attachments.GetSize());
+        for (int a = 0; a < attachments.GetSize(); ++a) {
+            EXPECT_EQ(zcli::MemberText(info["Attachments"][a], "Name"), attachments[a].name.c_str());
+            EXPECT_NEAR(info["Attachments"][a]["Size"].GetDouble(), attachments[a].size, 1e-3);
+        }
     }
 }
 

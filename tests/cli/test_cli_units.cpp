@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <filesystem>
 #include <set>
 #include <stdexcept>
@@ -185,7 +187,14 @@ TEST(CliJobs, AFailingTaskStopsTheRunAndIsRethrown) {
                      [&](int&, size_t i) {
                          ++ran;
                          if (i == 3) throw std::runtime_error("boom");
+                         std::this_thread::sleep_for(std::chrono::milliseconds(1));
                      }),
                  std::runtime_error);
-    EXPECT_LT(ran.load(), 1000);
+    // The other worker ends the task it holds and takes no more.
+    EXPECT_LT(ran.load(), 100);
+}
+
+TEST(CliSafeName, PrintableHidesTerminalControls) {
+    EXPECT_EQ(Printable("plain \xE5\x8F\x91 text"), "plain \xE5\x8F\x91 text");
+    EXPECT_EQ(Printable("\x1b[31mred\x07\n"), "?[31mred??");
 }

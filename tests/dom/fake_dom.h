@@ -124,7 +124,7 @@ private:
 class FakeAnnot : public IG_Annot {
 public:
   FakeAnnot(IG_Page* page, unsigned int id, G_AnnotType type, const char* subType = "")
-      : m_page(page), m_id(id), type(type), subType(subType) {}
+      : type(type), subType(subType), m_page(page), m_id(id) {}
   ~FakeAnnot() override { delete appearance; }
   IG_ANNOT_RESERVED_OVERRIDES
   IG_Page* Page() override { return m_page; }

@@ -16,32 +16,21 @@ using namespace fake;
 
 namespace {
 
+// Keeps every line, prefixed with its level letter.
+#define ZOD_CAPTURE(Method, prefix)              \
+  void Method(const char* format, ...) override { \
+    va_list args;                                 \
+    va_start(args, format);                       \
+    Keep(prefix, format, args);                   \
+    va_end(args);                                 \
+  }
+
 class CaptureLogger : public INQLogger {
 public:
-  void LogError(const char* format, ...) override {
-    va_list args;
-    va_start(args, format);
-    Keep("E ", format, args);
-    va_end(args);
-  }
-  void LogWarn(const char* format, ...) override {
-    va_list args;
-    va_start(args, format);
-    Keep("W ", format, args);
-    va_end(args);
-  }
-  void LogInfo(const char* format, ...) override {
-    va_list args;
-    va_start(args, format);
-    Keep("I ", format, args);
-    va_end(args);
-  }
-  void LogDebug(const char* format, ...) override {
-    va_list args;
-    va_start(args, format);
-    Keep("D ", format, args);
-    va_end(args);
-  }
+  ZOD_CAPTURE(LogError, "E ")
+  ZOD_CAPTURE(LogWarn, "W ")
+  ZOD_CAPTURE(LogInfo, "I ")
+  ZOD_CAPTURE(LogDebug, "D ")
   bool Has(const std::string& line) {
     std::lock_guard<std::mutex> hold(m_mutex);
     for (const std::string& l : lines)

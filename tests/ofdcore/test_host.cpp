@@ -8,7 +8,9 @@
 #include <zodedado/nq_dom.h>
 #include <zodedado/nq_logger.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "ofd_test_util.h"
 
@@ -428,4 +430,101 @@ TEST_F(OfdHost, NavigationSignaturesAndAttachmentsOfSamples) {
   ASSERT_TRUE(again->ReadAttachment(added, w2.get()));
   EXPECT_EQ(w2->GetLength(), 2);
   EXPECT_EQ(again->SignatureCount(), 1);
+}
+
+TEST_F(OfdHost, LayersObjectsAndBadArguments) {
+  auto parts = SmallPackageParts();
+  SetPart(parts, "Doc_0/Document.xml",
+          DocumentXml("<ofd:Page ID=\"2\" BaseLoc=\"Pages/Page_0/Content.xml\"/>",
+                      "<ofd:TemplatePage ID=\"30\" BaseLoc=\"Tpl.xml\"/>"));
+  SetPart(parts, "Doc_0/Tpl.xml",
+          "<ofd:Page xmlns:ofd=\"http://www.ofdspec.org/2016\"><ofd:Content><ofd:Layer ID=\"31\"><ofd:PathObject "
+          "ID=\"32\" Boundary=\"0 0 5 5\"/></ofd:Layer></ofd:Content></ofd:Page>");
+  SetPart(parts, "Doc_0/Pages/Page_0/Content.xml",
+          "<ofd:Page xmlns:ofd=\"http://www.ofdspec.org/2016\"><ofd:Template TemplateID=\"30\"/><ofd:Content><ofd:Layer "
+          "ID=\"3\"><ofd:TextObject ID=\"4\" Boundary=\"10 10 100 20\" Font=\"5\" Size=\"5\"><ofd:TextCode X=\"0\" "
+          "Y=\"5\">Hi</ofd:TextCode></ofd:TextObject></ofd:Layer></ofd:Content></ofd:Page>");
+  IG_Document* doc = OpenBytes(MakeZip(parts));
+  ASSERT_NE(doc, nullptr) << ctx->GetErrorMessage();
+  ASSERT_EQ(doc->ParseDocument(), 0);
+  EXPECT_EQ(doc->TemplatePageCount(), 1);
+  EXPECT_STREQ(doc->TemplatePageType(30).c_str(), "Background");
+  IG_Page* page = doc->LoadPage(0);
+  ASSERT_EQ(page->ParseContent(), 0);
+  ASSERT_EQ(page->LayerCount(), 2) << "the template's layer, then the page's";
+  EXPECT_EQ(page->TemplatePageCount(), 1);
+  EXPECT_EQ(page->TemplatePageID(0), 30u);
+  EXPECT_FALSE(page->RemoveLayer(0)) << "template layers are shared and not removed through a page";
+  IG_Layer* added = page->InsertLayer(-1);
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(page->LayerCount(), 3);
+  EXPECT_EQ(added->InsertPageObject(G_PageObjUnknown, -1, false), nullptr);
+  EXPECT_EQ(added->InsertPageObject(G_PageObjSVG, -1, false), nullptr);
+
+  // Wrong JSON types and absurd values leave a valid object.
+  IG_PageObject* text = page->Layer(1)->PageObject(0);
+  ASSERT_NE(text, nullptr);
+  text->FromJson(Obj("{\"Boundary\":\"x\",\"CTM\":[1,2],\"Size\":-5,\"Text\":5,\"TextCodes\":\"x\",\"FillColor\":\"red\","
+                     "\"LineWidth\":1e300,\"Alpha\":9999,\"Font\":\"five\",\"Visible\":\"no\"}"));
+  text->FromJson(NQSharedPtr<const NQJson>());
+  text->FromJson(Obj("[1,2]"));
+  NQSharedPtr<NQJson> j = text->ToJson();
+  EXPECT_STREQ(j->GetString("Type", "").c_str(), "Text");
+  EXPECT_GT(j->GetDouble("Size", 0), 0);
+  IG_PageObject* path = added->InsertPageObject(G_PageObjPath, 0, false);
+  ASSERT_NE(path, nullptr);
+  path->FromJson(Obj("{\"AbbreviatedData\":\"M 0 0 L x y\",\"Rule\":\"Even-Odd\"}"));
+  EXPECT_STREQ(path->ToJson()->GetString("AbbreviatedData", "?").c_str(), "M 0 0");
+  IG_PageObject* runtime = added->InsertPageObject(G_PageObjImage, -1, true);
+  ASSERT_NE(runtime, nullptr);
+  runtime->FromJson(Obj("{\"ResourceID\": 77}"));
+  EXPECT_EQ(runtime->ToJson()->GetUInt("ResourceID", 0), 77u);
+  added->Appearance()->FromJson(Obj("{\"not\":\"an array\"}"));
+  EXPECT_EQ(added->PageObjectCount(), 2);
+  CCA_ArrayTemplate<IG_PageObject*> hits;
+  page->PageObjectsByPoint(hits, CCA_GPoint(20, 15), G_PageObjText, Obj());
+  EXPECT_EQ(hits.GetSize(), 1);
+  CCA_ArrayTemplate<unsigned int> ids;
+  page->SelectTextObjectIDs(CCA_GRect(0, 0, 50, 50), ids);
+  EXPECT_EQ(ids.GetSize(), 1);
+  doc->ClosePage(0);
+
+  // The run-time object is not saved; the path is.
+  ofd::Bytes saved = SaveToMemory();
+  EXPECT_EQ(doc->ReadAttachment(1, nullptr), false);
+  EXPECT_EQ(doc->AddAttachment(CCA_String("x"), CCA_String(""), nullptr, 5), 0u);
+  ASSERT_TRUE(dom->Close(ctx));
+  IG_Document* again = OpenBytes(saved);
+  ASSERT_NE(again, nullptr);
+  ASSERT_EQ(again->ParseDocument(), 0);
+  IG_Page* p = again->LoadPage(0);
+  ASSERT_EQ(p->ParseContent(), 0);
+  ASSERT_EQ(p->LayerCount(), 3);
+  EXPECT_EQ(p->Layer(2)->PageObjectCount(), 1);
+  again->ClosePage(0);
+  ASSERT_TRUE(dom->Close(ctx));
+  EXPECT_FALSE(dom->GetMetadata(ctx, Obj()));
+  EXPECT_EQ(ctx->GetErrorCode(), NQ_ERR_DOC_NOT_OPEN);
+}
+
+TEST_F(OfdHost, PagesOfOneDocumentFromSeveralThreads) {
+  auto samples = Samples();
+  SKIP_WITHOUT_SAMPLES(samples);
+  IG_Document* doc = dom->OpenFromFile(ctx, (SamplesDir() + "/doc1File.ofd").c_str(), Obj());
+  ASSERT_NE(doc, nullptr) << ctx->GetErrorMessage();
+  ASSERT_EQ(doc->ParseDocument(), 0);
+  doc->SetMaxCacheCount(50);  // pages go in and out of the cache while the threads run
+  std::vector<std::thread> threads;
+  std::atomic<int> failures{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 5; ++round)
+        for (int i = t; i < doc->PageCount(); i += 4) {  // each thread its own pages
+          IG_Page* page = doc->LoadPage(i);
+          if (!page || page->ParseContent() != 0 || !page->TextPage(Obj()) || page->Width() <= 0) ++failures;
+          doc->ClosePage(i);
+        }
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(failures.load(), 0);
 }

@@ -26,6 +26,22 @@ std::string NameWithFormat(const AttachmentEntry& e) {
     return e.name + "." + e.format;
 }
 
+// Writes one attachment into opt.dir under a safe name (returned in *name); "" on success, else why not.
+// `written` keeps the names used so far, so that a second attachment never replaces the first.
+std::string ExtractOne(Context& ctx, const AttachmentEntry& e, const AttachOptions& opt,
+                       std::set<std::string>& written, std::string* name) {
+    std::string why;
+    std::optional<std::string> safe = SafeFileName(NameWithFormat(e), &why);
+    if (!safe) return why;
+    if (!written.insert(*safe).second) return "an earlier attachment has the same file name " + *safe;
+    *name = *safe;
+    try {
+        return WriteFileInDir(opt.dir, *safe, AttachmentData(ctx, e), opt.force);
+    } catch (const Failure& f) {
+        return f.what();
+    }
+}
+
 int RunAttachments(Host& host, const AttachOptions& opt) {
     Context ctx(host);
     ctx.Open(opt.file);
@@ -38,13 +54,10 @@ int RunAttachments(Host& host, const AttachOptions& opt) {
 
     if (opt.dir.empty()) {
         for (const AttachmentEntry& e : list) {
-            JsonValue item(rapidjson::kObjectType);
-            item.AddMember("Name", JsonString(e.name, a), a);
-            item.AddMember("Format", JsonString(e.format, a), a);
-            item.AddMember("Size", e.size, a);
+            JsonValue item = AttachmentJson(e, a);
             item.AddMember("CreationDate", JsonString(e.creationDate, a), a);
             out.PushBack(item, a);
-            text += e.name + "\t" + e.format + "\t" + FormatNumber(e.size) + "\n";
+            text += Printable(e.name) + "\t" + Printable(e.format) + "\t" + FormatNumber(e.size) + "\n";
         }
     } else {
         std::error_code ec;
@@ -55,27 +68,16 @@ int RunAttachments(Host& host, const AttachOptions& opt) {
         for (const AttachmentEntry& e : list) {
             JsonValue item(rapidjson::kObjectType);
             item.AddMember("Name", JsonString(e.name, a), a);
-            std::string why;
-            std::optional<std::string> name = SafeFileName(NameWithFormat(e), &why);
-            if (name && !written.insert(*name).second) {
-                why = "another attachment was already written as " + *name;
-                name.reset();
-            }
-            if (name) {
-                try {
-                    why = WriteFileInDir(opt.dir, *name, AttachmentData(ctx, e), opt.force);
-                } catch (const Failure& f) {
-                    why = f.what();
-                }
-            }
-            if (!name || !why.empty()) {
-                host.Report(opt.file + ": attachment \"" + e.name + "\" not written: " + why);
+            std::string name;
+            std::string why = ExtractOne(ctx, e, opt, written, &name);
+            if (!why.empty()) {
+                host.Report(opt.file + ": attachment \"" + Printable(e.name) + "\" not written: " + why);
                 item.AddMember("Error", JsonString(why, a), a);
                 status = kExitFailed;
             } else {
-                std::string path = (std::filesystem::path(opt.dir) / *name).string();
+                std::string path = (std::filesystem::path(opt.dir) / name).string();
                 item.AddMember("File", JsonString(path, a), a);
-                text += path + "\n";
+                text += Printable(path) + "\n";
             }
             out.PushBack(item, a);
         }

@@ -11,6 +11,7 @@
 #include "doc_query.h"
 #include "host.h"
 #include "nq_bridge.h"
+#include "safe_name.h"
 
 namespace zcli {
 namespace {
@@ -36,8 +37,8 @@ void PrintMetadata(Host& host, Context& ctx, const std::string& file) {
     std::string text;
     for (const auto& m : meta.GetObject()) {
         std::string value = m.value.IsString() ? std::string(m.value.GetString(), m.value.GetStringLength())
-                                               : PrettyJson(m.value);
-        text += std::string(m.name.GetString()) + ": " + value + "\n";
+                                               : CompactJson(m.value);
+        text += Printable(m.name.GetString()) + ": " + Printable(value) + "\n";
     }
     host.Out().Out(text);
 }

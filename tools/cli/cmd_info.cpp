@@ -6,6 +6,7 @@
 #include "doc_query.h"
 #include "host.h"
 #include "jobs.h"
+#include "safe_name.h"
 
 namespace zcli {
 namespace {
@@ -34,13 +35,7 @@ JsonDoc CollectInfo(Context& ctx, const std::string& path, Console& console) {
     out.AddMember("Bookmarks", CountBookmarks(doc), a);
     out.AddMember("Annotations", CountAnnotations(doc), a);
     JsonValue attachments(rapidjson::kArrayType);
-    for (const AttachmentEntry& e : Attachments(ctx)) {
-        JsonValue item(rapidjson::kObjectType);
-        item.AddMember("Name", JsonString(e.name, a), a);
-        item.AddMember("Format", JsonString(e.format, a), a);
-        item.AddMember("Size", e.size, a);
-        attachments.PushBack(item, a);
-    }
+    for (const AttachmentEntry& e : Attachments(ctx)) attachments.PushBack(AttachmentJson(e, a), a);
     out.AddMember("Attachments", attachments, a);
     out.AddMember("Signatures", CountSignatures(ctx), a);
     ctx.FlushWarnings();
@@ -74,19 +69,19 @@ std::string InfoText(const JsonValue& info) {
     const JsonValue& meta = info["Metadata"];
     for (const auto& m : meta.GetObject()) {
         if (m.value.IsString() && m.value.GetStringLength() > 0)
-            out += "  " + std::string(m.name.GetString()) + ": " + m.value.GetString() + "\n";
+            out += "  " + Printable(m.name.GetString()) + ": " + Printable(m.value.GetString()) + "\n";
         if (m.value.IsObject() && std::string_view(m.name.GetString()) == "CustomDatas")
             for (const auto& c : m.value.GetObject())
                 if (c.value.IsString())
-                    out += "  " + std::string(c.name.GetString()) + ": " + c.value.GetString() + "\n";
+                    out += "  " + Printable(c.name.GetString()) + ": " + Printable(c.value.GetString()) + "\n";
     }
     out += "  " + Plural(info["Outlines"].GetInt(), "outline") + ", " + Plural(info["Bookmarks"].GetInt(), "bookmark") +
            ", " + Plural(info["Annotations"].GetInt(), "annotation") + ", " +
            Plural(info["Signatures"].GetInt(), "signature") + ", " +
            Plural(info["Attachments"].Size(), "attachment") + "\n";
     for (const auto& att : info["Attachments"].GetArray())
-        out += "  attachment: " + MemberText(att, "Name") + " (" + MemberText(att, "Format") + ", " +
-               MemberText(att, "Size") + ")\n";
+        out += "  attachment: " + Printable(MemberText(att, "Name")) + " (" + Printable(MemberText(att, "Format")) +
+               ", " + MemberText(att, "Size") + " KB)\n";
     return out;
 }
 

@@ -1,7 +1,4 @@
 // plugins: what Init found and what is registered; convert IN OUT: the conversion family.
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
-
 #include <zodedado/nq_devinterface.h>
 #include <zodedado/nq_x2y.h>
 
@@ -11,13 +8,6 @@
 
 namespace zcli {
 namespace {
-
-std::string CompactJson(const JsonValue& v) {
-    rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-    v.Accept(writer);
-    return std::string(buffer.GetString(), buffer.GetSize());
-}
 
 // The names of the methods `dev` declares; a code without a name is shown as its number.
 JsonValue MethodNames(const INQApi_DevInterface* dev, unsigned char interfaceType, JsonAlloc& a) {

@@ -108,6 +108,14 @@ std::vector<AttachmentEntry> Attachments(Context& ctx) {
     return out;
 }
 
+JsonValue AttachmentJson(const AttachmentEntry& entry, JsonAlloc& alloc) {
+    JsonValue item(rapidjson::kObjectType);
+    item.AddMember("Name", JsonString(entry.name, alloc), alloc);
+    item.AddMember("Format", JsonString(entry.format, alloc), alloc);
+    item.AddMember("Size", entry.size, alloc);
+    return item;
+}
+
 std::string AttachmentData(Context& ctx, const AttachmentEntry& entry) {
     std::unique_ptr<ICA_StreamWriter> writer(ICA_StreamWriter::CreateMemoryStreamWriter(-1));
     if (!writer || !ctx.Document()->ReadAttachment(entry.id, writer.get()))

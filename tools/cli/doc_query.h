@@ -55,6 +55,8 @@ struct AttachmentEntry {
     uint32_t id = 0;
 };
 std::vector<AttachmentEntry> Attachments(Context& ctx);
+// {"Name", "Format", "Size"} of an attachment.
+JsonValue AttachmentJson(const AttachmentEntry& entry, JsonAlloc& alloc);
 // The attached file's bytes; throws Failure when they cannot be read.
 std::string AttachmentData(Context& ctx, const AttachmentEntry& entry);
 

@@ -3,6 +3,7 @@
 #include <rapidjson/error/en.h>
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include <cmath>
 #include <cstdio>
@@ -73,6 +74,13 @@ std::string PrettyJson(const JsonValue& value, int indent) {
     return out;
 }
 
+std::string CompactJson(const JsonValue& value) {
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    value.Accept(writer);
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
 JsonDoc ParseJson(std::string_view text) {
     JsonDoc doc;
     doc.Parse(text.data(), text.size());
@@ -106,7 +114,7 @@ std::string MemberText(const JsonValue& object, const char* key) {
     if (v.IsUint64()) return std::to_string(v.GetUint64());
     if (v.IsNumber()) return FormatNumber(v.GetDouble());
     if (v.IsNull()) return "";
-    return PrettyJson(v);
+    return CompactJson(v);
 }
 
 }  // namespace zcli

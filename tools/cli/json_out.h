@@ -20,6 +20,9 @@ JsonValue JsonString(std::string_view text, JsonAlloc& alloc);
 // element can be placed inside an array that is written piece by piece.
 std::string PrettyJson(const JsonValue& value, int indent = 0);
 
+// JSON text of `value` on one line.
+std::string CompactJson(const JsonValue& value);
+
 // Parses JSON text; a parse failure gives a null value. Invalid UTF-8 inside strings is repaired.
 JsonDoc ParseJson(std::string_view text);
 

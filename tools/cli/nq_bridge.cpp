@@ -1,8 +1,5 @@
 #include "nq_bridge.h"
 
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
-
 namespace zcli {
 
 JsonDoc FromNQJson(const NQSharedPtr<NQJson>& value) {
@@ -12,10 +9,8 @@ JsonDoc FromNQJson(const NQSharedPtr<NQJson>& value) {
 }
 
 NQSharedPtr<NQJson> ToNQJson(const JsonValue& value) {
-    rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-    value.Accept(writer);
-    return NQJsonFactory::ParseJsonString(buffer.GetString(), buffer.GetSize());
+    std::string text = CompactJson(value);
+    return NQJsonFactory::ParseJsonString(text.data(), text.size());
 }
 
 }  // namespace zcli

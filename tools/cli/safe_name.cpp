@@ -69,6 +69,13 @@ std::optional<std::string> SafeFileName(std::string_view name, std::string* why)
     return std::string(last);
 }
 
+std::string Printable(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (IsControl(static_cast<unsigned char>(c))) c = '?';
+    return out;
+}
+
 std::string WriteFileInDir(const std::string& dir, const std::string& name, std::string_view data, bool overwrite) {
     int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) return "cannot open folder " + dir + ": " + std::strerror(errno);

@@ -13,6 +13,9 @@ namespace zcli {
 // Directories in an otherwise harmless relative name are dropped ("a/b.xml" gives "b.xml").
 std::optional<std::string> SafeFileName(std::string_view name, std::string* why);
 
+// `text` for a terminal: control characters (which could steer the terminal) become '?'.
+std::string Printable(std::string_view text);
+
 // Writes `data` to `dir`/`name` (a name from SafeFileName). Never follows a symbolic link at the
 // target; an existing file is refused unless `overwrite`. Returns "" on success, else the reason.
 std::string WriteFileInDir(const std::string& dir, const std::string& name, std::string_view data, bool overwrite);

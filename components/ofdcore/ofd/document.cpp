@@ -64,8 +64,6 @@ std::vector<Action> ReadActions(pugi::xml_node actions) {
       for (pugi::xml_node area = region.first_child(); area; area = area.next_sibling()) {
         auto cmds = ParsePathData(ChildText(area, "AbbreviatedData"), 10000, 1e7);
         if (auto pb = PathBounds(cmds)) {
-          double sx = AttrNumber(area, "Start").value_or(0);
-          (void)sx;
           if (!any) b = *pb;
           else {
             double x1 = std::min(b.x, pb->x), y1 = std::min(b.y, pb->y);
@@ -632,7 +630,7 @@ bool Document::AddTemplateLayers(pugi::xml_node pageRoot, const std::string& zor
     for (const TemplateRef& r : templates_)
       if (r.id == *id) ref = &r;
     std::string effective = !z.empty() ? z : (ref ? ref->zorder : std::string("Background"));
-    if (depth == 0) pc.templates.emplace_back(*id, effective);
+    if (depth == 0 && zorder != "Foreground") pc.templates.emplace_back(*id, effective);  // listed once
     if ((effective == "Foreground") != (zorder == "Foreground")) continue;
     if (!ref || ref->path.empty()) {
       package_.Warn("Template(" + std::to_string(*id) + ") is missing");

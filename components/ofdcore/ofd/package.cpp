@@ -153,7 +153,11 @@ bool Package::Read(const std::string& name, Bytes& out, std::string* error) {
 
 XmlPart* Package::Xml(const std::string& name, std::string* error) {
   auto x = xml_.find(name);
-  if (x != xml_.end()) return Has(name) ? x->second.get() : nullptr;
+  if (x != xml_.end()) {
+    if (Has(name)) return x->second.get();
+    *error = "Part(" + name + ") is missing";
+    return nullptr;
+  }
   Bytes data;
   if (!Read(name, data, error)) return nullptr;
   auto part = std::make_unique<XmlPart>();

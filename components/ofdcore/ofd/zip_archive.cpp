@@ -188,7 +188,17 @@ bool WriteZip(const std::vector<ZipOutEntry>& entries, Bytes& out, std::string* 
       ok = false;
       break;
     }
-    if (!e.source) zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), e.compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
+    if (!e.source) {
+      zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), e.compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
+    } else {
+      // Keep the source's method: otherwise a stored entry would be deflated again on the way through.
+      zip_stat_t st;
+      zip_stat_init(&st);
+      int64_t srcIdx = e.source->IndexOf(e.sourceName);
+      if (zip_stat_index(e.source->Handle(), static_cast<zip_uint64_t>(srcIdx), 0, &st) == 0 &&
+          (st.valid & ZIP_STAT_COMP_METHOD) && (st.comp_method == ZIP_CM_STORE || st.comp_method == ZIP_CM_DEFLATE))
+        zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), st.comp_method, 0);
+    }
   }
   if (!ok) {
     zip_discard(za);

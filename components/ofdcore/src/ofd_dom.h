@@ -108,6 +108,9 @@ class OfdObjectAccess {
   virtual OfdObjectCore& Core() = 0;
 };
 
+// The shared core of any page object this component made.
+inline OfdObjectCore& CoreOf(IG_PageObject* object) { return dynamic_cast<OfdObjectAccess*>(object)->Core(); }
+
 class OfdTextObject : public IG_TextObject, public OfdObjectAccess {
  public:
   OfdTextObject(OfdAppearance* a, ofd::GraphicObject o) : core_(a, std::move(o)) {}

@@ -21,6 +21,11 @@ class OfdDomDev : public INQApiDom_Dev {
   bool SaveAs(INQApiContext* ctx, const NQWChar* path, NQSharedPtr<NQJson> param) override;
   bool SaveToFile(INQApiContext* ctx, const NQWChar* path, NQSharedPtr<NQJson> param) override;
   bool SaveToStream(INQApiContext* ctx, ICA_StreamWriter* writer, NQSharedPtr<NQJson> param) override;
+  // The document information as a JSON object: the twelve DocInfo keys (DocID, Title, Author, Subject, Abstract,
+  // CreationDate, ModDate, DocUsage, Cover, Keywords (";"-joined), Creator, CreatorVersion) as strings, "" when
+  // absent; "CustomDatas" {name: value}; "Version" and "DocType" of OFD.xml; "DocumentCount", "PageCount",
+  // "PageArea" {"X", "Y", "Width", "Height"}, "TemplateCount", "FontCount", "SignatureCount", "Attachments"
+  // (array of G_AttachmentInfo JSON), "OutlineCount", "CustomTagCount".
   NQSharedPtr<NQJson> GetMetadata(INQApiContext* ctx, NQSharedPtr<NQJson> param) override;
 };
 

@@ -158,10 +158,7 @@ IG_PageObject* OfdAppearance::_InsertPageObject(G_PageObjType type, int index, b
   } else {
     pugi::xml_node before;
     if (index >= 0 && static_cast<size_t>(index) < objects_.size())
-      before = static_cast<OfdObjectAccess*>(dynamic_cast<OfdObjectAccess*>(objects_[static_cast<size_t>(index)].get()))
-                   ->Core()
-                   .Obj()
-                   .node;
+      before = CoreOf(objects_[static_cast<size_t>(index)].get()).Obj().node;
     if (before && before.parent() && before.root() == container_.root())
       node = before.parent().insert_child_before((ofd::PrefixOf(container_) + element).c_str(), before);
     else
@@ -184,8 +181,7 @@ IG_PageObject* OfdAppearance::_InsertPageObject(G_PageObjType type, int index, b
 
 void OfdAppearance::_RemovePageObject(int index) {
   std::lock_guard<std::recursive_mutex> lock(doc_->Model().Owner().Mutex());
-  auto* access = dynamic_cast<OfdObjectAccess*>(objects_[static_cast<size_t>(index)].get());
-  ofd::GraphicObject& o = access->Core().Obj();
+  ofd::GraphicObject& o = CoreOf(objects_[static_cast<size_t>(index)].get()).Obj();
   if (o.node && o.node.parent()) {
     o.node.parent().remove_child(o.node);
     if (o.part) doc_->Model().Touch(o.part);
@@ -332,7 +328,7 @@ IG_TextPage* OfdPage::_TextPage(TextpageParseParam param) {
   for (auto& layer : layers_) {
     auto* a = static_cast<OfdAppearance*>(layer->Appearance());
     for (size_t i = 0; i < a->ObjectCount(); ++i)
-      CollectRuns(dynamic_cast<OfdObjectAccess*>(a->ObjectAt(i))->Core().Obj(), raw);
+      CollectRuns(CoreOf(a->ObjectAt(i)).Obj(), raw);
   }
   // The base deleted the previous text page before asking for this one.
   textPage_ = new OfdTextPage(ReadingOrder(std::move(raw), param.IsMerge));

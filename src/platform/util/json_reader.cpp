@@ -1,5 +1,6 @@
 // JSON text to NQJson: RapidJSON's SAX reader (iterative mode, so hostile nesting never deepens the stack)
 // feeding our own tree.
+
 // RapidJSON 1.1's internal stack compares "null + n" before its first allocation; harmless, but clang's
 // pointer-overflow check stops on it, so that check is off for the library's own code only.
 #if defined(__clang__)
@@ -28,7 +29,7 @@ namespace {
 
 class TreeBuilder {
 public:
-    // checkSurrogates: the text holds "\\u" escapes, so decoded strings may hold a lone surrogate.
+    // checkSurrogates: the text holds unicode escapes, so a decoded string may hold a lone surrogate.
     TreeBuilder(unsigned maxDepth, bool checkSurrogates) : maxDepth_(maxDepth), checkSurrogates_(checkSurrogates) {}
 
     bool Null() { return Add(std::make_shared<JsonValue>(NQJson::kNull)); }
