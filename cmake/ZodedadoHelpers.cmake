@@ -31,10 +31,11 @@ function(zod_add_module name kind)
   endif()
 endfunction()
 
-# zod_add_test(NAME SOURCES... [LIBS libs...]) builds a GoogleTest executable, registered with CTest.
+# zod_add_test(NAME [TSAN] SOURCES... [LIBS libs...]) builds a GoogleTest executable, registered with CTest.
+# TSAN labels its tests "tsan" so that scripts/test also builds and runs them under ThreadSanitizer.
 # Tests see ZOD_FIXTURE_DIR, ZOD_LIB_DIR, ZOD_PLUGIN_DIR, ZOD_SAMPLES_DIR and ZOD_SOURCE_DIR as string macros.
 function(zod_add_test name)
-  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "TSAN" "" "LIBS" ${ARGN})
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE zodedado GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads ${T_LIBS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
@@ -43,5 +44,10 @@ function(zod_add_test name)
     ZOD_FIXTURE_DIR="${ZOD_FIXTURE_DIR}" ZOD_LIB_DIR="${ZOD_LIB_DIR}" ZOD_PLUGIN_DIR="${ZOD_PLUGIN_DIR}"
     ZOD_SAMPLES_DIR="${samples}" ZOD_SOURCE_DIR="${PROJECT_SOURCE_DIR}" ZOD_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
   add_dependencies(${name} zod_fixtures)
-  gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  set(labels "")
+  if(T_TSAN)
+    set(labels tsan)
+    add_dependencies(zod_tsan_tests ${name})
+  endif()
+  gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS "${labels}")
 endfunction()
