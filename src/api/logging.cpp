@@ -47,6 +47,7 @@ std::string NQExceptionText(std::exception_ptr error) {
 INQLogger* NQGetLogger() { return g_logger.load(std::memory_order_acquire); }
 void NQSetLogger(INQLogger* logger) { g_logger.store(logger, std::memory_order_release); }
 
+#undef NQLogDebug  // the exported function stays for plugins
 #define NQ_DEFINE_LOG(name, level)              \
     void name(const char* format, ...) {        \
         va_list args;                           \
