@@ -5,6 +5,8 @@
 #   ZOD_BIN      the zodedado executable (default: build/bench, else build/release, else build/cli)
 #   ZOD_SAMPLES  folder of .ofd files (default: ../shared/samples/ofd beside the repository)
 #   ZOD_RUNS     runs per setting (default 5)
+#   ZOD_REPEAT   how many times each sample is listed (default 10), so that start-up and Init, which run
+#                once per process whatever the job count, do not hide the per-file work
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 bin="${ZOD_BIN:-}"
@@ -16,9 +18,12 @@ fi
 [ -n "$bin" ] && [ -x "$bin" ] || { echo "bench/cli: no built zodedado (set ZOD_BIN)" >&2; exit 1; }
 samples="${ZOD_SAMPLES:-$root/../shared/samples/ofd}"
 [ -d "$samples" ] || { echo "bench/cli: no samples folder at $samples, skipped"; exit 0; }
-mapfile -t files < <(find "$samples" -maxdepth 1 -name '*.ofd' | sort)
-[ "${#files[@]}" -gt 0 ] || { echo "bench/cli: no .ofd files in $samples, skipped"; exit 0; }
+mapfile -t samples_list < <(find "$samples" -maxdepth 1 -name '*.ofd' | sort)
+[ "${#samples_list[@]}" -gt 0 ] || { echo "bench/cli: no .ofd files in $samples, skipped"; exit 0; }
 runs="${ZOD_RUNS:-5}"
+repeat="${ZOD_REPEAT:-10}"
+files=()
+for ((r = 0; r < repeat; r++)); do files+=("${samples_list[@]}"); done
 
 # Best wall time in seconds of `runs` runs with the given job count.
 best_time() {
@@ -39,9 +44,9 @@ if ! "$bin" -q --json info "${files[@]}" >/dev/null 2>&1; then
 fi
 t1=$(best_time 1)
 t2=$(best_time 2)
-awk -v n="$n" -v t1="$t1" -v t2="$t2" -v runs="$runs" 'BEGIN {
+awk -v n="$n" -v t1="$t1" -v t2="$t2" -v runs="$runs" -v s="${#samples_list[@]}" -v r="$repeat" 'BEGIN {
   f1 = n / t1; f2 = n / t2;
-  printf "info --json over %d samples (best of %d runs)\n", n, runs;
+  printf "info --json over %d files (%d samples x %d; best of %d runs)\n", n, s, r, runs;
   printf "  --jobs 1: %8.3f s  %8.1f files/s\n", t1, f1;
   printf "  --jobs 2: %8.3f s  %8.1f files/s\n", t2, f2;
   printf "  speed-up (jobs 2 / jobs 1): %.2f\n", f2 / f1;

@@ -427,6 +427,13 @@ TEST(CliDemo, MadeDocumentShowsItsTextShapeAndImage) {
     RunResult text = RunCli({"text", dir / "demo.ofd"});
     ASSERT_EQ(text.status, 0) << Describe(text);
     EXPECT_NE(text.out.find("Hello from zodedado"), std::string::npos) << text.out;
+    RunResult json = RunCli({"--json", "text", dir / "demo.ofd"});
+    ASSERT_EQ(json.status, 0) << Describe(json);
+    JsonDoc pages = ParseJson(json.out);
+    ASSERT_TRUE(pages.IsObject() && pages["Pages"].IsArray()) << json.out;
+    ASSERT_EQ(pages["Pages"].Size(), 1u);
+    EXPECT_EQ(pages["Pages"][0]["Index"].GetInt(), 0);
+    EXPECT_NE(zcli::MemberText(pages["Pages"][0], "Text").find("Hello from zodedado"), std::string::npos);
     RunResult objects = RunCli({"objects", dir / "demo.ofd", "--page", "1"});
     ASSERT_EQ(objects.status, 0) << Describe(objects);
     JsonDoc doc = ParseJson(objects.out);

@@ -116,7 +116,9 @@ TEST_F(OfdHost, EverySampleOpensAndEveryPageParses) {
     ASSERT_TRUE(meta) << ctx->GetErrorMessage();
     EXPECT_EQ(meta->GetInt("PageCount", -1), s.facts->GetInt("pages", -2));
     NQSharedPtr<NQJson> facts = s.facts->GetMember("metadata");
-    if (facts->HasMember("DocID")) EXPECT_EQ(meta->GetString("DocID", "").str(), facts->GetString("DocID", "").str());
+    if (facts->HasMember("DocID")) {
+        EXPECT_EQ(meta->GetString("DocID", "").str(), facts->GetString("DocID", "").str());
+    }
     EXPECT_EQ(meta->GetMember("Attachments")->Size(), s.facts->GetMember("attachments")->Size());
     NQSharedPtr<NQJson> info = dom->GetPageInfo(ctx, 0, Obj());
     ASSERT_TRUE(info);

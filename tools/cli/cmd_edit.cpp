@@ -136,10 +136,9 @@ int RunPages(Host& host, const PagesOptions& opt) {
         if (a == b) throw UsageError("--" + std::string(move ? "move" : "swap") + " needs two different pages");
         if (!(move ? doc->MovePage(a, b) : doc->SwapPage(a, b))) ctx.Fail(move ? "cannot move the page" : "cannot swap the pages");
     } else {
-        PageSize neighbour = count > 0 ? SizeOfPage(ctx, 0) : PageSize{};
-        auto [index, size] = ParseInsertSpec(opt.insert, count, neighbour);
-        if (opt.insert.find(':') == std::string::npos && count > 0)
-            size = SizeOfPage(ctx, std::min(index, count - 1));
+        auto [index, size] = ParseInsertSpec(opt.insert, count, PageSize{});
+        // Without a size the new page takes the size of the page it displaces (the last, when appended).
+        if (opt.insert.find(':') == std::string::npos && count > 0) size = SizeOfPage(ctx, std::min(index, count - 1));
         InsertBlankPage(ctx, index, size);
     }
     ctx.Save(opt.output);

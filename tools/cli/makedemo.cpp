@@ -44,9 +44,15 @@ int main(int argc, char** argv) {
         IG_Layer* layer = page->LayerCount() > 0 ? page->Layer(0) : page->InsertLayer(-1);
         if (!layer || !layer->Appearance()) ctx.Fail("the page has no layer to draw on");
         layer->Appearance()->FromJson(NQJsonFactory::ParseJsonString(kDemoObjects));
-        int drawn = layer->Appearance()->PageObjectCount();
-        doc->ClosePage(page->PageIndex());
+        IG_Appearance* appearance = layer->Appearance();
+        int drawn = appearance->PageObjectCount();
         if (drawn != 3) throw zcli::Failure("the page took " + std::to_string(drawn) + " of 3 objects");
+        // The image's bytes become a resource only if the document model takes "Data"; say so when not.
+        zcli::JsonDoc image = zcli::FromNQJson(appearance->PageObject(2)->ToJson());
+        if (image.IsObject() && image.HasMember("ResourceID") && image["ResourceID"].IsUint() &&
+            image["ResourceID"].GetUint() == 0)
+            host.Warn("the image object was made without its picture (the document model took no image data)");
+        doc->ClosePage(page->PageIndex());
         if (!host.Dom()->Save(ctx.Get(), NQSharedPtr<NQJson>())) ctx.Fail("cannot save the document");
         ctx.Close();
         zcli::ReplaceWith(temp.path, out);
