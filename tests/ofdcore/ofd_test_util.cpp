@@ -99,6 +99,15 @@ std::unique_ptr<ofd::Package> Open(const ofd::Bytes& data, std::string* error, c
   return ofd::Package::Open(data, limits, error);
 }
 
+std::unique_ptr<ofd::Package> Reopen(ofd::Package& pkg) {
+  ofd::Bytes data;
+  std::string error;
+  EXPECT_TRUE(pkg.Save(data, &error)) << error;
+  auto again = Open(data, &error);
+  EXPECT_TRUE(again) << error;
+  return again;
+}
+
 namespace {
 void CountInto(const ofd::GraphicObject& o, std::map<ofd::ObjKind, size_t>& out) {
   ++out[o.kind];
@@ -128,6 +137,29 @@ std::string TempDir() {
   char* dir = mkdtemp(buf.data());
   EXPECT_NE(dir, nullptr);
   return dir ? dir : base;
+}
+
+ofd::Bytes TinyPng() {
+  // Signature, IHDR (1x1, 8-bit RGB), IDAT (one red pixel, zlib), IEND; every chunk with its CRC.
+  return {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
+          0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02, 0x00, 0x00, 0x00, 0x90, 0x77, 0x53, 0xde, 0x00, 0x00, 0x00,
+          0x0c, 0x49, 0x44, 0x41, 0x54, 0x78, 0xda, 0x63, 0xf8, 0xcf, 0xc0, 0x00, 0x00, 0x03, 0x01, 0x01, 0x00, 0xf7,
+          0x03, 0x41, 0x43, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+}
+
+std::string Base64(const ofd::Bytes& data) {
+  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (size_t i = 0; i < data.size(); i += 3) {
+    uint32_t group = static_cast<uint32_t>(data[i]) << 16;
+    if (i + 1 < data.size()) group |= static_cast<uint32_t>(data[i + 1]) << 8;
+    if (i + 2 < data.size()) group |= data[i + 2];
+    out += kAlphabet[(group >> 18) & 63];
+    out += kAlphabet[(group >> 12) & 63];
+    out += i + 1 < data.size() ? kAlphabet[(group >> 6) & 63] : '=';
+    out += i + 2 < data.size() ? kAlphabet[group & 63] : '=';
+  }
+  return out;
 }
 
 }  // namespace ofdtest

@@ -37,12 +37,19 @@ void DropPart(std::vector<std::pair<std::string, std::string>>& parts, const std
 
 // Opens a package image; nullptr with *error.
 std::unique_ptr<ofd::Package> Open(const ofd::Bytes& data, std::string* error, const ofd::Limits& limits = {});
+// Saves a package to memory and opens the result (test failures when either fails).
+std::unique_ptr<ofd::Package> Reopen(ofd::Package& pkg);
 
 // Objects of one page by kind, counted over layers (templates included) and composite content.
 std::map<ofd::ObjKind, size_t> CountKinds(const ofd::PageContent& pc);
 size_t CountTop(const ofd::PageContent& pc);
 
 std::string TempDir();
+
+// A valid 1x1 RGB PNG file.
+ofd::Bytes TinyPng();
+// Plain padded base64 of bytes, to feed the component's decoder.
+std::string Base64(const ofd::Bytes& data);
 
 }  // namespace ofdtest
 

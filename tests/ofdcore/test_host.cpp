@@ -4,6 +4,7 @@
 #include <zodedado/ig_package.h>
 #include <zodedado/ig_page.h>
 #include <zodedado/nq_api.h>
+#include <zodedado/nq_config.h>
 #include <zodedado/nq_context.h>
 #include <zodedado/nq_dom.h>
 #include <zodedado/nq_logger.h>
@@ -110,6 +111,8 @@ TEST_F(OfdHost, EverySampleOpensAndEveryPageParses) {
     IG_Document* doc = dom->OpenFromFile(ctx, path.c_str(), Obj());
     ASSERT_NE(doc, nullptr) << ctx->GetErrorMessage();
     EXPECT_EQ(doc->DocType(), NQDOC_OFD);
+    // A host reads the page count straight after opening, before any explicit parse.
+    EXPECT_EQ(doc->PageCount(), s.facts->GetInt("pages", -1));
     auto pages = Summarise(doc);
     EXPECT_EQ(static_cast<int>(pages.size()), s.facts->GetInt("pages", -1));
     NQSharedPtr<NQJson> meta = dom->GetMetadata(ctx, Obj());
@@ -529,4 +532,150 @@ TEST_F(OfdHost, PagesOfOneDocumentFromSeveralThreads) {
     });
   for (auto& th : threads) th.join();
   EXPECT_EQ(failures.load(), 0);
+}
+
+namespace {
+
+std::string ImageJson(const std::string& members) {
+  return "{\"Type\":\"Image\",\"Boundary\":{\"Left\":10,\"Top\":20,\"Right\":50,\"Bottom\":60}" +
+         (members.empty() ? "" : "," + members) + "}";
+}
+
+// The layer of the one A4 page of a new document; null (with test failures) when any step fails.
+IG_Appearance* NewPage(INQApiDom* dom, INQApiContext* ctx, IG_Document*& doc) {
+  std::string path = TempDir() + "/new.ofd";
+  doc = dom->CreateDocument(ctx, path.c_str(), Obj());
+  EXPECT_NE(doc, nullptr) << ctx->GetErrorMessage();
+  IG_Page* page = doc ? doc->InsertPage(-1, 210, 297) : nullptr;
+  EXPECT_NE(page, nullptr);
+  return page && page->LayerCount() > 0 ? page->Layer(0)->Appearance() : nullptr;
+}
+
+// The saved package has no picture, no resource part and no resource file.
+void ExpectNoPicture(const ofd::Bytes& saved) {
+  std::string error;
+  auto pkg = Open(saved, &error);
+  ASSERT_TRUE(pkg) << error;
+  EXPECT_TRUE(pkg->Doc(0)->Res().media.empty());
+  EXPECT_TRUE(pkg->Doc(0)->Res().parts.empty());
+  for (const std::string& n : pkg->Names()) EXPECT_EQ(n.find("/Res/"), std::string::npos) << n;
+}
+
+// A JPEG as far as the signature goes: enough for a resource, which the core never decodes.
+ofd::Bytes JpegLike() { return {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00, 0x01, 0xFF, 0xD9}; }
+
+}  // namespace
+
+TEST_F(OfdHost, ImageDataBecomesAPictureThatSurvivesSave) {
+  IG_Document* doc = nullptr;
+  IG_Appearance* a = NewPage(dom, ctx, doc);
+  ASSERT_NE(a, nullptr);
+  std::string png = Base64(TinyPng());
+  a->FromJson(Obj(("[" + ImageJson("\"Format\":\"PNG\",\"Data\":\"" + png + "\"") + "]").c_str()));
+  ASSERT_EQ(a->PageObjectCount(), 1);
+  IG_PageObject* image = a->PageObject(0);
+  uint32_t picture = image->ToJson()->GetUInt("ResourceID", 0);
+  EXPECT_GT(picture, image->ID()) << "a new ID above the object's";
+  // Data beside a ResourceID that names a picture adds nothing.
+  image->FromJson(Obj(("{\"ResourceID\":" + std::to_string(picture) + ",\"Data\":\"" + png + "\"}").c_str()));
+  EXPECT_EQ(image->ToJson()->GetUInt("ResourceID", 0), picture);
+  // A mislabelled picture keeps the format of its bytes.
+  IG_PageObject* second = a->InsertPageObject(G_PageObjImage, -1, false);
+  ASSERT_NE(second, nullptr);
+  second->FromJson(
+      Obj(ImageJson("\"Format\":\"PNG\",\"CTM\":[20,0,0,10,0,0],\"Data\":\"" + Base64(JpegLike()) + "\"").c_str()));
+  uint32_t jpeg = second->ToJson()->GetUInt("ResourceID", 0);
+  EXPECT_GT(jpeg, picture);
+  doc->ClosePage(0);
+  ofd::Bytes saved = SaveToMemory();
+  ASSERT_TRUE(dom->Close(ctx));
+
+  IG_Document* again = OpenBytes(saved);
+  ASSERT_NE(again, nullptr) << ctx->GetErrorMessage();
+  ASSERT_EQ(again->ParseDocument(), 0);
+  IG_Page* p = again->LoadPage(0);
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(p->ParseContent(), 0);
+  ASSERT_EQ(p->Layer(0)->PageObjectCount(), 2);
+  NQSharedPtr<NQJson> j = p->Layer(0)->PageObject(0)->ToJson();
+  EXPECT_STREQ(j->GetString("Type", "").c_str(), "Image");
+  EXPECT_EQ(j->GetUInt("ResourceID", 0), picture);
+  auto ctm = [](const NQSharedPtr<NQJson>& o) {
+    std::vector<double> v;
+    NQSharedPtr<NQJson> m = o->GetMember("CTM");
+    for (int i = 0; m && i < m->Size(); ++i) v.push_back(m->GetDoubleAt(i));
+    return v;
+  };
+  EXPECT_EQ(ctm(j), (std::vector<double>{40, 0, 0, 40, 0, 0})) << "placed without a CTM, it fills its Boundary";
+  NQSharedPtr<NQJson> j2 = p->Layer(0)->PageObject(1)->ToJson();
+  EXPECT_EQ(j2->GetUInt("ResourceID", 0), jpeg);
+  EXPECT_EQ(ctm(j2), (std::vector<double>{20, 0, 0, 10, 0, 0})) << "a CTM given is kept";
+  again->ClosePage(0);
+  ASSERT_TRUE(dom->Close(ctx));
+
+  // The resources resolve to the very bytes, read back from the saved package.
+  std::string error;
+  auto pkg = Open(saved, &error);
+  ASSERT_TRUE(pkg) << error;
+  const ofd::Resources& res = pkg->Doc(0)->Res();
+  ASSERT_EQ(res.media.size(), 2u);
+  struct Expect {
+    uint32_t id;
+    const char* format;
+    const char* extension;
+    ofd::Bytes bytes;
+  };
+  for (const Expect& e : {Expect{picture, "PNG", ".png", TinyPng()}, Expect{jpeg, "JPEG", ".jpg", JpegLike()}}) {
+    ASSERT_TRUE(res.media.count(e.id)) << e.id;
+    const ofd::MediaRes& m = res.media.at(e.id);
+    EXPECT_EQ(m.type, "Image");
+    EXPECT_EQ(m.format, e.format);
+    EXPECT_TRUE(m.file.ends_with(e.extension)) << m.file;
+    ofd::Bytes data;
+    ASSERT_TRUE(pkg->Read(m.file, data, &error)) << error;
+    EXPECT_EQ(data, e.bytes);
+  }
+  EXPECT_GE(pkg->Doc(0)->MaxUnitId(), jpeg);
+}
+
+TEST_F(OfdHost, BadImageDataAddsNothing) {
+  IG_Document* doc = nullptr;
+  IG_Appearance* a = NewPage(dom, ctx, doc);
+  ASSERT_NE(a, nullptr);
+  std::string text = Base64(ofd::Bytes{'h', 'e', 'l', 'l', 'o', ',', ' ', 'w', 'o', 'r', 'l', 'd'});
+  const std::pair<const char*, std::string> cases[] = {
+      {"invalid character", "\"Data\":\"iVBO!w0KGgo=\""},
+      {"padding inside", "\"Data\":\"iVBORw0KGgo=AA==\""},
+      {"unpadded", "\"Data\":\"iVBORw0KGgo\""},
+      {"line break", "\"Data\":\"iVBORw0K\\nGgoA\""},
+      {"not an image", "\"Data\":\"" + text + "\""},
+      {"empty", "\"Data\":\"\""},
+      {"number", "\"Data\":42"},
+      {"null", "\"Data\":null"},
+      {"array", "\"Data\":[137,80,78,71]"},
+      {"unknown resource and bad data", "\"ResourceID\":999,\"Data\":\"@@@@\""},
+  };
+  for (const auto& [name, members] : cases) {
+    IG_PageObject* image = a->InsertPageObject(G_PageObjImage, -1, false);
+    ASSERT_NE(image, nullptr) << name;
+    image->FromJson(Obj(ImageJson(members).c_str()));
+    NQSharedPtr<NQJson> j = image->ToJson();
+    EXPECT_EQ(j->GetUInt("ResourceID", 0), 0u) << name;
+    // The other members still apply.
+    EXPECT_FLOAT_EQ(j->GetMember("Boundary")->GetFloat("Left", 0), 10) << name;
+  }
+  doc->ClosePage(0);
+  ExpectNoPicture(SaveToMemory());
+}
+
+TEST_F(OfdHost, ImageDataAboveTheEntryLimitIsRefused) {
+  ASSERT_TRUE(api->GetConfig()->SetInt("ofdcore/MaxEntrySize", static_cast<int>(TinyPng().size()) - 1));
+  IG_Document* doc = nullptr;
+  IG_Appearance* a = NewPage(dom, ctx, doc);
+  ASSERT_NE(a, nullptr);
+  a->FromJson(Obj(("[" + ImageJson("\"Data\":\"" + Base64(TinyPng()) + "\"") + "]").c_str()));
+  ASSERT_EQ(a->PageObjectCount(), 1);
+  EXPECT_EQ(a->PageObject(0)->ToJson()->GetUInt("ResourceID", 0), 0u);
+  doc->ClosePage(0);
+  ExpectNoPicture(SaveToMemory());
 }

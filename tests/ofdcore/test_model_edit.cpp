@@ -11,15 +11,6 @@ using namespace ofdtest;
 
 namespace {
 
-std::unique_ptr<ofd::Package> Reopen(ofd::Package& pkg) {
-  ofd::Bytes data;
-  std::string error;
-  EXPECT_TRUE(pkg.Save(data, &error)) << error;
-  auto again = Open(data, &error);
-  EXPECT_TRUE(again) << error;
-  return again;
-}
-
 std::unique_ptr<ofd::Package> Small() {
   std::string error;
   auto pkg = Open(MakeZip(SmallPackageParts()), &error);

@@ -262,6 +262,18 @@ void Document::ReadCommonData() {
   }
 }
 
+std::string Document::ResourceBase(const XmlPart& part) const {
+  // A resource's own files are relative to the BaseLoc of its Res element, itself relative to the part.
+  std::string base = part.Dir();
+  std::string baseLoc = AttrText(part.Root(), "BaseLoc");
+  if (!baseLoc.empty()) {
+    std::string joined = (baseLoc[0] == '/' || base.empty()) ? baseLoc : base + "/" + baseLoc;
+    std::string norm = NormaliseEntryName(joined);
+    if (!norm.empty() || baseLoc == "/" || baseLoc == ".") base = norm;
+  }
+  return base;
+}
+
 void Document::ReadResourceFile(const std::string& loc, const std::string& dir) {
   auto path = Resolve(dir, loc);
   if (!path || res_.parts.count(*path)) return;
@@ -273,14 +285,7 @@ void Document::ReadResourceFile(const std::string& loc, const std::string& dir) 
   }
   res_.parts.insert(*path);
   pugi::xml_node root = part->Root();
-  // A resource's own files are relative to the BaseLoc of its Res element, itself relative to the part.
-  std::string base = part->Dir();
-  std::string baseLoc = AttrText(root, "BaseLoc");
-  if (!baseLoc.empty()) {
-    std::string joined = (baseLoc[0] == '/' || base.empty()) ? baseLoc : base + "/" + baseLoc;
-    std::string norm = NormaliseEntryName(joined);
-    if (!norm.empty() || baseLoc == "/" || baseLoc == ".") base = norm;
-  }
+  std::string base = ResourceBase(*part);
   double lim = package_.limits().maxCoordinate;
   auto fileOf = [&](const std::string& l) -> std::string {
     if (l.empty()) return {};

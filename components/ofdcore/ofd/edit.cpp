@@ -12,6 +12,9 @@ namespace {
 const char* const kDocumentOrder[] = {"CommonData", "Pages",       "Outlines",    "Permissions",
                                       "Actions",    "VPreferences", "Bookmarks",  "Attachments",
                                       "Annotations", "CustomTags",  "Extensions"};
+const char* const kCommonDataOrder[] = {"MaxUnitID", "PageArea", "PublicRes", "DocumentRes", "TemplatePage",
+                                        "DefaultCS"};
+const char* const kResOrder[] = {"ColorSpaces", "DrawParams", "Fonts", "MultiMedias", "CompositeGraphicUnits"};
 const char* const kDocInfoOrder[] = {"DocID",    "Title",   "Author",  "Subject", "Abstract",
                                      "CreationDate", "ModDate", "DocUsage", "Cover", "Keywords",
                                      "Creator",  "CreatorVersion", "CustomDatas"};
@@ -396,30 +399,38 @@ bool Document::MovePage(size_t from, size_t to) {
   return true;
 }
 
+XmlPart* Document::ResourcePart(bool publicToo) {
+  pugi::xml_node cd = DocumentChild("CommonData", true);
+  std::string dir = docXml_->Dir();
+  for (pugi::xml_node c = cd.first_child(); c; c = c.next_sibling()) {
+    if (!Is(c, "DocumentRes") && !(publicToo && Is(c, "PublicRes"))) continue;
+    auto p = Resolve(dir, Text(c));
+    if (!p || !package_.Has(*p)) continue;
+    std::string error;
+    XmlPart* part = package_.Xml(*p, &error);
+    // A damaged part would lose what could not be read if it were rewritten; leave it as it is.
+    if (part && !part->damaged && Is(part->Root(), "Res")) return part;
+  }
+  std::string path = package_.UniqueName((dir.empty() ? "" : dir + "/") + "DocumentRes", ".xml");
+  XmlPart* part =
+      package_.NewXml(path, std::string("<ofd:Res xmlns:ofd=\"") + kOfdNamespace + "\" BaseLoc=\"Res\"/>");
+  // After the other resource references, before templates, as the schema orders CommonData.
+  int mine = OrderOf(kCommonDataOrder, "DocumentRes");
+  pugi::xml_node before;
+  for (pugi::xml_node c = cd.first_child(); c && !before; c = c.next_sibling())
+    if (c.type() == pugi::node_element && OrderOf(kCommonDataOrder, LocalName(c)) > mine) before = c;
+  SetText(AddChild(cd, "DocumentRes", before), RelativeToDoc(dir, path));
+  Touch(docXml_);
+  res_.parts.insert(path);
+  return part;
+}
+
 uint32_t Document::EnsureFont(const std::string& name) {
   std::lock_guard<std::recursive_mutex> lock(package_.Mutex());
   for (const auto& [id, f] : res_.fonts)
     if (f.name == name) return id;
-  // New fonts go into the first document resource part; one is made when the document has none.
-  pugi::xml_node cd = DocumentChild("CommonData", true);
-  XmlPart* part = nullptr;
-  for (pugi::xml_node c = cd.first_child(); c && !part; c = c.next_sibling())
-    if (Is(c, "DocumentRes") || Is(c, "PublicRes"))
-      if (auto p = Resolve(docXml_->Dir(), Text(c)); p && package_.Has(*p)) {
-        std::string error;
-        part = package_.Xml(*p, &error);
-      }
-  std::string dir = docXml_->Dir();
-  if (!part) {
-    std::string path = package_.UniqueName((dir.empty() ? "" : dir + "/") + "DocumentRes", ".xml");
-    part = package_.NewXml(path, std::string("<ofd:Res xmlns:ofd=\"") + kOfdNamespace + "\" BaseLoc=\"Res\"/>");
-    pugi::xml_node ref = AddChild(cd, "DocumentRes");
-    SetText(ref, RelativeToDoc(dir, path));
-    Touch(docXml_);
-    res_.parts.insert(path);
-  }
-  pugi::xml_node fonts = Child(part->Root(), "Fonts");
-  if (!fonts) fonts = AddChild(part->Root(), "Fonts", part->Root().first_child());
+  XmlPart* part = ResourcePart(true);
+  pugi::xml_node fonts = OrderedChild(part->Root(), kResOrder, "Fonts", true);
   uint32_t id = NewId();
   pugi::xml_node f = AddChild(fonts, "Font");
   SetAttr(f, "ID", std::to_string(id));
@@ -430,6 +441,35 @@ uint32_t Document::EnsureFont(const std::string& name) {
   fr.id = id;
   fr.name = fr.family = name;
   res_.fonts.emplace(id, fr);
+  return id;
+}
+
+uint32_t Document::AddMedia(const std::string& type, const std::string& format, const std::string& extension,
+                            Bytes data, std::string* error) {
+  std::lock_guard<std::recursive_mutex> lock(package_.Mutex());
+  if (data.empty() || data.size() > package_.limits().maxEntrySize) {
+    *error = data.empty() ? "Media data is empty" : "Media data is larger than the entry size limit";
+    return 0;
+  }
+  XmlPart* part = ResourcePart(false);
+  uint32_t id = NewId();
+  std::string base = ResourceBase(*part);
+  std::string prefix = base.empty() ? "" : base + "/";
+  std::string path = package_.UniqueName(prefix + ToLowerAscii(type) + "_" + std::to_string(id), extension);
+  package_.Put(path, std::move(data));
+  pugi::xml_node media = OrderedChild(part->Root(), kResOrder, "MultiMedias", true);
+  pugi::xml_node m = AddChild(media, "MultiMedia");
+  SetAttr(m, "ID", std::to_string(id));
+  SetAttr(m, "Type", type);
+  if (!format.empty()) SetAttr(m, "Format", format);
+  SetChildText(m, "MediaFile", path.substr(prefix.size()));
+  Touch(part);
+  MediaRes mr;
+  mr.id = id;
+  mr.type = type;
+  mr.format = format;
+  mr.file = path;
+  res_.media.emplace(id, mr);
   return id;
 }
 

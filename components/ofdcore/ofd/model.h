@@ -322,6 +322,11 @@ class Document {
   Annotation ReadAnnotation(XmlPart* part, pugi::xml_node a);
   // ID of a font resource named `name`, added to a document resource part when there is none.
   uint32_t EnsureFont(const std::string& name);
+  // Adds a MultiMedia resource (`type` Image, Audio or Video; `format` such as "PNG") whose file, named
+  // from the new ID and `extension` (".png"), holds `data`. It goes into the first DocumentRes part,
+  // made (with its reference) when there is none. Returns the new ID; 0 with *error, nothing changed.
+  uint32_t AddMedia(const std::string& type, const std::string& format, const std::string& extension, Bytes data,
+                    std::string* error);
 
   std::vector<Attachment> Attachments();
   bool ReadAttachment(uint32_t id, Bytes& out, std::string* error);
@@ -364,6 +369,11 @@ class Document {
 
   void ReadCommonData();
   void ReadResourceFile(const std::string& loc, const std::string& dir);
+  // Folder a resource part's files are relative to: its BaseLoc, else its own folder.
+  std::string ResourceBase(const XmlPart& part) const;
+  // The first usable resource part (DocumentRes, or PublicRes too when `publicToo`); a DocumentRes part
+  // (with its reference in CommonData) is made when there is none.
+  XmlPart* ResourcePart(bool publicToo);
   void ReadPages();
   XmlPart* OptionalPart(pugi::xml_node parent, const char* local);
   bool ParseUnits(pugi::xml_node parent, XmlPart* part, const Matrix& parentToPage, std::vector<GraphicObject>& out,

@@ -217,4 +217,63 @@ std::string ToLowerAscii(std::string_view s) {
   return out;
 }
 
+bool DecodeBase64(std::string_view text, uint64_t maxSize, std::vector<uint8_t>& out, std::string* error) {
+  out.clear();
+  if (text.empty() || text.size() % 4 != 0) {
+    *error = "Base64 data is empty or its length is not a multiple of 4";
+    return false;
+  }
+  size_t pad = text.ends_with("==") ? 2 : text.ends_with('=') ? 1 : 0;
+  uint64_t size = text.size() / 4 * 3 - pad;
+  if (size > maxSize) {
+    *error = "Decoded data(" + std::to_string(size) + " bytes) is larger than the entry size limit(" +
+             std::to_string(maxSize) + ")";
+    return false;
+  }
+  auto value = [](char c) -> int {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+  };
+  std::vector<uint8_t> bytes;
+  bytes.reserve(size);
+  size_t body = text.size() - pad;
+  uint32_t acc = 0;
+  for (size_t i = 0; i < body; ++i) {
+    int v = value(text[i]);
+    if (v < 0) {
+      *error = "Base64 data has an invalid character at offset " + std::to_string(i);
+      return false;
+    }
+    acc = (acc << 6) | static_cast<uint32_t>(v);
+    if (i % 4 == 3) {
+      bytes.push_back(static_cast<uint8_t>(acc >> 16));
+      bytes.push_back(static_cast<uint8_t>(acc >> 8));
+      bytes.push_back(static_cast<uint8_t>(acc));
+      acc = 0;
+    }
+  }
+  // The last group carries 12 bits (two '=') or 18 bits (one '='); the bits beyond the data must be zero,
+  // so each byte string has exactly one encoding.
+  if (pad == 2) {
+    if (acc & 0xF) {
+      *error = "Base64 data has non-zero padding bits";
+      return false;
+    }
+    bytes.push_back(static_cast<uint8_t>(acc >> 4));
+  } else if (pad == 1) {
+    if (acc & 0x3) {
+      *error = "Base64 data has non-zero padding bits";
+      return false;
+    }
+    bytes.push_back(static_cast<uint8_t>(acc >> 10));
+    bytes.push_back(static_cast<uint8_t>(acc >> 2));
+  }
+  out.swap(bytes);
+  return true;
+}
+
 }  // namespace ofd

@@ -71,4 +71,9 @@ std::string U32ToUtf8(std::u32string_view s);
 bool IsValidUtf8(std::string_view s);
 std::string ToLowerAscii(std::string_view s);
 
+// Decodes base64 (RFC 4648 alphabet, padded to a multiple of four, no whitespace, unused bits zero).
+// Anything else is refused with *error and out left empty; so is a result above maxSize, found from the
+// length of the text before anything is allocated.
+bool DecodeBase64(std::string_view text, uint64_t maxSize, std::vector<uint8_t>& out, std::string* error);
+
 }  // namespace ofd

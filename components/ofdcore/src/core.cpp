@@ -82,7 +82,11 @@ OfdPackage::~OfdPackage() {
 IG_Document* OfdPackage::_LoadDocument(int docIndex, int versionIndex) {
   ofd::Document* doc = model_->Doc(docIndex);
   if (!doc) return nullptr;
-  return new OfdDocument(this, doc, docIndex, versionIndex);
+  // A host expects a document it has just opened to know its pages, so parsing happens here rather
+  // than on first use; a failed parse is kept in the document's parse result for the host to read.
+  auto* document = new OfdDocument(this, doc, docIndex, versionIndex);
+  document->ParseDocument();
+  return document;
 }
 
 IG_Document* OfdPackage::_AddDocument(int docIndex, int versionIndex) {

@@ -10,8 +10,11 @@
 //   becomes one code at the unit's origin with even advances), "TextCodes" [{"X", "Y", "Text",
 //   "DeltaX": [...], "DeltaY": [...]}];
 //   path: "AbbreviatedData", "Rule" ("NonZero" / "Even-Odd");
-//   image and composite: "ResourceID".
+//   image and composite: "ResourceID"; image also "Data" (base64 of a picture file) and "Format": when
+//   "ResourceID" names no image resource, the picture becomes a new image resource (its format is taken
+//   from its signature) and the object uses it.
 #include <ravuzudez/nq_json.h>
+#include <zaz20/ca_image.h>
 
 #include <cmath>
 
@@ -67,6 +70,58 @@ void SetColor(pugi::xml_node n, const char* local, const std::vector<double>& va
 }
 
 void SetBool(pugi::xml_node n, const char* name, bool v) { ofd::SetAttr(n, name, v ? "true" : "false"); }
+
+struct PictureKind {
+  int format;
+  const char* name;       // MultiMedia Format
+  const char* extension;  // of the resource file
+  const char* aliases;    // other names a host may give, lower case, space separated
+};
+
+const PictureKind kPictureKinds[] = {
+    {CA_IMAGE_PNG, "PNG", ".png", ""},          {CA_IMAGE_JPEG, "JPEG", ".jpg", "jpg jpe"},
+    {CA_IMAGE_BMP, "BMP", ".bmp", "dib"},       {CA_IMAGE_GIF, "GIF", ".gif", ""},
+    {CA_IMAGE_TIFF, "TIFF", ".tif", "tif"},     {CA_IMAGE_JPEG2000, "JPEG2000", ".jp2", "jp2 j2k jpx"},
+    {CA_IMAGE_JBIG2, "JB2", ".jb2", "jbig2"},
+};
+
+bool IsNameOf(const PictureKind& k, const std::string& declared) {
+  std::string lower = ofd::ToLowerAscii(declared);
+  if (lower == ofd::ToLowerAscii(k.name)) return true;
+  std::string_view aliases(k.aliases);
+  while (!aliases.empty()) {
+    size_t space = aliases.find(' ');
+    if (aliases.substr(0, space) == lower) return true;
+    aliases = space == std::string_view::npos ? std::string_view() : aliases.substr(space + 1);
+  }
+  return false;
+}
+
+// Makes the picture of an image object's "Data" a new image resource; its ID, 0 with *error and nothing
+// added. The bytes decide the format: readers pick a decoder from Format, so a mislabelled picture keeps
+// its true one.
+uint32_t AddPicture(ofd::Document& doc, const NQJson& json, std::string* error) {
+  NQSharedPtr<NQJson> data = json.GetMember("Data");
+  if (!data || !data->IsString()) {
+    *error = "\"Data\" is not a string";
+    return 0;
+  }
+  ofd::Bytes bytes;
+  if (!ofd::DecodeBase64(data->AsString().str(), doc.Owner().limits().maxEntrySize, bytes, error)) return 0;
+  int format = CA_GetImageFormatFromBytes(bytes.data(), bytes.size());
+  const PictureKind* kind = nullptr;
+  for (const PictureKind& k : kPictureKinds)
+    if (k.format == format) kind = &k;
+  if (!kind) {
+    *error = "\"Data\" is not a picture of a known format";
+    return 0;
+  }
+  std::string declared = json.GetString("Format", "").str();
+  if (!declared.empty() && !IsNameOf(*kind, declared))
+    LogDebug("OfdImageObject::FromJson: Format(%s) does not match the data, %s is used", declared.c_str(),
+             kind->name);
+  return doc.AddMedia("Image", kind->name, kind->extension, std::move(bytes), error);
+}
 
 }  // namespace
 
@@ -236,7 +291,27 @@ void OfdObjectCore::FromJson(NQSharedPtr<const NQJson> json) {
       if (json->HasMember("Rule")) ofd::SetAttr(n, "Rule", json->GetString("Rule", "") == "Even-Odd" ? "Even-Odd" : "NonZero");
       break;
     }
-    case ofd::ObjKind::Image:
+    case ofd::ObjKind::Image: {
+      auto res = doc.Res().media.find(json->GetUInt("ResourceID", 0));
+      bool named = res != doc.Res().media.end() && ofd::ToLowerAscii(res->second.type) == "image";
+      uint32_t picture = 0;
+      if (json->HasMember("Data") && !named) {
+        std::string error;
+        picture = AddPicture(doc, *json, &error);
+        if (!picture) LogError("OfdImageObject::FromJson: %s", error.c_str());
+      } else if (json->HasMember("ResourceID")) {
+        picture = json->GetUInt("ResourceID", 0);
+      }
+      if (picture) {
+        ofd::SetAttr(n, "ResourceID", std::to_string(picture));
+        // A picture fills the unit square its CTM maps, so without one it would show 1 mm wide; a picture
+        // placed without a CTM fills its Boundary.
+        auto box = ofd::ParseBox(ofd::AttrText(n, "Boundary"), lim);
+        if (!ofd::Attr(n, "CTM") && box && !box->Empty())
+          ofd::SetAttr(n, "CTM", ofd::FormatMatrix({box->w, 0, 0, box->h, 0, 0}));
+      }
+      break;
+    }
     case ofd::ObjKind::Composite:
     case ofd::ObjKind::Video:
       if (json->HasMember("ResourceID")) ofd::SetAttr(n, "ResourceID", std::to_string(json->GetUInt("ResourceID", 0)));
