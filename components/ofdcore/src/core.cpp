@@ -24,25 +24,21 @@ std::string Format(const char* format, va_list args) {
 INQApi_Dev* Api() { return g_api; }
 void SetApi(INQApi_Dev* api) { g_api = api; }
 
-void LogDebug(const char* format, ...) {
-  INQLogger* logger = g_api ? g_api->GetLogger() : nullptr;
-  if (!logger) return;
-  va_list args;
-  va_start(args, format);
-  std::string text = Format(format, args);
-  va_end(args);
-  logger->LogDebug("%s", text.c_str());
-}
-
-void LogError(const char* format, ...) {
-  INQLogger* logger = g_api ? g_api->GetLogger() : nullptr;
-  if (!logger) return;
-  va_list args;
-  va_start(args, format);
-  std::string text = Format(format, args);
-  va_end(args);
-  logger->LogError("%s", text.c_str());
-}
+// The component formats its own lines and hands them over as ("%s", text), so file contents that reach a
+// message can never act as a format.
+#define OFDCORE_DEFINE_LOG(name)                                      \
+  void name(const char* format, ...) {                                \
+    INQLogger* logger = g_api ? g_api->GetLogger() : nullptr;         \
+    if (!logger) return;                                              \
+    va_list args;                                                     \
+    va_start(args, format);                                           \
+    std::string text = Format(format, args);                          \
+    va_end(args);                                                     \
+    logger->name("%s", text.c_str());                                 \
+  }
+OFDCORE_DEFINE_LOG(LogDebug)
+OFDCORE_DEFINE_LOG(LogError)
+#undef OFDCORE_DEFINE_LOG
 
 ofd::Limits CurrentLimits() {
   ofd::Limits limits;
