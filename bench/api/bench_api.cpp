@@ -27,7 +27,9 @@ public:
 
 class Dev : public INQApi_DevInterface {
 public:
-    Dev(unsigned char type, NQDocType doc) : INQApi_DevInterface(type, doc) { SetSupportMethod(NQ_DOM_GETMETADATA); }
+    Dev(unsigned char type, NQDocType doc) : INQApi_DevInterface(type, doc) {
+        SetSupportMethod(NQ_DOM_GETMETADATA);
+    }
     const char* GetImplName() const override { return "bench"; }
 };
 

@@ -110,7 +110,8 @@ void BM_ThreeHopsByHand(benchmark::State& state) {
         std::unique_ptr<ICA_StreamWriter> writer;
         for (int hop = 0; hop < 3; ++hop) {
             writer.reset(ICA_StreamWriter::CreateMemoryStreamWriter(-1));
-            auto* conv = static_cast<INQApi_DevX2YInterface*>(h.dev->GetX2YInterface(types[hop], types[hop + 1]));
+            auto* conv =
+                static_cast<INQApi_DevX2YInterface*>(h.dev->GetX2YInterface(types[hop], types[hop + 1]));
             conv->Convert(h.ctx, reader.get(), writer.get(), param);
             if (hop < 2) {
                 size_t size = 0;
@@ -132,7 +133,8 @@ void BM_ThreeHopsThroughProxy(benchmark::State& state) {
         std::unique_ptr<ICA_StreamReader> reader(ICA_StreamReader::CreateMemoryStreamReader(
             reinterpret_cast<uint8_t*>(input.data()), input.size(), 0));
         std::unique_ptr<ICA_StreamWriter> writer(ICA_StreamWriter::CreateMemoryStreamWriter(-1));
-        if (!h.api->GetX2Y()->Convert(h.ctx, reader.get(), writer.get(), param)) state.SkipWithError("convert failed");
+        if (!h.api->GetX2Y()->Convert(h.ctx, reader.get(), writer.get(), param))
+            state.SkipWithError("convert failed");
         benchmark::DoNotOptimize(writer->GetLength());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kChainBytes);

@@ -18,79 +18,79 @@ namespace {
 std::vector<int> Ones(int n) { return std::vector<int>(static_cast<size_t>(n), 1); }
 
 void ReopenCachedPage(benchmark::State& state) {
-  Fixture f(Ones(1000));
-  for (int i = 0; i < 1000; ++i) {
-    f.doc->LoadPage(i);
-    f.doc->ClosePage(i);
-  }
-  int i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(f.doc->LoadPage(i));
-    f.doc->ClosePage(i);
-    i = (i + 1) % 1000;
-  }
-  if (f.doc->calls.loadPage != 1000) state.SkipWithError("the plugin was asked again");
-  state.SetItemsProcessed(state.iterations());
+    Fixture f(Ones(1000));
+    for (int i = 0; i < 1000; ++i) {
+        f.doc->LoadPage(i);
+        f.doc->ClosePage(i);
+    }
+    int i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(f.doc->LoadPage(i));
+        f.doc->ClosePage(i);
+        i = (i + 1) % 1000;
+    }
+    if (f.doc->calls.loadPage != 1000) state.SkipWithError("the plugin was asked again");
+    state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(ReopenCachedPage);
 
 void ReopenLoadedPage(benchmark::State& state) {
-  Fixture f(Ones(10));
-  f.doc->LoadPage(3);
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(f.doc->LoadPage(3));
-    f.doc->ClosePage(3);
-  }
-  state.SetItemsProcessed(state.iterations());
+    Fixture f(Ones(10));
+    f.doc->LoadPage(3);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(f.doc->LoadPage(3));
+        f.doc->ClosePage(3);
+    }
+    state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(ReopenLoadedPage);
 
 void LoadCloseCycle(benchmark::State& state) {
-  Fixture f(Ones(1000));
-  f.doc->SetMaxCacheCount(0);
-  int i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(f.doc->LoadPage(i));
-    f.doc->ClosePage(i);
-    i = (i + 1) % 1000;
-  }
-  state.SetItemsProcessed(state.iterations());
+    Fixture f(Ones(1000));
+    f.doc->SetMaxCacheCount(0);
+    int i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(f.doc->LoadPage(i));
+        f.doc->ClosePage(i);
+        i = (i + 1) % 1000;
+    }
+    state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(LoadCloseCycle);
 
 constexpr int kCached = 10000;
 
 void EvictOnClose(benchmark::State& state) {
-  // Twice as many pages as the cache holds: the page loaded next is never cached, so each close evicts.
-  Fixture f(Ones(2 * kCached));
-  f.doc->SetMaxCacheCount(kCached);
-  for (int i = 0; i < kCached; ++i) {
-    f.doc->LoadPage(i);
-    f.doc->ClosePage(i);
-  }
-  int next = kCached;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(f.doc->LoadPage(next));
-    f.doc->ClosePage(next);
-    next = (next + 1) % (2 * kCached);
-  }
-  state.SetItemsProcessed(state.iterations());
+    // Twice as many pages as the cache holds: the page loaded next is never cached, so each close evicts.
+    Fixture f(Ones(2 * kCached));
+    f.doc->SetMaxCacheCount(kCached);
+    for (int i = 0; i < kCached; ++i) {
+        f.doc->LoadPage(i);
+        f.doc->ClosePage(i);
+    }
+    int next = kCached;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(f.doc->LoadPage(next));
+        f.doc->ClosePage(next);
+        next = (next + 1) % (2 * kCached);
+    }
+    state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(EvictOnClose);
 
 void TrimFullCache(benchmark::State& state) {
-  Fixture f(Ones(kCached));
-  for (auto _ : state) {
-    state.PauseTiming();
-    f.doc->SetMaxCacheCount(kCached);
-    for (int i = 0; i < kCached; ++i) {
-      f.doc->LoadPage(i);
-      f.doc->ClosePage(i);
+    Fixture f(Ones(kCached));
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.doc->SetMaxCacheCount(kCached);
+        for (int i = 0; i < kCached; ++i) {
+            f.doc->LoadPage(i);
+            f.doc->ClosePage(i);
+        }
+        state.ResumeTiming();
+        f.doc->SetMaxCacheCount(0);
     }
-    state.ResumeTiming();
-    f.doc->SetMaxCacheCount(0);
-  }
-  state.SetItemsProcessed(state.iterations() * kCached);
+    state.SetItemsProcessed(state.iterations() * kCached);
 }
 BENCHMARK(TrimFullCache)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,6 @@
 // NQJson parse and write of a ~1 MB document, each next to RapidJSON's own Document parse and Writer on the
-// same text in the same run. The NQJson rows report "x_rapidjson": their CPU time per iteration divided by the
-// RapidJSON row's (1.0 = as fast as RapidJSON's DOM). CPU time, because the machine may be shared.
+// same text in the same run. The NQJson rows report "x_rapidjson": their CPU time per iteration divided by
+// the RapidJSON row's (1.0 = as fast as RapidJSON's DOM). CPU time, because the machine may be shared.
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
@@ -14,15 +14,17 @@
 
 namespace {
 
-// Invoice-like records (about 1 MB in all): short keys, UTF-8 text, integers, fractions, nested arrays and objects.
+// Invoice-like records (about 1 MB in all): short keys, UTF-8 text, integers, fractions, nested arrays and
+// objects.
 const std::string& Document() {
     static const std::string text = [] {
         std::string s = "{\"Records\":[";
         for (int i = 0; i < 5400; ++i) {
             if (i) s += ',';
             s += "{\"ID\":" + std::to_string(i) + ",\"Code\":\"0123456789" + std::to_string(i * 7) +
-                 "\",\"Name\":\"\xE5\x8F\x91\xE7\xA5\xA8 item " + std::to_string(i) + "\",\"Amount\":" +
-                 std::to_string(i * 1.25 + 0.3) + ",\"Rate\":0.13,\"Paid\":" + (i % 2 ? "true" : "false") +
+                 "\",\"Name\":\"\xE5\x8F\x91\xE7\xA5\xA8 item " + std::to_string(i) +
+                 "\",\"Amount\":" + std::to_string(i * 1.25 + 0.3) +
+                 ",\"Rate\":0.13,\"Paid\":" + (i % 2 ? "true" : "false") +
                  ",\"Box\":{\"Left\":10.5,\"Top\":20.25,\"Right\":" + std::to_string(100 + i % 50) +
                  ",\"Bottom\":300},\"Tags\":[\"a\",\"b\\n\",null,-" + std::to_string(i) + "]}";
         }

@@ -26,11 +26,11 @@ public:
     // Type codes of GetJsonType.
     enum Type : int {
         kNull = 0,
-        kInt = 1,    // signed 64-bit integer
-        kUInt = 2,   // unsigned 64-bit integer (parsed text gets it only above INT64_MAX)
-        kFloat = 3,  // single precision
-        kDouble = 4, // double precision (every parsed fraction or exponent)
-        kString = 5, // UTF-8 text
+        kInt = 1,     // signed 64-bit integer
+        kUInt = 2,    // unsigned 64-bit integer (parsed text gets it only above INT64_MAX)
+        kFloat = 3,   // single precision
+        kDouble = 4,  // double precision (every parsed fraction or exponent)
+        kString = 5,  // UTF-8 text
         kBool = 6,
         kArray = 7,
         kObject = 8,
@@ -39,7 +39,8 @@ public:
     virtual ~NQJson();
 
     virtual int GetJsonType() const = 0;
-    // Name of this value's type: "null", "int", "uint", "float", "double", "string", "bool", "array", "object".
+    // Name of this value's type: "null", "int", "uint", "float", "double", "string", "bool", "array",
+    // "object".
     virtual const char* GetJsonTypeString() const = 0;
     // Name of a type code; "unknown" outside 0..8.
     static const char* TypeName(int type);
@@ -48,7 +49,10 @@ public:
     bool IsArray() const { return GetJsonType() == kArray; }
     bool IsString() const { return GetJsonType() == kString; }
     bool IsBool() const { return GetJsonType() == kBool; }
-    bool IsNumber() const { int t = GetJsonType(); return t >= kInt && t <= kDouble; }
+    bool IsNumber() const {
+        int t = GetJsonType();
+        return t >= kInt && t <= kDouble;
+    }
 
     // This value read as a kind (the typed-read rule above).
     virtual int AsInt(int def = 0) const = 0;
@@ -146,22 +150,23 @@ struct RAVUZUDEZ_API NQJsonConfig {
 
 // Where and why parsing failed.
 struct RAVUZUDEZ_API NQJsonParseError {
-    int code = 0;       // 0 = no error; otherwise a non-zero parser code
-    size_t offset = 0;  // byte offset of the error in the text
-    CCA_String message; // "<reason> at offset <n>"
+    int code = 0;        // 0 = no error; otherwise a non-zero parser code
+    size_t offset = 0;   // byte offset of the error in the text
+    CCA_String message;  // "<reason> at offset <n>"
 };
 
 class RAVUZUDEZ_API NQJsonFactory {
 public:
-    // Parses UTF-8 JSON text of length bytes (length (unsigned)-1 or SIZE_MAX = to the terminator). Empty pointer
-    // for null text, text that is not one complete JSON value, invalid UTF-8, lone surrogate escapes or nesting
-    // deeper than config->maxDepth; error (optional) then tells where and why. Any thread.
+    // Parses UTF-8 JSON text of length bytes (length (unsigned)-1 or SIZE_MAX = to the terminator). Empty
+    // pointer for null text, text that is not one complete JSON value, invalid UTF-8, lone surrogate escapes
+    // or nesting deeper than config->maxDepth; error (optional) then tells where and why. Any thread.
     static NQSharedPtr<NQJson> ParseJsonString(const char* text, size_t length = static_cast<unsigned>(-1),
                                                const NQJsonConfig* config = nullptr,
                                                NQJsonParseError* error = nullptr);
     // Writes value as JSON text (compact unless config->pretty). An empty pointer gives "null"; non-finite
     // numbers are written as null; strings are written as valid UTF-8 (see SetString).
-    static CCA_String BuildJsonString(const NQSharedPtr<const NQJson>& value, const NQJsonConfig* config = nullptr);
+    static CCA_String BuildJsonString(const NQSharedPtr<const NQJson>& value,
+                                      const NQJsonConfig* config = nullptr);
     static CCA_String BuildJsonString(const NQJson* value, const NQJsonConfig* config = nullptr);
 
     // New values, each owned by the returned pointer.

@@ -7,8 +7,8 @@
 
 class RAVUZUDEZ_API NQLibrary {
 public:
-    // dir may be empty (the loader's search rules then apply) and may end with '/' or not; ".so" is appended to
-    // fileName when it has no suffix.
+    // dir may be empty (the loader's search rules then apply) and may end with '/' or not; ".so" is appended
+    // to fileName when it has no suffix.
     NQLibrary(const char* dir, const char* fileName);
     // Unloads the library when loaded.
     ~NQLibrary();

@@ -22,9 +22,13 @@ private:
 // Holds the lock for a scope; a null mutex holds nothing.
 class RAVUZUDEZ_API NQMutexLocker {
 public:
-    explicit NQMutexLocker(NQMutex* mutex) : mutex_(mutex) { if (mutex_) mutex_->Lock(); }
+    explicit NQMutexLocker(NQMutex* mutex) : mutex_(mutex) {
+        if (mutex_) mutex_->Lock();
+    }
     explicit NQMutexLocker(NQMutex& mutex) : NQMutexLocker(&mutex) {}
-    ~NQMutexLocker() { if (mutex_) mutex_->Unlock(); }
+    ~NQMutexLocker() {
+        if (mutex_) mutex_->Unlock();
+    }
     NQMutexLocker(const NQMutexLocker&) = delete;
     NQMutexLocker& operator=(const NQMutexLocker&) = delete;
 

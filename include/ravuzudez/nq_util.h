@@ -5,17 +5,17 @@
 
 #include <ravuzudez/ravuzudez_export.h>
 
-// Checks a path (UTF-8 or UTF-16). Mode 3, the one the system uses, asks for an existing regular file that can be
-// opened for reading; any other mode asks only that the path exists. Returns mode when the check passes, 0
-// otherwise (also for null or empty paths, and for directories with mode 3).
+// Checks a path (UTF-8 or UTF-16). Mode 3, the one the system uses, asks for an existing regular file that
+// can be opened for reading; any other mode asks only that the path exists. Returns mode when the check
+// passes, 0 otherwise (also for null or empty paths, and for directories with mode 3).
 RAVUZUDEZ_API int CheckFilePath(const char* path, int mode);
 RAVUZUDEZ_API int CheckFilePath(const NQWChar* path, int mode);
 
 // Directory (without trailing '/') of a loaded module. On Linux, moduleName names the module by file name:
 // null or empty means the module holding this library's code (libravuzudez.so's directory is the one of the
 // system's libraries, which are installed together); otherwise the loaded module whose file name is
-// moduleName, with a ".dll" suffix read as ".so" and a missing "lib" prefix tried too. Empty when no such module
-// is loaded.
+// moduleName, with a ".dll" suffix read as ".so" and a missing "lib" prefix tried too. Empty when no such
+// module is loaded.
 RAVUZUDEZ_API CCA_String GetDllPath(const char* moduleName);
 
 // Extension of path with its leading dot ("a/b.ofd" -> ".ofd"); empty when the file name has none (a dot in a

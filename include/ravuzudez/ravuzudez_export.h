@@ -2,11 +2,11 @@
 #pragma once
 
 #if defined(_WIN32)
-#  if defined(RAVUZUDEZ_BUILDING)
-#    define RAVUZUDEZ_API __declspec(dllexport)
-#  else
-#    define RAVUZUDEZ_API __declspec(dllimport)
-#  endif
+#if defined(RAVUZUDEZ_BUILDING)
+#define RAVUZUDEZ_API __declspec(dllexport)
 #else
-#  define RAVUZUDEZ_API __attribute__((visibility("default")))
+#define RAVUZUDEZ_API __declspec(dllimport)
+#endif
+#else
+#define RAVUZUDEZ_API __attribute__((visibility("default")))
 #endif

@@ -38,7 +38,8 @@ public:
     // Last valid index, -1 when empty.
     int GetUpperBound() const { return GetSize() - 1; }
 
-    // Resizes to size elements (negative = 0); new slots are value-initialised (null for pointers, 0 for numbers).
+    // Resizes to size elements (negative = 0); new slots are value-initialised (null for pointers, 0 for
+    // numbers).
     void SetSize(int size) {
         std::lock_guard<std::recursive_mutex> hold(lock_);
         items_.resize(size > 0 ? static_cast<size_t>(size) : 0);

@@ -1,4 +1,5 @@
-// The base library's process context: one per process, created and destroyed by whoever loads the system first.
+// The base library's process context: one per process, created and destroyed by whoever loads the system
+// first.
 #pragma once
 
 #include <zaz20/zaz20_export.h>

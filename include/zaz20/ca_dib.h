@@ -1,5 +1,5 @@
-// Device-independent bitmap: width x height pixels in one owned buffer, rows top to bottom, each row stride bytes
-// (a multiple of 4). Copying copies the pixels. Not synchronised.
+// Device-independent bitmap: width x height pixels in one owned buffer, rows top to bottom, each row stride
+// bytes (a multiple of 4). Copying copies the pixels. Not synchronised.
 #pragma once
 
 #include <cstdint>
@@ -9,10 +9,10 @@
 // Pixel formats; 0 = none (an empty or unknown bitmap).
 enum CA_DibFormat : int {
     CA_DIB_NONE = 0,
-    CA_DIB_1BPP = 1,      // 1 bit per pixel, most significant bit first, 1 = white
-    CA_DIB_8BPP_GRAY = 2, // 8-bit gray
-    CA_DIB_24BPP_BGR = 3, // B, G, R bytes
-    CA_DIB_32BPP_BGRA = 4 // B, G, R, A bytes (straight alpha)
+    CA_DIB_1BPP = 1,       // 1 bit per pixel, most significant bit first, 1 = white
+    CA_DIB_8BPP_GRAY = 2,  // 8-bit gray
+    CA_DIB_24BPP_BGR = 3,  // B, G, R bytes
+    CA_DIB_32BPP_BGRA = 4  // B, G, R, A bytes (straight alpha)
 };
 
 class ZAZ20_API CCA_Dib {

@@ -1,5 +1,5 @@
-// Plane geometry in floats: points, rectangles (left, top, right, bottom with y growing downwards, as on a page),
-// affine matrices and paths. Plain values, copyable, no locking.
+// Plane geometry in floats: points, rectangles (left, top, right, bottom with y growing downwards, as on a
+// page), affine matrices and paths. Plain values, copyable, no locking.
 #pragma once
 
 #include <vector>

@@ -33,8 +33,16 @@ public:
     CA_POSITION AddHead(const T& value) { return InsertBefore(head_, value); }
     CA_POSITION AddTail(const T& value) { return InsertAfter(tail_, value); }
     // Removes one end and returns its value; the list must not be empty.
-    T RemoveHead() { T v = head_->value; Unlink(head_); return v; }
-    T RemoveTail() { T v = tail_->value; Unlink(tail_); return v; }
+    T RemoveHead() {
+        T v = head_->value;
+        Unlink(head_);
+        return v;
+    }
+    T RemoveTail() {
+        T v = tail_->value;
+        Unlink(tail_);
+        return v;
+    }
     void RemoveAll() {
         while (head_) Unlink(head_);
     }
@@ -43,8 +51,16 @@ public:
     CA_POSITION GetHeadPosition() const { return head_; }
     CA_POSITION GetTailPosition() const { return tail_; }
     // Returns the value at pos and moves pos to the next (or previous) node, null past the end.
-    T& GetNext(CA_POSITION& pos) const { Node* n = AsNode(pos); pos = n->next; return n->value; }
-    T& GetPrev(CA_POSITION& pos) const { Node* n = AsNode(pos); pos = n->prev; return n->value; }
+    T& GetNext(CA_POSITION& pos) const {
+        Node* n = AsNode(pos);
+        pos = n->next;
+        return n->value;
+    }
+    T& GetPrev(CA_POSITION& pos) const {
+        Node* n = AsNode(pos);
+        pos = n->prev;
+        return n->value;
+    }
     T& GetAt(CA_POSITION pos) const { return AsNode(pos)->value; }
     void SetAt(CA_POSITION pos, const T& value) { AsNode(pos)->value = value; }
 
@@ -94,13 +110,25 @@ private:
     static Node* AsNode(CA_POSITION pos) { return static_cast<Node*>(pos); }
     // Wires n (whose prev/next are set) into its neighbours.
     void Link(Node* n) {
-        if (n->prev) n->prev->next = n; else head_ = n;
-        if (n->next) n->next->prev = n; else tail_ = n;
+        if (n->prev)
+            n->prev->next = n;
+        else
+            head_ = n;
+        if (n->next)
+            n->next->prev = n;
+        else
+            tail_ = n;
         ++count_;
     }
     void Unlink(Node* n) {
-        if (n->prev) n->prev->next = n->next; else head_ = n->next;
-        if (n->next) n->next->prev = n->prev; else tail_ = n->prev;
+        if (n->prev)
+            n->prev->next = n->next;
+        else
+            head_ = n->next;
+        if (n->next)
+            n->next->prev = n->prev;
+        else
+            tail_ = n->prev;
         --count_;
         delete n;
     }

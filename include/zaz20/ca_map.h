@@ -1,6 +1,6 @@
-// Hash map keyed by CCA_String, iterable MFC-style from a start position pair by pair. Not synchronised: guard
-// it with the owner's lock. Positions stay valid until the entry they name is removed; adding entries may
-// reorder iteration.
+// Hash map keyed by CCA_String, iterable MFC-style from a start position pair by pair. Not synchronised:
+// guard it with the owner's lock. Positions stay valid until the entry they name is removed; adding entries
+// may reorder iteration.
 #pragma once
 
 #include <cstdint>
@@ -21,8 +21,9 @@ public:
     }
     // A prime table size suited to about count entries (at least 17).
     static uint32_t CalcHashTableSize(uint32_t count) {
-        static const uint32_t primes[] = {17, 37, 79, 163, 331, 673, 1361, 2729, 5471, 10949, 21911, 43853,
-                                          87719, 175447, 350899, 701819, 1403641, 2807303, 5614657};
+        static const uint32_t primes[] = {17,     37,     79,      163,     331,    673,   1361,
+                                          2729,   5471,   10949,   21911,   43853,  87719, 175447,
+                                          350899, 701819, 1403641, 2807303, 5614657};
         for (uint32_t p : primes)
             if (p >= count + count / 4) return p;
         return primes[sizeof(primes) / sizeof(primes[0]) - 1];
@@ -56,9 +57,7 @@ public:
     void RemoveAll() { map_.clear(); }
 
     // First position; null when empty.
-    CA_POSITION GetStartPosition() const {
-        return map_.empty() ? nullptr : ToPosition(&*map_.begin());
-    }
+    CA_POSITION GetStartPosition() const { return map_.empty() ? nullptr : ToPosition(&*map_.begin()); }
     // Copies the entry at pos into key and value and moves pos to the next entry (null after the last).
     void GetNextAssoc(CA_POSITION& pos, CCA_String& key, V& value) const {
         const Entry* entry = static_cast<const Entry*>(pos);

@@ -23,9 +23,13 @@ private:
 // Holds the lock from construction to destruction; a null mutex holds nothing.
 class ZAZ20_API CCA_MutexLock {
 public:
-    explicit CCA_MutexLock(CCA_MutexObject* mutex) : mutex_(mutex) { if (mutex_) mutex_->Lock(); }
+    explicit CCA_MutexLock(CCA_MutexObject* mutex) : mutex_(mutex) {
+        if (mutex_) mutex_->Lock();
+    }
     explicit CCA_MutexLock(CCA_MutexObject& mutex) : CCA_MutexLock(&mutex) {}
-    ~CCA_MutexLock() { if (mutex_) mutex_->Unlock(); }
+    ~CCA_MutexLock() {
+        if (mutex_) mutex_->Unlock();
+    }
     CCA_MutexLock(const CCA_MutexLock&) = delete;
     CCA_MutexLock& operator=(const CCA_MutexLock&) = delete;
 

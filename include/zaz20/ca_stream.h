@@ -56,8 +56,8 @@ public:
     // Memory writers only (others return null / do nothing):
     // read access to the bytes written so far (GetLength() of them), valid until the next write.
     virtual const uint8_t* GetBuffer() const;
-    // Hands the buffer over (allocated with CA_AllocMemory, free it with CA_FreeMemory) and stores its size in
-    // *size; the writer is then empty. Null when nothing was written (*size = 0).
+    // Hands the buffer over (allocated with CA_AllocMemory, free it with CA_FreeMemory) and stores its size
+    // in *size; the writer is then empty. Null when nothing was written (*size = 0).
     virtual uint8_t* DetachBuffer(size_t* size);
 
     // Creates or truncates a file for writing (UTF-16 or UTF-8 path); flags is reserved (0). Null when the

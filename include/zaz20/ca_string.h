@@ -1,5 +1,5 @@
-// Text types: CCA_String (8-bit, UTF-8 unless a caller says otherwise), CCA_WString (UTF-16 code units) and the
-// conversions between them.
+// Text types: CCA_String (8-bit, UTF-8 unless a caller says otherwise), CCA_WString (UTF-16 code units) and
+// the conversions between them.
 #pragma once
 
 #include <cstdarg>
@@ -26,9 +26,15 @@ public:
     CCA_String& operator=(CCA_String&&) noexcept = default;
     CCA_String& operator=(const char* s);
 
-    CCA_String& operator+=(const CCA_String& s) { str_ += s.str_; return *this; }
+    CCA_String& operator+=(const CCA_String& s) {
+        str_ += s.str_;
+        return *this;
+    }
     CCA_String& operator+=(const char* s);
-    CCA_String& operator+=(char c) { str_ += c; return *this; }
+    CCA_String& operator+=(char c) {
+        str_ += c;
+        return *this;
+    }
 
     // Always a valid terminated text (never null), valid until the string changes.
     operator const char*() const { return str_.c_str(); }
@@ -53,16 +59,20 @@ public:
     int ReverseFind(char c) const;
     // Replaces every from by to; returns the number of replacements.
     int Replace(char from, char to);
-    // Replaces every non-overlapping occurrence of from (non-empty) by to; returns the number of replacements.
+    // Replaces every non-overlapping occurrence of from (non-empty) by to; returns the number of
+    // replacements.
     int Replace(const char* from, const char* to);
     // ASCII case mapping in place (UTF-8 multi-byte sequences are left alone).
     void MakeLower();
     void MakeUpper();
     void TrimLeft();
     void TrimRight();
-    void Trim() { TrimRight(); TrimLeft(); }
-    // Leading decimal number as float (after spaces; '.' as the decimal point whatever the locale); 0 when the
-    // text holds none or it is out of float range.
+    void Trim() {
+        TrimRight();
+        TrimLeft();
+    }
+    // Leading decimal number as float (after spaces; '.' as the decimal point whatever the locale); 0 when
+    // the text holds none or it is out of float range.
     float GetFloat() const;
     // Leading decimal integer; 0 when the text holds none.
     int GetInteger() const;
@@ -74,7 +84,8 @@ public:
     // Static form of Format.
     static CCA_String FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-    // Substrings; counts and positions are clamped to the text, so out-of-range arguments give shorter results.
+    // Substrings; counts and positions are clamped to the text, so out-of-range arguments give shorter
+    // results.
     CCA_String Mid(int first, int count = -1) const;
     CCA_String Left(int count) const;
     CCA_String Right(int count) const;
@@ -82,9 +93,19 @@ public:
     friend bool operator==(const CCA_String& a, const CCA_String& b) { return a.str_ == b.str_; }
     friend bool operator==(const CCA_String& a, const char* b) { return a.Compare(b) == 0; }
     friend bool operator<(const CCA_String& a, const CCA_String& b) { return a.str_ < b.str_; }
-    friend CCA_String operator+(const CCA_String& a, const CCA_String& b) { return CCA_String(a.str_ + b.str_); }
-    friend CCA_String operator+(const CCA_String& a, const char* b) { CCA_String r(a); r += b; return r; }
-    friend CCA_String operator+(const char* a, const CCA_String& b) { CCA_String r(a); r += b; return r; }
+    friend CCA_String operator+(const CCA_String& a, const CCA_String& b) {
+        return CCA_String(a.str_ + b.str_);
+    }
+    friend CCA_String operator+(const CCA_String& a, const char* b) {
+        CCA_String r(a);
+        r += b;
+        return r;
+    }
+    friend CCA_String operator+(const char* a, const CCA_String& b) {
+        CCA_String r(a);
+        r += b;
+        return r;
+    }
 
 private:
     std::string str_;
@@ -104,8 +125,14 @@ public:
     CCA_WString& operator=(CCA_WString&&) noexcept = default;
     CCA_WString& operator=(const NQWChar* s);
 
-    CCA_WString& operator+=(const CCA_WString& s) { str_ += s.str_; return *this; }
-    CCA_WString& operator+=(NQWChar c) { str_ += c; return *this; }
+    CCA_WString& operator+=(const CCA_WString& s) {
+        str_ += s.str_;
+        return *this;
+    }
+    CCA_WString& operator+=(NQWChar c) {
+        str_ += c;
+        return *this;
+    }
 
     // Always a valid terminated text.
     operator const NQWChar*() const { return str_.c_str(); }
@@ -129,13 +156,16 @@ public:
 
     friend bool operator==(const CCA_WString& a, const CCA_WString& b) { return a.str_ == b.str_; }
     friend bool operator<(const CCA_WString& a, const CCA_WString& b) { return a.str_ < b.str_; }
-    friend CCA_WString operator+(const CCA_WString& a, const CCA_WString& b) { return CCA_WString(a.str_ + b.str_); }
+    friend CCA_WString operator+(const CCA_WString& a, const CCA_WString& b) {
+        return CCA_WString(a.str_ + b.str_);
+    }
 
 private:
     std::u16string str_;
 };
 
-// Conversions between UTF-8, UTF-16 and the local 8-bit encoding (UTF-8 on this platform). Stateless, any thread.
+// Conversions between UTF-8, UTF-16 and the local 8-bit encoding (UTF-8 on this platform). Stateless, any
+// thread.
 class ZAZ20_API CCA_StringConverter {
 public:
     // UTF-8 to UTF-16; empty for null or invalid UTF-8 (overlong forms, surrogate code points, values above

@@ -51,7 +51,8 @@ public:
     // The index-th child element whose LOCAL name equals the local part of name (so "InvoiceCode" and
     // "fp:InvoiceCode" both find <fp:InvoiceCode>); null when absent.
     virtual ICA_XMLNode* GetChildByName(const char* name, int index = 0) const = 0;
-    // Removes and deletes the child element at index (invalidating pointers into it); false when out of range.
+    // Removes and deletes the child element at index (invalidating pointers into it); false when out of
+    // range.
     virtual bool RemoveChild(int index) = 0;
     // Parent element (borrowed); null for a root.
     virtual ICA_XMLNode* GetParent() const = 0;

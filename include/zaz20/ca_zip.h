@@ -1,5 +1,6 @@
-// ZIP archives: a parser that reads from any ICA_StreamReader (central directory first, entries on demand) and a
-// writer that builds an archive into an ICA_StreamWriter. Parsers and writers are deleted by the caller.
+// ZIP archives: a parser that reads from any ICA_StreamReader (central directory first, entries on demand)
+// and a writer that builds an archive into an ICA_StreamWriter. Parsers and writers are deleted by the
+// caller.
 #pragma once
 
 #include <cstddef>
@@ -15,15 +16,15 @@ class ICA_StreamWriter;
 // Results of ZIP operations; 0 is success.
 enum CA_ZipResult : int {
     CA_ZIP_OK = 0,
-    CA_ZIP_ERR_ARGUMENT = 1,      // null stream, bad index, null output
-    CA_ZIP_ERR_NOT_OPEN = 2,      // no archive is open
-    CA_ZIP_ERR_FORMAT = 3,        // not a ZIP archive, or a damaged directory or entry
-    CA_ZIP_ERR_READ = 4,          // the stream failed
-    CA_ZIP_ERR_TOO_LARGE = 5,     // the entry is larger than the caller's limit
-    CA_ZIP_ERR_SIZE_MISMATCH = 6, // the entry's data does not match its declared size or checksum
-    CA_ZIP_ERR_UNSUPPORTED = 7,   // encrypted entry or unknown compression method
+    CA_ZIP_ERR_ARGUMENT = 1,       // null stream, bad index, null output
+    CA_ZIP_ERR_NOT_OPEN = 2,       // no archive is open
+    CA_ZIP_ERR_FORMAT = 3,         // not a ZIP archive, or a damaged directory or entry
+    CA_ZIP_ERR_READ = 4,           // the stream failed
+    CA_ZIP_ERR_TOO_LARGE = 5,      // the entry is larger than the caller's limit
+    CA_ZIP_ERR_SIZE_MISMATCH = 6,  // the entry's data does not match its declared size or checksum
+    CA_ZIP_ERR_UNSUPPORTED = 7,    // encrypted entry or unknown compression method
     CA_ZIP_ERR_MEMORY = 8,
-    CA_ZIP_ERR_WRITE = 9,         // the output stream failed
+    CA_ZIP_ERR_WRITE = 9,  // the output stream failed
 };
 
 // Reads an archive. Calls are serialised by the parser's own lock, so one parser may be shared by threads.
@@ -54,7 +55,8 @@ public:
     // declared size or CRC; out is empty on failure.
     virtual int ReadEntry(int index, uint64_t sizeLimit, std::vector<uint8_t>& out) = 0;
     int ReadEntry(const char* name, uint64_t sizeLimit, std::vector<uint8_t>& out);
-    // Same, into a buffer from CA_AllocMemory that the caller frees with CA_FreeMemory (*data null on failure).
+    // Same, into a buffer from CA_AllocMemory that the caller frees with CA_FreeMemory (*data null on
+    // failure).
     int ReadEntry(int index, uint64_t sizeLimit, uint8_t** data, size_t* size);
     // Same, as a memory reader owning the bytes (the caller deletes it); null on failure.
     ICA_StreamReader* CreateEntryReader(int index, uint64_t sizeLimit);
@@ -65,8 +67,9 @@ class ZAZ20_API ICA_ZipWriter {
 public:
     virtual ~ICA_ZipWriter();
 
-    // Adds an entry with a copy of size bytes of data (data may be null when size is 0), deflated when compress
-    // is true, stored otherwise. Returns CA_ZIP_OK or an error (empty or duplicate name, writer closed).
+    // Adds an entry with a copy of size bytes of data (data may be null when size is 0), deflated when
+    // compress is true, stored otherwise. Returns CA_ZIP_OK or an error (empty or duplicate name, writer
+    // closed).
     virtual int AddEntry(const char* name, const void* data, size_t size, bool compress) = 0;
     // Writes the archive to the stream (borrowed, not deleted) and flushes it; later AddEntry calls fail.
     // Returns CA_ZIP_OK or an error code.

@@ -13,17 +13,21 @@
 class ZAZ20_API COFD_OECPlugin {
 public:
     // Encrypts inLen bytes in one call.
-    virtual int EncryptData(void* handle, const unsigned char* in, int inLen, unsigned char* out, int* outLen) = 0;
+    virtual int EncryptData(void* handle, const unsigned char* in, int inLen, unsigned char* out,
+                            int* outLen) = 0;
     // Starts a streaming encryption; stores the new context in *ctx.
     virtual int EncryptBegin(void* handle, void** ctx) = 0;
     // Encrypts the next inLen bytes of the stream.
-    virtual int EncryptUpdate(void* ctx, const unsigned char* in, int inLen, unsigned char* out, int* outLen) = 0;
+    virtual int EncryptUpdate(void* ctx, const unsigned char* in, int inLen, unsigned char* out,
+                              int* outLen) = 0;
     // Writes the last bytes (padding) and releases ctx.
     virtual int EncryptFinal(void* ctx, unsigned char* out, int* outLen) = 0;
     // Decrypts inLen bytes in one call.
-    virtual int DecryptData(void* handle, const unsigned char* in, int inLen, unsigned char* out, int* outLen) = 0;
+    virtual int DecryptData(void* handle, const unsigned char* in, int inLen, unsigned char* out,
+                            int* outLen) = 0;
     virtual int DecryptBegin(void* handle, void** ctx) = 0;
-    virtual int DecryptUpdate(void* ctx, const unsigned char* in, int inLen, unsigned char* out, int* outLen) = 0;
+    virtual int DecryptUpdate(void* ctx, const unsigned char* in, int inLen, unsigned char* out,
+                              int* outLen) = 0;
     virtual int DecryptFinal(void* ctx, unsigned char* out, int* outLen) = 0;
 
     // After the eight operations so that they keep the first slots.

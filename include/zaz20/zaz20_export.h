@@ -2,11 +2,11 @@
 #pragma once
 
 #if defined(_WIN32)
-#  if defined(ZAZ20_BUILDING)
-#    define ZAZ20_API __declspec(dllexport)
-#  else
-#    define ZAZ20_API __declspec(dllimport)
-#  endif
+#if defined(ZAZ20_BUILDING)
+#define ZAZ20_API __declspec(dllexport)
 #else
-#  define ZAZ20_API __attribute__((visibility("default")))
+#define ZAZ20_API __declspec(dllimport)
+#endif
+#else
+#define ZAZ20_API __attribute__((visibility("default")))
 #endif

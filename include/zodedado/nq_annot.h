@@ -28,8 +28,10 @@ public:
     virtual bool AddPathWatermark(INQApiContext* ctx, const char* pathData, NQSharedPtr<NQJson> param) = 0;
     // Adds an image watermark from a bitmap (borrowed), a reader (borrowed) or an image file (method 6).
     virtual bool AddImageWatermark(INQApiContext* ctx, const CCA_Dib* image, NQSharedPtr<NQJson> param) = 0;
-    virtual bool AddImageWatermark(INQApiContext* ctx, ICA_StreamReader* imageStream, NQSharedPtr<NQJson> param) = 0;
-    virtual bool AddImageWatermark(INQApiContext* ctx, const NQWChar* imagePath, NQSharedPtr<NQJson> param) = 0;
+    virtual bool AddImageWatermark(INQApiContext* ctx, ICA_StreamReader* imageStream,
+                                   NQSharedPtr<NQJson> param) = 0;
+    virtual bool AddImageWatermark(INQApiContext* ctx, const NQWChar* imagePath,
+                                   NQSharedPtr<NQJson> param) = 0;
     virtual bool AddImageWatermark(INQApiContext* ctx, const char* imagePath, NQSharedPtr<NQJson> param) = 0;
     // Removes the watermarks matching `param` (method 7).
     virtual bool RemoveWatermark(INQApiContext* ctx, NQSharedPtr<NQJson> param) = 0;
@@ -52,6 +54,7 @@ public:
     virtual bool AddImageWatermark(INQApiContext* ctx, const CCA_Dib* image, NQSharedPtr<NQJson> param);
     // Also serves the path forms: the library opens the file and passes a reader, null when the file
     // cannot be opened.
-    virtual bool AddImageWatermark(INQApiContext* ctx, ICA_StreamReader* imageStream, NQSharedPtr<NQJson> param);
+    virtual bool AddImageWatermark(INQApiContext* ctx, ICA_StreamReader* imageStream,
+                                   NQSharedPtr<NQJson> param);
     virtual bool RemoveWatermark(INQApiContext* ctx, NQSharedPtr<NQJson> param);
 };

@@ -72,7 +72,7 @@ public:
     // By the path's extension only; the file is not opened.
     virtual NQDocType GetDocType(const char* filePath) = 0;
     virtual const char* GetInterfaceTypeName(unsigned char interfaceType) = 0;  // "Unknown" outside 1..10
-    virtual OECPluginManager* GetOECPluginManager() = 0;  // owned by the API object
+    virtual OECPluginManager* GetOECPluginManager() = 0;                        // owned by the API object
     // {"SRC": {"DST": "SRC,MID,DST"}} for every pair joined by registered converters; {} when none.
     virtual NQSharedPtr<NQJson> GetConvertTable() = 0;
     virtual INQApiConfig* GetConfig() = 0;  // owned by the API object; never null

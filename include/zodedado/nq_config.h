@@ -11,12 +11,13 @@
 class ZODEDADO_API INQApiConfig {
 public:
     virtual ~INQApiConfig();
-    virtual int GetInt(const char* key) = 0;              // signed or unsigned integer that fits; 0
-    virtual unsigned int GetUInt(const char* key) = 0;    // unsigned integer; 0
-    virtual float GetFloat(const char* key) = 0;          // single or double; 0.0
-    virtual double GetDouble(const char* key) = 0;        // double; 0.0
-    virtual const char* GetString(const char* key) = 0;   // string; ""; valid until this thread's next GetString
-    virtual bool GetBool(const char* key) = 0;            // boolean; false
+    virtual int GetInt(const char* key) = 0;            // signed or unsigned integer that fits; 0
+    virtual unsigned int GetUInt(const char* key) = 0;  // unsigned integer; 0
+    virtual float GetFloat(const char* key) = 0;        // single or double; 0.0
+    virtual double GetDouble(const char* key) = 0;      // double; 0.0
+    virtual const char* GetString(
+        const char* key) = 0;                   // string; ""; valid until this thread's next GetString
+    virtual bool GetBool(const char* key) = 0;  // boolean; false
     virtual bool SetInt(const char* key, int value) = 0;
     virtual bool SetUInt(const char* key, unsigned int value) = 0;
     virtual bool SetFloat(const char* key, float value) = 0;

@@ -40,8 +40,7 @@ public:
     virtual void SetError(int32_t code, const char* text) = 0;
     // printf-style form of SetError; output beyond 10,239 bytes is cut. Run-time text (paths, names,
     // plugin messages) must go in the arguments, never in `format`.
-    virtual void SetErrorFormat(int32_t code, const char* format, ...)
-        NQ_PRINTF_FORMAT(3, 4) = 0;
+    virtual void SetErrorFormat(int32_t code, const char* format, ...) NQ_PRINTF_FORMAT(3, 4) = 0;
     // Replaces the calling thread's detail text (null counts as "").
     virtual void SetErrorDetail(const char* text) = 0;
 

@@ -45,15 +45,24 @@ public:
     const NQDocType& GetYDocType() const { return yDocType; }
 
     // Conversions by storage form; param is the caller's options object (may be empty). Paths are UTF-16.
-    virtual bool Convert(INQApiContext* ctx, IG_Document* src, IG_Document* dst, NQSharedPtr<NQJson> param) = 0;
-    virtual bool Convert(INQApiContext* ctx, IG_Document* src, ICA_StreamWriter* dst, NQSharedPtr<NQJson> param) = 0;
-    virtual bool Convert(INQApiContext* ctx, ICA_StreamReader* src, IG_Document* dst, NQSharedPtr<NQJson> param) = 0;
-    virtual bool Convert(INQApiContext* ctx, IG_Document* src, const NQWChar* dstPath, NQSharedPtr<NQJson> param) = 0;
-    virtual bool Convert(INQApiContext* ctx, const NQWChar* srcPath, IG_Document* dst, NQSharedPtr<NQJson> param) = 0;
-    virtual bool Convert(INQApiContext* ctx, ICA_StreamReader* src, ICA_StreamWriter* dst, NQSharedPtr<NQJson> param) = 0;
-    virtual bool Convert(INQApiContext* ctx, ICA_StreamReader* src, const NQWChar* dstPath, NQSharedPtr<NQJson> param) = 0;
-    virtual bool Convert(INQApiContext* ctx, const NQWChar* srcPath, ICA_StreamWriter* dst, NQSharedPtr<NQJson> param) = 0;
-    virtual bool Convert(INQApiContext* ctx, const NQWChar* srcPath, const NQWChar* dstPath, NQSharedPtr<NQJson> param) = 0;
+    virtual bool Convert(INQApiContext* ctx, IG_Document* src, IG_Document* dst,
+                         NQSharedPtr<NQJson> param) = 0;
+    virtual bool Convert(INQApiContext* ctx, IG_Document* src, ICA_StreamWriter* dst,
+                         NQSharedPtr<NQJson> param) = 0;
+    virtual bool Convert(INQApiContext* ctx, ICA_StreamReader* src, IG_Document* dst,
+                         NQSharedPtr<NQJson> param) = 0;
+    virtual bool Convert(INQApiContext* ctx, IG_Document* src, const NQWChar* dstPath,
+                         NQSharedPtr<NQJson> param) = 0;
+    virtual bool Convert(INQApiContext* ctx, const NQWChar* srcPath, IG_Document* dst,
+                         NQSharedPtr<NQJson> param) = 0;
+    virtual bool Convert(INQApiContext* ctx, ICA_StreamReader* src, ICA_StreamWriter* dst,
+                         NQSharedPtr<NQJson> param) = 0;
+    virtual bool Convert(INQApiContext* ctx, ICA_StreamReader* src, const NQWChar* dstPath,
+                         NQSharedPtr<NQJson> param) = 0;
+    virtual bool Convert(INQApiContext* ctx, const NQWChar* srcPath, ICA_StreamWriter* dst,
+                         NQSharedPtr<NQJson> param) = 0;
+    virtual bool Convert(INQApiContext* ctx, const NQWChar* srcPath, const NQWChar* dstPath,
+                         NQSharedPtr<NQJson> param) = 0;
 
 protected:
     const NQDocType& xDocType;  // always the inherited docType of this object
@@ -72,12 +81,20 @@ public:
     ~INQApiX2Y_Dev() override;
 
     bool Convert(INQApiContext* ctx, IG_Document* src, IG_Document* dst, NQSharedPtr<NQJson> param) override;
-    bool Convert(INQApiContext* ctx, IG_Document* src, ICA_StreamWriter* dst, NQSharedPtr<NQJson> param) override;
-    bool Convert(INQApiContext* ctx, ICA_StreamReader* src, IG_Document* dst, NQSharedPtr<NQJson> param) override;
-    bool Convert(INQApiContext* ctx, IG_Document* src, const NQWChar* dstPath, NQSharedPtr<NQJson> param) override;
-    bool Convert(INQApiContext* ctx, const NQWChar* srcPath, IG_Document* dst, NQSharedPtr<NQJson> param) override;
-    bool Convert(INQApiContext* ctx, ICA_StreamReader* src, ICA_StreamWriter* dst, NQSharedPtr<NQJson> param) override;
-    bool Convert(INQApiContext* ctx, ICA_StreamReader* src, const NQWChar* dstPath, NQSharedPtr<NQJson> param) override;
-    bool Convert(INQApiContext* ctx, const NQWChar* srcPath, ICA_StreamWriter* dst, NQSharedPtr<NQJson> param) override;
-    bool Convert(INQApiContext* ctx, const NQWChar* srcPath, const NQWChar* dstPath, NQSharedPtr<NQJson> param) override;
+    bool Convert(INQApiContext* ctx, IG_Document* src, ICA_StreamWriter* dst,
+                 NQSharedPtr<NQJson> param) override;
+    bool Convert(INQApiContext* ctx, ICA_StreamReader* src, IG_Document* dst,
+                 NQSharedPtr<NQJson> param) override;
+    bool Convert(INQApiContext* ctx, IG_Document* src, const NQWChar* dstPath,
+                 NQSharedPtr<NQJson> param) override;
+    bool Convert(INQApiContext* ctx, const NQWChar* srcPath, IG_Document* dst,
+                 NQSharedPtr<NQJson> param) override;
+    bool Convert(INQApiContext* ctx, ICA_StreamReader* src, ICA_StreamWriter* dst,
+                 NQSharedPtr<NQJson> param) override;
+    bool Convert(INQApiContext* ctx, ICA_StreamReader* src, const NQWChar* dstPath,
+                 NQSharedPtr<NQJson> param) override;
+    bool Convert(INQApiContext* ctx, const NQWChar* srcPath, ICA_StreamWriter* dst,
+                 NQSharedPtr<NQJson> param) override;
+    bool Convert(INQApiContext* ctx, const NQWChar* srcPath, const NQWChar* dstPath,
+                 NQSharedPtr<NQJson> param) override;
 };

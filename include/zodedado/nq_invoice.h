@@ -13,8 +13,8 @@ class G_InvoiceInfoData;
 // Method codes of the invoice family (they have no names in the method-name table).
 enum : uint8_t {
     NQ_INVOICE_ISINVOICE = 1,
-    NQ_INVOICE_DATA = 2,         // every data, spreadsheet and check operation
-    NQ_INVOICE_DOCTOXML = 4,     // InvoiceDataToXml of the context's document
+    NQ_INVOICE_DATA = 2,      // every data, spreadsheet and check operation
+    NQ_INVOICE_DOCTOXML = 4,  // InvoiceDataToXml of the context's document
 };
 
 // Caller-facing invoice family (INQApi::GetInvoice). Unless said otherwise an operation needs an open
@@ -33,9 +33,11 @@ public:
     virtual CCA_String InvoiceDataToXml(INQApiContext* ctx) = 0;
     // Starts a spreadsheet at `xlsxPath` with the layout of `columns` (may be empty); returns the
     // plugin's handle for the calls below (0 on failure). The library does not keep the handle.
-    virtual intptr_t InvoiceData2Xlsx_Init(INQApiContext* ctx, const NQWChar* xlsxPath, NQSharedPtr<NQJson> columns) = 0;
+    virtual intptr_t InvoiceData2Xlsx_Init(INQApiContext* ctx, const NQWChar* xlsxPath,
+                                           NQSharedPtr<NQJson> columns) = 0;
     // Adds one row from `data`.
-    virtual bool InvoiceData2Xlsx_AddData(INQApiContext* ctx, intptr_t handle, const G_InvoiceInfoData& data) = 0;
+    virtual bool InvoiceData2Xlsx_AddData(INQApiContext* ctx, intptr_t handle,
+                                          const G_InvoiceInfoData& data) = 0;
     // Adds the rows of the context's document.
     virtual bool InvoiceData2Xlsx_AddData(INQApiContext* ctx, intptr_t handle, NQSharedPtr<NQJson> param) = 0;
     // Adds one row from `data` with options.
@@ -68,7 +70,8 @@ public:
     virtual bool GetInvoiceData(INQApiContext* ctx, G_InvoiceInfoData& data);
     virtual CCA_String InvoiceDataToXml(INQApiContext* ctx, const G_InvoiceInfoData& data);
     virtual CCA_String InvoiceDataToXml(INQApiContext* ctx);
-    virtual intptr_t InvoiceData2Xlsx_Init(INQApiContext* ctx, const NQWChar* xlsxPath, NQSharedPtr<NQJson> columns);
+    virtual intptr_t InvoiceData2Xlsx_Init(INQApiContext* ctx, const NQWChar* xlsxPath,
+                                           NQSharedPtr<NQJson> columns);
     virtual bool InvoiceData2Xlsx_AddData(INQApiContext* ctx, intptr_t handle, const G_InvoiceInfoData& data);
     virtual bool InvoiceData2Xlsx_AddData(INQApiContext* ctx, intptr_t handle, NQSharedPtr<NQJson> param);
     virtual bool InvoiceData2Xlsx_AddData(INQApiContext* ctx, intptr_t handle, const G_InvoiceInfoData& data,
@@ -77,6 +80,7 @@ public:
     virtual intptr_t MergeInvoices(INQApiContext* ctx, const CCA_ArrayTemplate<CCA_WString>& sourcePaths,
                                    const NQWChar* outputPath, NQSharedPtr<NQJson> param);
     // `data` is the library's copy of the caller's record.
-    virtual NQSharedPtr<NQJson> InvoiceDataToJson(INQApiContext* ctx, G_InvoiceInfoData data, NQSharedPtr<NQJson> param);
+    virtual NQSharedPtr<NQJson> InvoiceDataToJson(INQApiContext* ctx, G_InvoiceInfoData data,
+                                                  NQSharedPtr<NQJson> param);
     virtual int32_t CheckInvoice(INQApiContext* ctx, const G_InvoiceInfoData& data);
 };

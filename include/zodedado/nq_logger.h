@@ -6,9 +6,9 @@
 #include <zodedado/zodedado_export.h>
 
 #if defined(__GNUC__) || defined(__clang__)
-#  define NQ_PRINTF_FORMAT(fmtIndex, firstArg) __attribute__((format(printf, fmtIndex, firstArg)))
+#define NQ_PRINTF_FORMAT(fmtIndex, firstArg) __attribute__((format(printf, fmtIndex, firstArg)))
 #else
-#  define NQ_PRINTF_FORMAT(fmtIndex, firstArg)
+#define NQ_PRINTF_FORMAT(fmtIndex, firstArg)
 #endif
 
 // Supplied by the host to NQApi_Create; the library never deletes it. The library calls only the last
@@ -24,8 +24,8 @@ public:
     virtual void LogNotice(const char* format, ...) NQ_PRINTF_FORMAT(2, 3);    // reserved, never called
     virtual void LogTrace(const char* format, ...) NQ_PRINTF_FORMAT(2, 3);     // reserved, never called
     virtual void LogVerbose(const char* format, ...) NQ_PRINTF_FORMAT(2, 3);   // reserved, never called
-    virtual void SetLevel(int level);                                           // reserved, never called
-    virtual void Flush();                                                       // reserved, never called
+    virtual void SetLevel(int level);                                          // reserved, never called
+    virtual void Flush();                                                      // reserved, never called
     virtual void LogError(const char* format, ...) NQ_PRINTF_FORMAT(2, 3) = 0;
     virtual void LogWarn(const char* format, ...) NQ_PRINTF_FORMAT(2, 3) = 0;
     virtual void LogInfo(const char* format, ...) NQ_PRINTF_FORMAT(2, 3) = 0;

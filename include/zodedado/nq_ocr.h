@@ -16,18 +16,27 @@ class IG_TextPage;
 class ZODEDADO_API INQApiOcr : public INQApi_Interface {
 public:
     virtual IG_TextPage* ImageToTextpage(INQApiContext* ctx, CCA_Dib* dib, NQSharedPtr<NQJson> param) = 0;
-    virtual IG_TextPage* ImageToTextpage(INQApiContext* ctx, uint8_t* data, uint32_t size, NQSharedPtr<NQJson> param) = 0;
-    virtual IG_TextPage* ImageToTextpage(INQApiContext* ctx, ICA_StreamReader* reader, NQSharedPtr<NQJson> param) = 0;
-    virtual IG_TextPage* ImageToTextpage(INQApiContext* ctx, const NQWChar* path, NQSharedPtr<NQJson> param) = 0;
+    virtual IG_TextPage* ImageToTextpage(INQApiContext* ctx, uint8_t* data, uint32_t size,
+                                         NQSharedPtr<NQJson> param) = 0;
+    virtual IG_TextPage* ImageToTextpage(INQApiContext* ctx, ICA_StreamReader* reader,
+                                         NQSharedPtr<NQJson> param) = 0;
+    virtual IG_TextPage* ImageToTextpage(INQApiContext* ctx, const NQWChar* path,
+                                         NQSharedPtr<NQJson> param) = 0;
     virtual IG_TextPage* ImageToTextpage(INQApiContext* ctx, const char* path, NQSharedPtr<NQJson> param) = 0;
     virtual NQSharedPtr<NQJson> ImageToJson(INQApiContext* ctx, CCA_Dib* dib, NQSharedPtr<NQJson> param) = 0;
-    virtual NQSharedPtr<NQJson> ImageToJson(INQApiContext* ctx, uint8_t* data, uint32_t size, NQSharedPtr<NQJson> param) = 0;
-    virtual NQSharedPtr<NQJson> ImageToJson(INQApiContext* ctx, ICA_StreamReader* reader, NQSharedPtr<NQJson> param) = 0;
-    virtual NQSharedPtr<NQJson> ImageToJson(INQApiContext* ctx, const NQWChar* path, NQSharedPtr<NQJson> param) = 0;
-    virtual NQSharedPtr<NQJson> ImageToJson(INQApiContext* ctx, const char* path, NQSharedPtr<NQJson> param) = 0;
+    virtual NQSharedPtr<NQJson> ImageToJson(INQApiContext* ctx, uint8_t* data, uint32_t size,
+                                            NQSharedPtr<NQJson> param) = 0;
+    virtual NQSharedPtr<NQJson> ImageToJson(INQApiContext* ctx, ICA_StreamReader* reader,
+                                            NQSharedPtr<NQJson> param) = 0;
+    virtual NQSharedPtr<NQJson> ImageToJson(INQApiContext* ctx, const NQWChar* path,
+                                            NQSharedPtr<NQJson> param) = 0;
+    virtual NQSharedPtr<NQJson> ImageToJson(INQApiContext* ctx, const char* path,
+                                            NQSharedPtr<NQJson> param) = 0;
     virtual CCA_String ImageToString(INQApiContext* ctx, CCA_Dib* dib, NQSharedPtr<NQJson> param) = 0;
-    virtual CCA_String ImageToString(INQApiContext* ctx, uint8_t* data, uint32_t size, NQSharedPtr<NQJson> param) = 0;
-    virtual CCA_String ImageToString(INQApiContext* ctx, ICA_StreamReader* reader, NQSharedPtr<NQJson> param) = 0;
+    virtual CCA_String ImageToString(INQApiContext* ctx, uint8_t* data, uint32_t size,
+                                     NQSharedPtr<NQJson> param) = 0;
+    virtual CCA_String ImageToString(INQApiContext* ctx, ICA_StreamReader* reader,
+                                     NQSharedPtr<NQJson> param) = 0;
     virtual CCA_String ImageToString(INQApiContext* ctx, const NQWChar* path, NQSharedPtr<NQJson> param) = 0;
     virtual CCA_String ImageToString(INQApiContext* ctx, const char* path, NQSharedPtr<NQJson> param) = 0;
 
@@ -43,11 +52,14 @@ public:
     ~INQApiOcr_Dev() override;
 
     virtual IG_TextPage* ImageToTextpage(INQApiContext* ctx, CCA_Dib* dib, NQSharedPtr<NQJson> param);
-    virtual IG_TextPage* ImageToTextpage(INQApiContext* ctx, ICA_StreamReader* reader, NQSharedPtr<NQJson> param);
+    virtual IG_TextPage* ImageToTextpage(INQApiContext* ctx, ICA_StreamReader* reader,
+                                         NQSharedPtr<NQJson> param);
     virtual IG_TextPage* ImageToTextpage(INQApiContext* ctx, const NQWChar* path, NQSharedPtr<NQJson> param);
     virtual NQSharedPtr<NQJson> ImageToJson(INQApiContext* ctx, CCA_Dib* dib, NQSharedPtr<NQJson> param);
-    virtual NQSharedPtr<NQJson> ImageToJson(INQApiContext* ctx, ICA_StreamReader* reader, NQSharedPtr<NQJson> param);
-    virtual NQSharedPtr<NQJson> ImageToJson(INQApiContext* ctx, const NQWChar* path, NQSharedPtr<NQJson> param);
+    virtual NQSharedPtr<NQJson> ImageToJson(INQApiContext* ctx, ICA_StreamReader* reader,
+                                            NQSharedPtr<NQJson> param);
+    virtual NQSharedPtr<NQJson> ImageToJson(INQApiContext* ctx, const NQWChar* path,
+                                            NQSharedPtr<NQJson> param);
     virtual CCA_String ImageToString(INQApiContext* ctx, CCA_Dib* dib, NQSharedPtr<NQJson> param);
     virtual CCA_String ImageToString(INQApiContext* ctx, ICA_StreamReader* reader, NQSharedPtr<NQJson> param);
     virtual CCA_String ImageToString(INQApiContext* ctx, const NQWChar* path, NQSharedPtr<NQJson> param);

@@ -21,8 +21,8 @@ ZODEDADO_API OECLogCallback OEC_GetLogCallback();
 // The component interface (C linkage in the component). Lengths are in/out: on entry the buffer size, on
 // return the bytes written or needed. A null buffer asks only for the length. 0 is success.
 extern "C" {
-typedef int (*OEC_GetProviderInfo_Fn)(char* provider, int* providerLen, char* info2, int* info2Len, char* info3,
-                                      int* info3Len, char* info4, int* info4Len);
+typedef int (*OEC_GetProviderInfo_Fn)(char* provider, int* providerLen, char* info2, int* info2Len,
+                                      char* info3, int* info3Len, char* info4, int* info4Len);
 typedef int (*OEC_Crypto_Init_Fn)(const char* param);
 typedef int (*OEC_Crypto_Release_Fn)();
 // Encrypt/decrypt entry points follow COFD_OECPlugin (zaz20/ofd_oec.h): handle is the component's session,
@@ -37,7 +37,8 @@ typedef int (*OEC_PutText_Fn)(const char* text);
 typedef int (*OEC_PutBytes_Fn)(const unsigned char* data, int len);
 typedef int (*OEC_GetBytes_Fn)(unsigned char* data, int* len);
 typedef int (*OEC_GetText_Fn)(char* text, int* len);
-typedef int (*OEC_Digest_Fn)(int algorithm, const unsigned char* in, int inLen, unsigned char* out, int* outLen);
+typedef int (*OEC_Digest_Fn)(int algorithm, const unsigned char* in, int inLen, unsigned char* out,
+                             int* outLen);
 typedef int (*OEC_Digest_Init_Fn)(int algorithm, void** handle);
 typedef int (*OEC_Digest_Update_Fn)(void* handle, const unsigned char* in, int inLen);
 }
@@ -67,13 +68,17 @@ public:
     void Unload() override;
 
     // COFD_OECPlugin: the base library's encryption interface, forwarded to the component.
-    int EncryptData(void* handle, const unsigned char* in, int inLen, unsigned char* out, int* outLen) override;
+    int EncryptData(void* handle, const unsigned char* in, int inLen, unsigned char* out,
+                    int* outLen) override;
     int EncryptBegin(void* handle, void** ctx) override;
-    int EncryptUpdate(void* ctx, const unsigned char* in, int inLen, unsigned char* out, int* outLen) override;
+    int EncryptUpdate(void* ctx, const unsigned char* in, int inLen, unsigned char* out,
+                      int* outLen) override;
     int EncryptFinal(void* ctx, unsigned char* out, int* outLen) override;
-    int DecryptData(void* handle, const unsigned char* in, int inLen, unsigned char* out, int* outLen) override;
+    int DecryptData(void* handle, const unsigned char* in, int inLen, unsigned char* out,
+                    int* outLen) override;
     int DecryptBegin(void* handle, void** ctx) override;
-    int DecryptUpdate(void* ctx, const unsigned char* in, int inLen, unsigned char* out, int* outLen) override;
+    int DecryptUpdate(void* ctx, const unsigned char* in, int inLen, unsigned char* out,
+                      int* outLen) override;
     int DecryptFinal(void* ctx, unsigned char* out, int* outLen) override;
 
     // The other entry points, arguments passed unchanged.

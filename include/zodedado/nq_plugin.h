@@ -52,7 +52,7 @@ typedef NQErrorCode (*NQUninitPluginFn)(INQApiPlugin* plugin);
 
 // Marks an entry point of a plugin or core module: C linkage, visible despite hidden visibility.
 #if defined(_WIN32)
-#  define NQ_MODULE_EXPORT extern "C" __declspec(dllexport)
+#define NQ_MODULE_EXPORT extern "C" __declspec(dllexport)
 #else
-#  define NQ_MODULE_EXPORT extern "C" __attribute__((visibility("default")))
+#define NQ_MODULE_EXPORT extern "C" __attribute__((visibility("default")))
 #endif

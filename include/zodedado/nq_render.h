@@ -11,8 +11,8 @@ class IG_Page;
 
 // Render flags: what is drawn.
 enum : uint32_t {
-    NQ_RENDER_CONTENT = 0x1,      // the page content (the page is parsed first)
-    NQ_RENDER_ANNOTS_MASK = 0x76, // any of these bits: annotations are drawn (they are loaded first)
+    NQ_RENDER_CONTENT = 0x1,       // the page content (the page is parsed first)
+    NQ_RENDER_ANNOTS_MASK = 0x76,  // any of these bits: annotations are drawn (they are loaded first)
 };
 
 // Caller-facing rendering family (INQApi::GetRender); needs an open document, whose type picks the
@@ -24,12 +24,14 @@ public:
     // Draws `pageArea` of `page` (page units; an empty rectangle means the whole page) into `dibArea` of
     // `dib` (pixels; empty means the whole bitmap), turned by `rotate` quarter turns clockwise.
     virtual bool RenderPage(INQApiContext* ctx, IG_Page* page, CCA_Dib* dib, const CCA_GRect& pageArea,
-                            uint32_t flags, const CCA_GRect& dibArea, int32_t rotate, NQSharedPtr<NQJson> param) = 0;
+                            uint32_t flags, const CCA_GRect& dibArea, int32_t rotate,
+                            NQSharedPtr<NQJson> param) = 0;
     // Draws `page` onto a host device (for example a cairo_t*) at `deviceArea` (device units).
     virtual bool RenderPage(INQApiContext* ctx, IG_Page* page, uint32_t flags, void* device,
                             const CCA_GRect& deviceArea, NQSharedPtr<NQJson> param) = 0;
     virtual bool RenderPage(INQApiContext* ctx, int32_t pageIndex, CCA_Dib* dib, const CCA_GRect& pageArea,
-                            uint32_t flags, const CCA_GRect& dibArea, int32_t rotate, NQSharedPtr<NQJson> param) = 0;
+                            uint32_t flags, const CCA_GRect& dibArea, int32_t rotate,
+                            NQSharedPtr<NQJson> param) = 0;
     virtual bool RenderPage(INQApiContext* ctx, int32_t pageIndex, uint32_t flags, void* device,
                             const CCA_GRect& deviceArea, NQSharedPtr<NQJson> param) = 0;
 
@@ -45,7 +47,8 @@ public:
 
     // Method 1 (RENDER_TO_DIB). `page` is borrowed and already prepared for `flags`.
     virtual bool RenderPage(INQApiContext* ctx, IG_Page* page, CCA_Dib* dib, const CCA_GRect& pageArea,
-                            uint32_t flags, const CCA_GRect& dibArea, int32_t rotate, NQSharedPtr<NQJson> param);
+                            uint32_t flags, const CCA_GRect& dibArea, int32_t rotate,
+                            NQSharedPtr<NQJson> param);
     // Method 2 (RENDER_TO_DEVICE).
     virtual bool RenderPage(INQApiContext* ctx, IG_Page* page, uint32_t flags, void* device,
                             const CCA_GRect& deviceArea, NQSharedPtr<NQJson> param);

@@ -23,20 +23,28 @@ struct NQSignInfo {
     int32_t signIndex = -1;
     CCA_String signatureID;
     CCA_String signer;
-    CCA_String signTime;     // as stored in the document
-    CCA_String signMethod;   // algorithm name or OID
+    CCA_String signTime;    // as stored in the document
+    CCA_String signMethod;  // algorithm name or OID
     CCA_String sealName;
-    int32_t verifyResult = 0; // the plugin's code; 0 = not verified
+    int32_t verifyResult = 0;  // the plugin's code; 0 = not verified
     CCA_ArrayTemplate<NQSignLocation> locations;
-    NQSharedPtr<NQJson> extra; // anything else the plugin reports; may be empty
+    NQSharedPtr<NQJson> extra;  // anything else the plugin reports; may be empty
 };
 
 // Method codes of the signature family beyond the named ones of nq_types.h (NQ_SIGN_GETSIGNCOUNT ..
 // NQ_SIGN_GETSIGNINFO); they have no names in the method-name table.
 enum : uint8_t {
-    NQ_SIGN_PROCESSSIGN = 6, NQ_SIGN_PROCESSRAWSIGN = 7, NQ_SIGN_PROCESSADDTIMESTAMP = 8, NQ_SIGN_SIGN = 9,
-    NQ_SIGN_RAWSIGN = 10, NQ_SIGN_ADDTIMESTAMP = 11, NQ_SIGN_APPLYSIGN = 12, NQ_SIGN_REMOVESIGNATURES = 13,
-    NQ_SIGN_REMOVESIGNATUREBYID = 14, NQ_SIGN_CANEDIT = 15, NQ_SIGN_CANSIGN = 16,
+    NQ_SIGN_PROCESSSIGN = 6,
+    NQ_SIGN_PROCESSRAWSIGN = 7,
+    NQ_SIGN_PROCESSADDTIMESTAMP = 8,
+    NQ_SIGN_SIGN = 9,
+    NQ_SIGN_RAWSIGN = 10,
+    NQ_SIGN_ADDTIMESTAMP = 11,
+    NQ_SIGN_APPLYSIGN = 12,
+    NQ_SIGN_REMOVESIGNATURES = 13,
+    NQ_SIGN_REMOVESIGNATUREBYID = 14,
+    NQ_SIGN_CANEDIT = 15,
+    NQ_SIGN_CANSIGN = 16,
 };
 
 // Caller-facing signature family (INQApi::GetSign); every operation needs an open document whose type
@@ -48,14 +56,17 @@ public:
     virtual bool Verify(INQApiContext* ctx, NQSharedPtr<NQJson>& result, NQSharedPtr<NQJson> param) = 0;
     virtual bool DecryptSeal(INQApiContext* ctx, NQSharedPtr<NQJson> param) = 0;
     // Appends the document's signatures to `infos` (what it holds already stays).
-    virtual bool GetSignInfo(INQApiContext* ctx, CCA_ObjArrayTemplate<NQSignInfo>& infos, NQSharedPtr<NQJson> param) = 0;
+    virtual bool GetSignInfo(INQApiContext* ctx, CCA_ObjArrayTemplate<NQSignInfo>& infos,
+                             NQSharedPtr<NQJson> param) = 0;
     // Appends to `infos` the signatures of page `pageIndex` whose appearance strictly contains `point`
     // (once per containing location). `param` is not changed; the plugin sees a copy with "PageIndex".
     virtual bool SignInfosByPoint(INQApiContext* ctx, int32_t pageIndex, const CCA_GPoint& point,
                                   CCA_ObjArrayTemplate<NQSignInfo>& infos, NQSharedPtr<NQJson> param) = 0;
     // Steps of a signing run over `input` writing `output` (both borrowed).
-    virtual bool ProcessSign(INQApiContext* ctx, ICA_StreamReader* input, ICA_StreamWriter* output, NQSharedPtr<NQJson> param) = 0;
-    virtual bool ProcessRawSign(INQApiContext* ctx, ICA_StreamReader* input, ICA_StreamWriter* output, NQSharedPtr<NQJson> param) = 0;
+    virtual bool ProcessSign(INQApiContext* ctx, ICA_StreamReader* input, ICA_StreamWriter* output,
+                             NQSharedPtr<NQJson> param) = 0;
+    virtual bool ProcessRawSign(INQApiContext* ctx, ICA_StreamReader* input, ICA_StreamWriter* output,
+                                NQSharedPtr<NQJson> param) = 0;
     virtual bool ProcessAddTimeStamp(INQApiContext* ctx, ICA_StreamReader* input, ICA_StreamWriter* output,
                                      NQSharedPtr<NQJson> param) = 0;
     virtual bool Sign(INQApiContext* ctx, NQSharedPtr<NQJson> param) = 0;
@@ -63,8 +74,10 @@ public:
     virtual bool AddTimeStamp(INQApiContext* ctx, NQSharedPtr<NQJson> param) = 0;
     virtual bool ApplySign(INQApiContext* ctx, NQSharedPtr<NQJson> param) = 0;
     // Removes the signatures at `signIndices`.
-    virtual bool RemoveSignatures(INQApiContext* ctx, const CCA_ArrayTemplate<int32_t>& signIndices, NQSharedPtr<NQJson> param) = 0;
-    virtual bool RemoveSignatureByID(INQApiContext* ctx, const char* signatureID, NQSharedPtr<NQJson> param) = 0;
+    virtual bool RemoveSignatures(INQApiContext* ctx, const CCA_ArrayTemplate<int32_t>& signIndices,
+                                  NQSharedPtr<NQJson> param) = 0;
+    virtual bool RemoveSignatureByID(INQApiContext* ctx, const char* signatureID,
+                                     NQSharedPtr<NQJson> param) = 0;
     virtual bool CanEdit(INQApiContext* ctx, NQSharedPtr<NQJson> param) = 0;
     virtual bool CanSign(INQApiContext* ctx, NQSharedPtr<NQJson> param) = 0;
 
@@ -83,16 +96,20 @@ public:
     virtual bool Verify(INQApiContext* ctx, NQSharedPtr<NQJson>& result, NQSharedPtr<NQJson> param);
     virtual bool DecryptSeal(INQApiContext* ctx, NQSharedPtr<NQJson> param);
     // Appends; a "PageIndex" member of `param` restricts the answer to that page when the plugin can.
-    virtual bool GetSignInfo(INQApiContext* ctx, CCA_ObjArrayTemplate<NQSignInfo>& infos, NQSharedPtr<NQJson> param);
-    virtual bool ProcessSign(INQApiContext* ctx, ICA_StreamReader* input, ICA_StreamWriter* output, NQSharedPtr<NQJson> param);
-    virtual bool ProcessRawSign(INQApiContext* ctx, ICA_StreamReader* input, ICA_StreamWriter* output, NQSharedPtr<NQJson> param);
+    virtual bool GetSignInfo(INQApiContext* ctx, CCA_ObjArrayTemplate<NQSignInfo>& infos,
+                             NQSharedPtr<NQJson> param);
+    virtual bool ProcessSign(INQApiContext* ctx, ICA_StreamReader* input, ICA_StreamWriter* output,
+                             NQSharedPtr<NQJson> param);
+    virtual bool ProcessRawSign(INQApiContext* ctx, ICA_StreamReader* input, ICA_StreamWriter* output,
+                                NQSharedPtr<NQJson> param);
     virtual bool ProcessAddTimeStamp(INQApiContext* ctx, ICA_StreamReader* input, ICA_StreamWriter* output,
                                      NQSharedPtr<NQJson> param);
     virtual bool Sign(INQApiContext* ctx, NQSharedPtr<NQJson> param);
     virtual bool RawSign(INQApiContext* ctx, NQSharedPtr<NQJson> param);
     virtual bool AddTimeStamp(INQApiContext* ctx, NQSharedPtr<NQJson> param);
     virtual bool ApplySign(INQApiContext* ctx, NQSharedPtr<NQJson> param);
-    virtual bool RemoveSignatures(INQApiContext* ctx, const CCA_ArrayTemplate<int32_t>& signIndices, NQSharedPtr<NQJson> param);
+    virtual bool RemoveSignatures(INQApiContext* ctx, const CCA_ArrayTemplate<int32_t>& signIndices,
+                                  NQSharedPtr<NQJson> param);
     virtual bool RemoveSignatureByID(INQApiContext* ctx, const char* signatureID, NQSharedPtr<NQJson> param);
     virtual bool CanEdit(INQApiContext* ctx, NQSharedPtr<NQJson> param);
     virtual bool CanSign(INQApiContext* ctx, NQSharedPtr<NQJson> param);

@@ -96,16 +96,17 @@ typedef int32_t NQErrorCode;
 constexpr NQErrorCode NQ_OK = 0;
 constexpr NQErrorCode NQ_WARNING_BIT = 0x1000000;
 constexpr NQErrorCode NQ_ERROR_BIT = 0x2000000;
-constexpr NQErrorCode NQ_WARN_ALREADY_INIT = 0x1000001;       // Init called again
-constexpr NQErrorCode NQ_WARN_NOT_REGISTERED = 0x1000006;     // UnregisterInterface: absent or another object
-constexpr NQErrorCode NQ_WARN_ALREADY_EXISTS = 0x1000007;     // RegisterInterface: slot already taken
-constexpr NQErrorCode NQ_WARN_DOC_NOT_OPEN = 0x100000a;       // document not open, caller may go on
-constexpr NQErrorCode NQ_WARN_REFUSED = 0x1000010;            // a context save or create refused
-constexpr NQErrorCode NQ_ERR_INVALID_PARAM = 0x2000002;       // null/out-of-range argument, bad path, bad JSON type
-constexpr NQErrorCode NQ_ERR_NOT_IMPLEMENTED = 0x2000004;     // "%s isn't implemented"
-constexpr NQErrorCode NQ_ERR_NOT_SUPPORTED = 0x2000005;       // no interface, method off, no path, unknown type
+constexpr NQErrorCode NQ_WARN_ALREADY_INIT = 0x1000001;    // Init called again
+constexpr NQErrorCode NQ_WARN_NOT_REGISTERED = 0x1000006;  // UnregisterInterface: absent or another object
+constexpr NQErrorCode NQ_WARN_ALREADY_EXISTS = 0x1000007;  // RegisterInterface: slot already taken
+constexpr NQErrorCode NQ_WARN_DOC_NOT_OPEN = 0x100000a;    // document not open, caller may go on
+constexpr NQErrorCode NQ_WARN_REFUSED = 0x1000010;         // a context save or create refused
+constexpr NQErrorCode NQ_ERR_INVALID_PARAM =
+    0x2000002;  // null/out-of-range argument, bad path, bad JSON type
+constexpr NQErrorCode NQ_ERR_NOT_IMPLEMENTED = 0x2000004;  // "%s isn't implemented"
+constexpr NQErrorCode NQ_ERR_NOT_SUPPORTED = 0x2000005;    // no interface, method off, no path, unknown type
 constexpr NQErrorCode NQ_ERR_DOC_ALREADY_OPEN = 0x2000007;
-constexpr NQErrorCode NQ_ERR_CORE_FAILED = 0x2000008;         // loading or initialising ofdcore failed
+constexpr NQErrorCode NQ_ERR_CORE_FAILED = 0x2000008;  // loading or initialising ofdcore failed
 constexpr NQErrorCode NQ_ERR_DOC_NOT_OPEN = 0x200000a;
 constexpr NQErrorCode NQ_ERR_LOAD_PAGE = 0x200000b;
 constexpr NQErrorCode NQ_ERR_PARSE_PAGE = 0x200000c;

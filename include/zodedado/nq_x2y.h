@@ -25,19 +25,27 @@ class IG_Document;
 class ZODEDADO_API INQApiX2Y : public INQApi_X2YInterface {
 public:
     virtual bool Convert(INQApiContext* ctx, IG_Document* x, IG_Document* y, NQSharedPtr<NQJson> param) = 0;
-    virtual bool Convert(INQApiContext* ctx, IG_Document* x, ICA_StreamWriter* y, NQSharedPtr<NQJson> param) = 0;
-    virtual bool Convert(INQApiContext* ctx, ICA_StreamReader* x, IG_Document* y, NQSharedPtr<NQJson> param) = 0;
+    virtual bool Convert(INQApiContext* ctx, IG_Document* x, ICA_StreamWriter* y,
+                         NQSharedPtr<NQJson> param) = 0;
+    virtual bool Convert(INQApiContext* ctx, ICA_StreamReader* x, IG_Document* y,
+                         NQSharedPtr<NQJson> param) = 0;
     virtual bool Convert(INQApiContext* ctx, IG_Document* x, const char* y, NQSharedPtr<NQJson> param) = 0;
     virtual bool Convert(INQApiContext* ctx, IG_Document* x, const NQWChar* y, NQSharedPtr<NQJson> param) = 0;
     virtual bool Convert(INQApiContext* ctx, const char* x, IG_Document* y, NQSharedPtr<NQJson> param) = 0;
     virtual bool Convert(INQApiContext* ctx, const NQWChar* x, IG_Document* y, NQSharedPtr<NQJson> param) = 0;
-    virtual bool Convert(INQApiContext* ctx, ICA_StreamReader* x, ICA_StreamWriter* y, NQSharedPtr<NQJson> param) = 0;
-    virtual bool Convert(INQApiContext* ctx, ICA_StreamReader* x, const char* y, NQSharedPtr<NQJson> param) = 0;
-    virtual bool Convert(INQApiContext* ctx, ICA_StreamReader* x, const NQWChar* y, NQSharedPtr<NQJson> param) = 0;
-    virtual bool Convert(INQApiContext* ctx, const char* x, ICA_StreamWriter* y, NQSharedPtr<NQJson> param) = 0;
-    virtual bool Convert(INQApiContext* ctx, const NQWChar* x, ICA_StreamWriter* y, NQSharedPtr<NQJson> param) = 0;
+    virtual bool Convert(INQApiContext* ctx, ICA_StreamReader* x, ICA_StreamWriter* y,
+                         NQSharedPtr<NQJson> param) = 0;
+    virtual bool Convert(INQApiContext* ctx, ICA_StreamReader* x, const char* y,
+                         NQSharedPtr<NQJson> param) = 0;
+    virtual bool Convert(INQApiContext* ctx, ICA_StreamReader* x, const NQWChar* y,
+                         NQSharedPtr<NQJson> param) = 0;
+    virtual bool Convert(INQApiContext* ctx, const char* x, ICA_StreamWriter* y,
+                         NQSharedPtr<NQJson> param) = 0;
+    virtual bool Convert(INQApiContext* ctx, const NQWChar* x, ICA_StreamWriter* y,
+                         NQSharedPtr<NQJson> param) = 0;
     virtual bool Convert(INQApiContext* ctx, const char* x, const char* y, NQSharedPtr<NQJson> param) = 0;
-    virtual bool Convert(INQApiContext* ctx, const NQWChar* x, const NQWChar* y, NQSharedPtr<NQJson> param) = 0;
+    virtual bool Convert(INQApiContext* ctx, const NQWChar* x, const NQWChar* y,
+                         NQSharedPtr<NQJson> param) = 0;
 
 protected:
     ~INQApiX2Y() = default;

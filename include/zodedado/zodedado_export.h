@@ -2,11 +2,11 @@
 #pragma once
 
 #if defined(_WIN32)
-#  if defined(ZODEDADO_BUILDING)
-#    define ZODEDADO_API __declspec(dllexport)
-#  else
-#    define ZODEDADO_API __declspec(dllimport)
-#  endif
+#if defined(ZODEDADO_BUILDING)
+#define ZODEDADO_API __declspec(dllexport)
 #else
-#  define ZODEDADO_API __attribute__((visibility("default")))
+#define ZODEDADO_API __declspec(dllimport)
+#endif
+#else
+#define ZODEDADO_API __attribute__((visibility("default")))
 #endif

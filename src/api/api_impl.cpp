@@ -144,8 +144,9 @@ NQLibrary* NQApi_Impl::LoadComponent(const char* name, const char* entryName, co
     NQLogDebug("Init api component %s", name);
     auto library = std::make_unique<NQLibrary>(apiDirPath.c_str(), name);
     CCA_String message;
-    auto versionFn = library->Load() ? reinterpret_cast<NQGetOFDCoreVersionFn>(library->Resolve(versionEntryName))
-                                     : nullptr;
+    auto versionFn = library->Load()
+                         ? reinterpret_cast<NQGetOFDCoreVersionFn>(library->Resolve(versionEntryName))
+                         : nullptr;
     if (versionFn == nullptr) {
         message.Format("Load %s fail. %s", name, library->ErrorMessage().c_str());
     } else {
@@ -160,7 +161,8 @@ NQLibrary* NQApi_Impl::LoadComponent(const char* name, const char* entryName, co
             } else {
                 NQErrorCode code = initFn(this);
                 if (NQFailed(code)) {
-                    message.Format("Init %s fail, Version: %s, errorcode(%d)", name, coreVersion.c_str(), code);
+                    message.Format("Init %s fail, Version: %s, errorcode(%d)", name, coreVersion.c_str(),
+                                   code);
                 } else {
                     NQLogInfo("Init api component %s success, Version: %s", name, coreVersion.c_str());
                     return library.release();
@@ -187,7 +189,8 @@ void NQApi_Impl::UnloadComponent() {
         try {
             uninitFn();
         } catch (...) {
-            NQLogError("Uninit %s fail, exception(%s)", kCoreName, NQExceptionText(std::current_exception()).c_str());
+            NQLogError("Uninit %s fail, exception(%s)", kCoreName,
+                       NQExceptionText(std::current_exception()).c_str());
         }
     }
     delete ofdcoreLibrary;

@@ -21,4 +21,6 @@ INQApiSign* NQApi_Impl::GetSign() { return static_cast<INQApiSign*>(interfaces[N
 INQApiOES* NQApi_Impl::GetOES() { return static_cast<INQApiOES*>(interfaces[NQ_ITF_OES]); }
 INQApiOcr* NQApi_Impl::GetOcr() { return static_cast<INQApiOcr*>(interfaces[NQ_ITF_OCR]); }
 INQApiX2Y* NQApi_Impl::GetX2Y() { return x2yInterface; }
-INQApiOfficial* NQApi_Impl::GetOfficial() { return static_cast<INQApiOfficial*>(interfaces[NQ_ITF_OFFICIAL]); }
+INQApiOfficial* NQApi_Impl::GetOfficial() {
+    return static_cast<INQApiOfficial*>(interfaces[NQ_ITF_OFFICIAL]);
+}

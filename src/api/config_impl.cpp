@@ -103,11 +103,11 @@ bool NQApiConfig_Impl::GetBool(const char* key) {
     return v && v->IsBool() ? v->AsBool(false) : false;
 }
 
-#define NQ_CONFIG_SETTER(Name, Type)                         \
+#define NQ_CONFIG_SETTER(Name, Type)                           \
     bool NQApiConfig_Impl::Name(const char* key, Type value) { \
-        std::string last;                                     \
-        NQSharedPtr<NQJson> parent = Parent(key, &last);      \
-        return parent && parent->Name(last.c_str(), value);   \
+        std::string last;                                      \
+        NQSharedPtr<NQJson> parent = Parent(key, &last);       \
+        return parent && parent->Name(last.c_str(), value);    \
     }
 NQ_CONFIG_SETTER(SetInt, int)
 NQ_CONFIG_SETTER(SetUInt, unsigned int)

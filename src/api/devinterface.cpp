@@ -5,7 +5,8 @@
 #include <zodedado/nq_context.h>
 #include <zodedado/nq_devinterface.h>
 
-INQApi_DevInterface::INQApi_DevInterface(unsigned char type, NQDocType doc) : interfaceType(type), docType(doc) {
+INQApi_DevInterface::INQApi_DevInterface(unsigned char type, NQDocType doc)
+    : interfaceType(type), docType(doc) {
     memset(supportMethods, 0, sizeof supportMethods);
 }
 
@@ -43,7 +44,9 @@ INQApiX2Y_Dev::~INQApiX2Y_Dev() = default;
 namespace {
 
 bool NotImplemented(INQApiContext* ctx, unsigned char method) {
-    if (ctx) ctx->SetErrorFormat(NQ_ERR_NOT_IMPLEMENTED, "%s isn't implemented", GetMethodName(NQ_ITF_CONVERT, method));
+    if (ctx)
+        ctx->SetErrorFormat(NQ_ERR_NOT_IMPLEMENTED, "%s isn't implemented",
+                            GetMethodName(NQ_ITF_CONVERT, method));
     return false;
 }
 
@@ -52,14 +55,18 @@ CCA_String PathText(const NQWChar* path) {
 }
 
 std::unique_ptr<ICA_StreamReader> OpenSource(INQApiContext* ctx, const NQWChar* path) {
-    std::unique_ptr<ICA_StreamReader> reader(path ? ICA_StreamReader::CreateFileStreamReader(path, 0) : nullptr);
-    if (!reader && ctx) ctx->SetErrorFormat(NQ_ERR_INVALID_PARAM, "Invalid srcfile(%s)", PathText(path).c_str());
+    std::unique_ptr<ICA_StreamReader> reader(path ? ICA_StreamReader::CreateFileStreamReader(path, 0)
+                                                  : nullptr);
+    if (!reader && ctx)
+        ctx->SetErrorFormat(NQ_ERR_INVALID_PARAM, "Invalid srcfile(%s)", PathText(path).c_str());
     return reader;
 }
 
 std::unique_ptr<ICA_StreamWriter> OpenDest(INQApiContext* ctx, const NQWChar* path) {
-    std::unique_ptr<ICA_StreamWriter> writer(path ? ICA_StreamWriter::CreateFileStreamWriter(path, 0) : nullptr);
-    if (!writer && ctx) ctx->SetErrorFormat(NQ_ERR_INVALID_PARAM, "Invalid destfile(%s)", PathText(path).c_str());
+    std::unique_ptr<ICA_StreamWriter> writer(path ? ICA_StreamWriter::CreateFileStreamWriter(path, 0)
+                                                  : nullptr);
+    if (!writer && ctx)
+        ctx->SetErrorFormat(NQ_ERR_INVALID_PARAM, "Invalid destfile(%s)", PathText(path).c_str());
     return writer;
 }
 
@@ -87,7 +94,8 @@ bool INQApiX2Y_Dev::Convert(INQApiContext* ctx, ICA_StreamReader*, ICA_StreamWri
 // The three path forms open the files and run the stream-to-stream form, when this converter declares it.
 bool INQApiX2Y_Dev::Convert(INQApiContext* ctx, ICA_StreamReader* src, const NQWChar* dstPath,
                             NQSharedPtr<NQJson> param) {
-    if (!CheckSupportMethod(NQ_CONVERT_STREAM_TO_STREAM)) return NotImplemented(ctx, NQ_CONVERT_STREAM_TO_FILE);
+    if (!CheckSupportMethod(NQ_CONVERT_STREAM_TO_STREAM))
+        return NotImplemented(ctx, NQ_CONVERT_STREAM_TO_FILE);
     if (src == nullptr) {
         if (ctx) ctx->SetError(NQ_ERR_INVALID_PARAM, "Invalid src stream");
         return false;
@@ -99,7 +107,8 @@ bool INQApiX2Y_Dev::Convert(INQApiContext* ctx, ICA_StreamReader* src, const NQW
 
 bool INQApiX2Y_Dev::Convert(INQApiContext* ctx, const NQWChar* srcPath, ICA_StreamWriter* dst,
                             NQSharedPtr<NQJson> param) {
-    if (!CheckSupportMethod(NQ_CONVERT_STREAM_TO_STREAM)) return NotImplemented(ctx, NQ_CONVERT_FILE_TO_STREAM);
+    if (!CheckSupportMethod(NQ_CONVERT_STREAM_TO_STREAM))
+        return NotImplemented(ctx, NQ_CONVERT_FILE_TO_STREAM);
     std::unique_ptr<ICA_StreamReader> reader = OpenSource(ctx, srcPath);
     if (!reader) return false;
     if (dst == nullptr) {

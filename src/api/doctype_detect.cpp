@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr int64_t kMinDetectSize = 23;           // 22 bytes or less never classify
-constexpr size_t kScanLimit = 1024 * 1024;       // content scan reads at most 1 MiB
+constexpr int64_t kMinDetectSize = 23;      // 22 bytes or less never classify
+constexpr size_t kScanLimit = 1024 * 1024;  // content scan reads at most 1 MiB
 
 bool IsPdfSignature(const uint8_t* p) { return p[0] == '%' && p[1] == 'P' && p[2] == 'D' && p[3] == 'F'; }
 
@@ -113,7 +113,8 @@ NQDocType DetectDocType(INQApi* api, const NQWChar* path, NQSharedPtr<const NQJs
     return api ? api->GetDocType(reader.get()) : NQDetectStreamDocType(reader.get());
 }
 
-NQDocType DetectDocType(INQApi* api, ICA_StreamReader* stream, NQSharedPtr<const NQJson> param, const char* key) {
+NQDocType DetectDocType(INQApi* api, ICA_StreamReader* stream, NQSharedPtr<const NQJson> param,
+                        const char* key) {
     NQDocType type = DocTypeFromParam(param, key);
     if (type != NQDOC_UNKNOWN) return type;
     return api ? api->GetDocType(stream) : NQDetectStreamDocType(stream);

@@ -23,10 +23,18 @@ void Emit(Level level, const char* format, va_list args) {
     // A host logger that throws must not unwind through the library.
     try {
         switch (level) {
-            case Level::Error: logger->LogError("%s", line); break;
-            case Level::Warn: logger->LogWarn("%s", line); break;
-            case Level::Info: logger->LogInfo("%s", line); break;
-            case Level::Debug: logger->LogDebug("%s", line); break;
+            case Level::Error:
+                logger->LogError("%s", line);
+                break;
+            case Level::Warn:
+                logger->LogWarn("%s", line);
+                break;
+            case Level::Info:
+                logger->LogInfo("%s", line);
+                break;
+            case Level::Debug:
+                logger->LogDebug("%s", line);
+                break;
         }
     } catch (...) {
     }
@@ -48,12 +56,12 @@ INQLogger* NQGetLogger() { return g_logger.load(std::memory_order_acquire); }
 void NQSetLogger(INQLogger* logger) { g_logger.store(logger, std::memory_order_release); }
 
 #undef NQLogDebug  // the exported function stays for plugins
-#define NQ_DEFINE_LOG(name, level)              \
-    void name(const char* format, ...) {        \
-        va_list args;                           \
-        va_start(args, format);                 \
-        Emit(level, format, args);              \
-        va_end(args);                           \
+#define NQ_DEFINE_LOG(name, level)       \
+    void name(const char* format, ...) { \
+        va_list args;                    \
+        va_start(args, format);          \
+        Emit(level, format, args);       \
+        va_end(args);                    \
     }
 NQ_DEFINE_LOG(NQLogError, Level::Error)
 NQ_DEFINE_LOG(NQLogWarn, Level::Warn)
@@ -90,12 +98,12 @@ void NQConsoleLogger::SetLevel(int level) { threshold = level; }
 int NQConsoleLogger::GetLevel() const { return threshold; }
 void NQConsoleLogger::Flush() { fflush(stderr); }
 
-#define NQ_DEFINE_CONSOLE(name, level, tag)                  \
-    void NQConsoleLogger::name(const char* format, ...) {    \
-        va_list args;                                        \
-        va_start(args, format);                              \
-        ConsoleWrite(threshold, level, tag, format, args);   \
-        va_end(args);                                        \
+#define NQ_DEFINE_CONSOLE(name, level, tag)                \
+    void NQConsoleLogger::name(const char* format, ...) {  \
+        va_list args;                                      \
+        va_start(args, format);                            \
+        ConsoleWrite(threshold, level, tag, format, args); \
+        va_end(args);                                      \
     }
 NQ_DEFINE_CONSOLE(LogError, NQLOG_ERROR, "error")
 NQ_DEFINE_CONSOLE(LogWarn, NQLOG_WARN, "warn")

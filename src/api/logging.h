@@ -20,8 +20,8 @@ ZODEDADO_API void NQLogDebug(const char* format, ...) NQ_PRINTF_FORMAT(1, 2);
 // Debug lines are the frequent ones (every routed call writes some) and most hosts drop them: inside the
 // library they go to the host's logger as the constant format plus its arguments, so that only a logger
 // that keeps them pays for the formatting. The format is always a literal here.
-#define NQLogDebug(...)                                                        \
-    do {                                                                       \
+#define NQLogDebug(...)                                                                           \
+    do {                                                                                          \
         if (INQLogger* nq_debug_logger_ = NQGetLogger()) nq_debug_logger_->LogDebug(__VA_ARGS__); \
     } while (0)
 

@@ -120,8 +120,11 @@ int CRF_OECPlugin::Forward(const char* entry, Args... args) {
 int CRF_OECPlugin::EncryptData(void* h, const unsigned char* in, int inLen, unsigned char* out, int* outLen) {
     return Forward<OEC_Data_Fn>("OEC_Encrypt_Data", h, in, inLen, out, outLen);
 }
-int CRF_OECPlugin::EncryptBegin(void* h, void** ctx) { return Forward<OEC_Begin_Fn>("OEC_Encrypt_Begin", h, ctx); }
-int CRF_OECPlugin::EncryptUpdate(void* ctx, const unsigned char* in, int inLen, unsigned char* out, int* outLen) {
+int CRF_OECPlugin::EncryptBegin(void* h, void** ctx) {
+    return Forward<OEC_Begin_Fn>("OEC_Encrypt_Begin", h, ctx);
+}
+int CRF_OECPlugin::EncryptUpdate(void* ctx, const unsigned char* in, int inLen, unsigned char* out,
+                                 int* outLen) {
     return Forward<OEC_Update_Fn>("OEC_Encrypt_Update", ctx, in, inLen, out, outLen);
 }
 int CRF_OECPlugin::EncryptFinal(void* ctx, unsigned char* out, int* outLen) {
@@ -130,8 +133,11 @@ int CRF_OECPlugin::EncryptFinal(void* ctx, unsigned char* out, int* outLen) {
 int CRF_OECPlugin::DecryptData(void* h, const unsigned char* in, int inLen, unsigned char* out, int* outLen) {
     return Forward<OEC_Data_Fn>("OEC_Decrypt_Data", h, in, inLen, out, outLen);
 }
-int CRF_OECPlugin::DecryptBegin(void* h, void** ctx) { return Forward<OEC_Begin_Fn>("OEC_Decrypt_Begin", h, ctx); }
-int CRF_OECPlugin::DecryptUpdate(void* ctx, const unsigned char* in, int inLen, unsigned char* out, int* outLen) {
+int CRF_OECPlugin::DecryptBegin(void* h, void** ctx) {
+    return Forward<OEC_Begin_Fn>("OEC_Decrypt_Begin", h, ctx);
+}
+int CRF_OECPlugin::DecryptUpdate(void* ctx, const unsigned char* in, int inLen, unsigned char* out,
+                                 int* outLen) {
     return Forward<OEC_Update_Fn>("OEC_Decrypt_Update", ctx, in, inLen, out, outLen);
 }
 int CRF_OECPlugin::DecryptFinal(void* ctx, unsigned char* out, int* outLen) {
@@ -142,38 +148,52 @@ int CRF_OECPlugin::Crypto_Init(const char* p) { return Forward<OEC_Crypto_Init_F
 int CRF_OECPlugin::Crypto_Release() { return Forward<OEC_Crypto_Release_Fn>("OEC_Crypto_Release"); }
 int CRF_OECPlugin::Login(const char* u, const char* p) { return Forward<OEC_Login_Fn>("OEC_Login", u, p); }
 int CRF_OECPlugin::Logout() { return Forward<OEC_Void_Fn>("OEC_Logout"); }
-int CRF_OECPlugin::Encrypt_PutUserPwd(const char* p) { return Forward<OEC_PutText_Fn>("OEC_Encrypt_PutUserPwd", p); }
-int CRF_OECPlugin::Encrypt_PutOwnerPwd(const char* p) { return Forward<OEC_PutText_Fn>("OEC_Encrypt_PutOwnerPwd", p); }
+int CRF_OECPlugin::Encrypt_PutUserPwd(const char* p) {
+    return Forward<OEC_PutText_Fn>("OEC_Encrypt_PutUserPwd", p);
+}
+int CRF_OECPlugin::Encrypt_PutOwnerPwd(const char* p) {
+    return Forward<OEC_PutText_Fn>("OEC_Encrypt_PutOwnerPwd", p);
+}
 int CRF_OECPlugin::Encrypt_PutUserCert(const unsigned char* c, int n) {
     return Forward<OEC_PutBytes_Fn>("OEC_Encrypt_PutUserCert", c, n);
 }
 int CRF_OECPlugin::Encrypt_PutOwnerCert(const unsigned char* c, int n) {
     return Forward<OEC_PutBytes_Fn>("OEC_Encrypt_PutOwnerCert", c, n);
 }
-int CRF_OECPlugin::GetDecryptSeed(unsigned char* s, int* n) { return Forward<OEC_GetBytes_Fn>("OEC_GetDecryptSeed", s, n); }
+int CRF_OECPlugin::GetDecryptSeed(unsigned char* s, int* n) {
+    return Forward<OEC_GetBytes_Fn>("OEC_GetDecryptSeed", s, n);
+}
 int CRF_OECPlugin::SetDecryptSeed(const unsigned char* s, int n) {
     return Forward<OEC_PutBytes_Fn>("OEC_SetDecryptSeed", s, n);
 }
 int CRF_OECPlugin::IsOwner() { return Forward<OEC_Void_Fn>("OEC_IsOwner"); }
-int CRF_OECPlugin::GetErrMessage(char* t, int* n) { return Forward<OEC_GetText_Fn>("OEC_GetErrMessage", t, n); }
+int CRF_OECPlugin::GetErrMessage(char* t, int* n) {
+    return Forward<OEC_GetText_Fn>("OEC_GetErrMessage", t, n);
+}
 int CRF_OECPlugin::UpdateDecryptSeed(const unsigned char* s, int n) {
     return Forward<OEC_PutBytes_Fn>("OEC_UpdateDecryptSeed", s, n);
 }
-int CRF_OECPlugin::GetDecryptSeedInfo(char* t, int* n) { return Forward<OEC_GetText_Fn>("OEC_GetDecryptSeedInfo", t, n); }
+int CRF_OECPlugin::GetDecryptSeedInfo(char* t, int* n) {
+    return Forward<OEC_GetText_Fn>("OEC_GetDecryptSeedInfo", t, n);
+}
 int CRF_OECPlugin::SetDecryptSeedRandKey(const unsigned char* k, int n) {
     return Forward<OEC_PutBytes_Fn>("OEC_SetDecryptSeedRandKey", k, n);
 }
 int CRF_OECPlugin::Digest(int alg, const unsigned char* in, int inLen, unsigned char* out, int* outLen) {
     return Forward<OEC_Digest_Fn>("OEC_Digest", alg, in, inLen, out, outLen);
 }
-int CRF_OECPlugin::Digest_Init(int alg, void** h) { return Forward<OEC_Digest_Init_Fn>("OEC_Digest_Init", alg, h); }
+int CRF_OECPlugin::Digest_Init(int alg, void** h) {
+    return Forward<OEC_Digest_Init_Fn>("OEC_Digest_Init", alg, h);
+}
 int CRF_OECPlugin::Digest_Update(void* h, const unsigned char* in, int n) {
     return Forward<OEC_Digest_Update_Fn>("OEC_Digest_Update", h, in, n);
 }
 int CRF_OECPlugin::Digest_Final(void* h, unsigned char* out, int* n) {
     return Forward<OEC_Final_Fn>("OEC_Digest_Final", h, out, n);
 }
-int CRF_OECPlugin::InheritSeed(const unsigned char* s, int n) { return Forward<OEC_PutBytes_Fn>("OEC_InheritSeed", s, n); }
+int CRF_OECPlugin::InheritSeed(const unsigned char* s, int n) {
+    return Forward<OEC_PutBytes_Fn>("OEC_InheritSeed", s, n);
+}
 
 // ---- OECPluginManager
 

@@ -62,7 +62,8 @@ void NQApiPluginMgr::LoadAllPlugins(const NQSharedPtr<NQJson>& initParam, const 
         if (failure.empty() && !NQFailed(code) && plugin == nullptr) failure = "no plugin object returned";
         if (!failure.empty() || NQFailed(code)) {
             if (failure.empty())
-                NQLogWarn("Initialize plugin(%s) fail, errorcode(%u)", name.c_str(), static_cast<unsigned>(code));
+                NQLogWarn("Initialize plugin(%s) fail, errorcode(%u)", name.c_str(),
+                          static_cast<unsigned>(code));
             else
                 NQLogWarn("Initialize plugin(%s) fail, %s", name.c_str(), failure.c_str());
             item->SetBool("Status", false);
@@ -136,12 +137,15 @@ NQApiPluginMgr::PluginRecord* NQApiPluginMgr::LoadPlugin(const std::string& dir,
     if (!record->library->Load()) {
         record->errorMessage = record->library->ErrorMessage().str();
         NQLogWarn("Load dynamic library(%s) fail. %s", file.c_str(), record->errorMessage.c_str());
-    } else if (!(record->initFn = reinterpret_cast<NQInitPluginFn>(record->library->Resolve("NQInitPlugin")))) {
-        NQLogWarn("Dynamic library(%s) not export function(NQInitPlugin), so it's not a plugin", file.c_str());
+    } else if (!(record->initFn =
+                     reinterpret_cast<NQInitPluginFn>(record->library->Resolve("NQInitPlugin")))) {
+        NQLogWarn("Dynamic library(%s) not export function(NQInitPlugin), so it's not a plugin",
+                  file.c_str());
         record->errorMessage = record->library->ErrorMessage().str();
     } else if (!(record->uninitFn =
                      reinterpret_cast<NQUninitPluginFn>(record->library->Resolve("NQUninitPlugin")))) {
-        NQLogWarn("Dynamic library(%s) not export function(NQUninitPlugin), so it's not a plugin", file.c_str());
+        NQLogWarn("Dynamic library(%s) not export function(NQUninitPlugin), so it's not a plugin",
+                  file.c_str());
         record->errorMessage = record->library->ErrorMessage().str();
     } else {
         NQLogInfo("Load plugin(%s) success", baseName.c_str());
@@ -163,7 +167,8 @@ void NQApiPluginMgr::UnloadAllPlugins() {
             try {
                 record->uninitFn(record->plugin);
             } catch (...) {
-                NQLogError("Uninit plugin(%s) fail, %s", name.c_str(), NQExceptionText(std::current_exception()).c_str());
+                NQLogError("Uninit plugin(%s) fail, %s", name.c_str(),
+                           NQExceptionText(std::current_exception()).c_str());
             }
             record->plugin = nullptr;
         }

@@ -26,7 +26,8 @@ public:
 private:
     struct PluginRecord;
     void ScanPlugin(const std::string& dir, const NQSharedPtr<NQJson>& result);
-    PluginRecord* LoadPlugin(const std::string& dir, const std::string& baseName, const NQSharedPtr<NQJson>& plugins);
+    PluginRecord* LoadPlugin(const std::string& dir, const std::string& baseName,
+                             const NQSharedPtr<NQJson>& plugins);
 
     INQApi_Dev* api;
     std::map<std::string, PluginRecord*> records;

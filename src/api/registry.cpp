@@ -74,12 +74,13 @@ NQErrorCode NQApi_Impl::UnregisterInterface(INQApi_DevInterface* dev) {
     INQApi_DevInterface* current =
         NQIsValidInterfaceType(type) && NQIsValidDocType(doc) ? interfaceTable[type][doc] : nullptr;
     if (current == nullptr) {
-        NQLogWarn("Not found interface. interfaceType(%s) docType(%s).", NQInterfaceTypeName(type), NQDocTypeName(doc));
+        NQLogWarn("Not found interface. interfaceType(%s) docType(%s).", NQInterfaceTypeName(type),
+                  NQDocTypeName(doc));
         return NQ_WARN_NOT_REGISTERED;
     }
     if (current != dev) {
-        NQLogWarn("Record interface not same with param. interfaceType(%s) docType(%s).", NQInterfaceTypeName(type),
-                  NQDocTypeName(doc));
+        NQLogWarn("Record interface not same with param. interfaceType(%s) docType(%s).",
+                  NQInterfaceTypeName(type), NQDocTypeName(doc));
         return NQ_WARN_NOT_REGISTERED;
     }
     interfaceTable[type][doc] = nullptr;
@@ -139,8 +140,8 @@ INQApi_DevInterface* NQApi_Impl::GetX2YInterface(NQDocType x, NQDocType y) {
         NQLogError("Unknown %s(%d)", "yDocType", y);
         return nullptr;
     }
-    NQLogDebug("GetInterface, interfaceType(%s), xDocType(%s) yDocType(%s)", NQInterfaceTypeName(NQ_ITF_CONVERT),
-               NQDocTypeName(x), NQDocTypeName(y));
+    NQLogDebug("GetInterface, interfaceType(%s), xDocType(%s) yDocType(%s)",
+               NQInterfaceTypeName(NQ_ITF_CONVERT), NQDocTypeName(x), NQDocTypeName(y));
     auto it = converterMap.find(ConverterKey(x, y));
     if (it == converterMap.end()) {
         NQLogError("Not found interface. xDocType(%s) yDocType(%s).", NQDocTypeName(x), NQDocTypeName(y));

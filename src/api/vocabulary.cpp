@@ -10,8 +10,8 @@
 namespace {
 
 constexpr const char* kDocTypeNames[NQDOC_COUNT] = {
-    "Unknown", "ANY", "OFD", "PDF", "CEB", "CEBX", "HTML", "SEP",
-    "DOC", "PPT", "XLS", "S2", "PS", "IMAGE", "AFT", "OPG",
+    "Unknown", "ANY", "OFD", "PDF", "CEB", "CEBX",  "HTML", "SEP",
+    "DOC",     "PPT", "XLS", "S2",  "PS",  "IMAGE", "AFT",  "OPG",
 };
 
 constexpr const char* kInterfaceTypeNames[NQ_ITF_COUNT] = {
@@ -26,17 +26,17 @@ struct ExtEntry {
 // Exactly the forms listed: all capitals or all small letters, with the dot. "DOC" is reached through
 // .docx only and the S2 family exists in small letters only.
 constexpr ExtEntry kExtensions[] = {
-    {".OFD", NQDOC_OFD},    {".ofd", NQDOC_OFD},     {".PDF", NQDOC_PDF},    {".pdf", NQDOC_PDF},
-    {".PS", NQDOC_PS},      {".ps", NQDOC_PS},       {".DOCX", NQDOC_DOC},   {".docx", NQDOC_DOC},
-    {".CEB", NQDOC_CEB},    {".ceb", NQDOC_CEB},     {".CEBX", NQDOC_CEBX},  {".cebx", NQDOC_CEBX},
-    {".HTML", NQDOC_HTML},  {".html", NQDOC_HTML},   {".SEP", NQDOC_SEP},    {".sep", NQDOC_SEP},
-    {".BMP", NQDOC_IMAGE},  {".bmp", NQDOC_IMAGE},   {".JPEG", NQDOC_IMAGE}, {".jpeg", NQDOC_IMAGE},
-    {".JPE", NQDOC_IMAGE},  {".jpe", NQDOC_IMAGE},   {".JPG", NQDOC_IMAGE},  {".jpg", NQDOC_IMAGE},
-    {".JP2", NQDOC_IMAGE},  {".jp2", NQDOC_IMAGE},   {".PNG", NQDOC_IMAGE},  {".png", NQDOC_IMAGE},
-    {".TIFF", NQDOC_IMAGE}, {".tiff", NQDOC_IMAGE},  {".TIF", NQDOC_IMAGE},  {".tif", NQDOC_IMAGE},
-    {".GIF", NQDOC_IMAGE},  {".gif", NQDOC_IMAGE},   {".s2", NQDOC_S2},      {".s72", NQDOC_S2},
-    {".s92", NQDOC_S2},     {".s10", NQDOC_S2},      {".ps2", NQDOC_S2},     {".mps", NQDOC_S2},
-    {".nps", NQDOC_S2},     {".AFT", NQDOC_AFT},     {".aft", NQDOC_AFT},    {".OPG", NQDOC_OPG},
+    {".OFD", NQDOC_OFD},    {".ofd", NQDOC_OFD},    {".PDF", NQDOC_PDF},    {".pdf", NQDOC_PDF},
+    {".PS", NQDOC_PS},      {".ps", NQDOC_PS},      {".DOCX", NQDOC_DOC},   {".docx", NQDOC_DOC},
+    {".CEB", NQDOC_CEB},    {".ceb", NQDOC_CEB},    {".CEBX", NQDOC_CEBX},  {".cebx", NQDOC_CEBX},
+    {".HTML", NQDOC_HTML},  {".html", NQDOC_HTML},  {".SEP", NQDOC_SEP},    {".sep", NQDOC_SEP},
+    {".BMP", NQDOC_IMAGE},  {".bmp", NQDOC_IMAGE},  {".JPEG", NQDOC_IMAGE}, {".jpeg", NQDOC_IMAGE},
+    {".JPE", NQDOC_IMAGE},  {".jpe", NQDOC_IMAGE},  {".JPG", NQDOC_IMAGE},  {".jpg", NQDOC_IMAGE},
+    {".JP2", NQDOC_IMAGE},  {".jp2", NQDOC_IMAGE},  {".PNG", NQDOC_IMAGE},  {".png", NQDOC_IMAGE},
+    {".TIFF", NQDOC_IMAGE}, {".tiff", NQDOC_IMAGE}, {".TIF", NQDOC_IMAGE},  {".tif", NQDOC_IMAGE},
+    {".GIF", NQDOC_IMAGE},  {".gif", NQDOC_IMAGE},  {".s2", NQDOC_S2},      {".s72", NQDOC_S2},
+    {".s92", NQDOC_S2},     {".s10", NQDOC_S2},     {".ps2", NQDOC_S2},     {".mps", NQDOC_S2},
+    {".nps", NQDOC_S2},     {".AFT", NQDOC_AFT},    {".aft", NQDOC_AFT},    {".OPG", NQDOC_OPG},
     {".opg", NQDOC_OPG},
 };
 
@@ -124,7 +124,8 @@ const char* GetMethodName(unsigned char interfaceType, unsigned char method) {
 }
 
 const char* GetMethodName(unsigned int code) {
-    return GetMethodName(static_cast<unsigned char>((code >> 8) & 0xFF), static_cast<unsigned char>(code & 0xFF));
+    return GetMethodName(static_cast<unsigned char>((code >> 8) & 0xFF),
+                         static_cast<unsigned char>(code & 0xFF));
 }
 
 const char* NQDocTypeName(int32_t type) { return NQIsValidDocType(type) ? kDocTypeNames[type] : "Unknown"; }

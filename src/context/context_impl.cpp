@@ -139,7 +139,8 @@ bool NQApiContext_Impl::CheckParam(NQSharedPtr<NQJson>& param) {
         return true;
     }
     if (!param->IsObject()) {
-        SetErrorFormat(NQ_ERR_INVALID_PARAM, "Invalid jsonType(%s), expect a object", param->GetJsonTypeString());
+        SetErrorFormat(NQ_ERR_INVALID_PARAM, "Invalid jsonType(%s), expect a object",
+                       param->GetJsonTypeString());
         return false;
     }
     return true;
@@ -165,7 +166,7 @@ INQApiDom_Dev* NQApiContext_Impl::DomInterface(NQDocType type) {
 static IG_Document* FirstDocument(INQApiContext* ctx, IG_Package* package) {
     if (!package) return nullptr;
     IG_Document* document = NQGuardPluginCall<IG_Document*>(ctx, "IG_Package::LoadDocument", nullptr,
-                                                           [&] { return package->LoadDocument(0, -1); });
+                                                            [&] { return package->LoadDocument(0, -1); });
     if (!document) delete package;
     return document;
 }
@@ -209,8 +210,8 @@ IG_Document* NQApiContext_Impl::OpenFile(const NQWChar* path, NQSharedPtr<NQJson
     }
     INQApiDom_Dev* dev = DomInterface(type);
     if (!dev) return nullptr;
-    IG_Package* package = NQGuardPluginCall<IG_Package*>(this, "INQApiDom_Dev::OpenFromFile", nullptr,
-                                                         [&] { return dev->OpenFromFile(this, path, param); });
+    IG_Package* package = NQGuardPluginCall<IG_Package*>(
+        this, "INQApiDom_Dev::OpenFromFile", nullptr, [&] { return dev->OpenFromFile(this, path, param); });
     IG_Document* document = FirstDocument(this, package);
     if (!document) return nullptr;
     m_filePath = path;
@@ -220,8 +221,10 @@ IG_Document* NQApiContext_Impl::OpenFile(const NQWChar* path, NQSharedPtr<NQJson
 }
 
 void NQApiContext_Impl::ReleaseBuffer(uint8_t* data, int32_t freeFlag) {
-    if (freeFlag == 2) delete[] data;
-    else if (freeFlag == 1) free(data);
+    if (freeFlag == 2)
+        delete[] data;
+    else if (freeFlag == 1)
+        free(data);
 }
 
 IG_Document* NQApiContext_Impl::OpenFromBuffer(uint8_t* data, uint32_t size, int32_t freeFlag,
@@ -269,8 +272,9 @@ IG_Document* NQApiContext_Impl::OpenFromStream(ICA_StreamReader* reader, bool ta
     }
     INQApiDom_Dev* dev = DomInterface(type);
     if (!dev) return nullptr;
-    IG_Package* package = NQGuardPluginCall<IG_Package*>(this, "INQApiDom_Dev::OpenFromStream", nullptr,
-                                                         [&] { return dev->OpenFromStream(this, reader, param); });
+    IG_Package* package = NQGuardPluginCall<IG_Package*>(this, "INQApiDom_Dev::OpenFromStream", nullptr, [&] {
+        return dev->OpenFromStream(this, reader, param);
+    });
     IG_Document* document = FirstDocument(this, package);
     if (!document) return nullptr;
     m_document = document;
@@ -287,7 +291,8 @@ bool NQApiContext_Impl::Close() {
         return true;
     }
     INQApiDom_Dev* dev = m_devInterface;
-    if (!NQGuardPluginCall(this, "INQApiDom_Dev::Close", false, [&] { return dev->Close(this); })) return false;
+    if (!NQGuardPluginCall(this, "INQApiDom_Dev::Close", false, [&] { return dev->Close(this); }))
+        return false;
     ReleaseDocument();
     return true;
 }
@@ -352,13 +357,15 @@ bool NQApiContext_Impl::Save(NQSharedPtr<NQJson> param) {
 
 bool NQApiContext_Impl::SaveAs(const NQWChar* path, NQSharedPtr<NQJson> param) {
     return BeginSave("NQApiContext_Impl::SaveAs") && CheckSavePath(path) &&
-           ForwardSave(NQ_DOM_SAVEAS, "SaveAs", [&](INQApiDom_Dev* dev) { return dev->SaveAs(this, path, param); });
+           ForwardSave(NQ_DOM_SAVEAS, "SaveAs",
+                       [&](INQApiDom_Dev* dev) { return dev->SaveAs(this, path, param); });
 }
 
 bool NQApiContext_Impl::SaveAs(const char* path, NQSharedPtr<NQJson> param) {
     CCA_WString wide;
     return BeginSave("NQApiContext_Impl::SaveAs") && CheckSavePath(path, wide) &&
-           ForwardSave(NQ_DOM_SAVEAS, "SaveAs", [&](INQApiDom_Dev* dev) { return dev->SaveAs(this, wide, param); });
+           ForwardSave(NQ_DOM_SAVEAS, "SaveAs",
+                       [&](INQApiDom_Dev* dev) { return dev->SaveAs(this, wide, param); });
 }
 
 bool NQApiContext_Impl::SaveToFile(const NQWChar* path, NQSharedPtr<NQJson> param) {
@@ -387,7 +394,7 @@ bool NQApiContext_Impl::SaveToStream(ICA_StreamWriter* writer, NQSharedPtr<NQJso
 IG_Document* NQApiContext_Impl::CreateFrom(IG_Package* package, INQApiDom_Dev* dev, const NQWChar* path) {
     if (!package) return nullptr;
     IG_Document* document = NQGuardPluginCall<IG_Document*>(this, "IG_Package::AddDocument", nullptr,
-                                                           [&] { return package->AddDocument(0, 1); });
+                                                            [&] { return package->AddDocument(0, 1); });
     if (!document) {
         delete package;
         return nullptr;
@@ -407,8 +414,9 @@ IG_Document* NQApiContext_Impl::CreateDocument(ICA_StreamWriter* writer, NQShare
     }
     INQApiDom_Dev* dev = DomInterface(NQDOC_OFD);
     if (!dev) return nullptr;
-    IG_Package* package = NQGuardPluginCall<IG_Package*>(this, "INQApiDom_Dev::CreateDocument", nullptr,
-                                                         [&] { return dev->CreateDocument(this, writer, param); });
+    IG_Package* package = NQGuardPluginCall<IG_Package*>(this, "INQApiDom_Dev::CreateDocument", nullptr, [&] {
+        return dev->CreateDocument(this, writer, param);
+    });
     return CreateFrom(package, dev, nullptr);
 }
 
@@ -417,8 +425,9 @@ IG_Document* NQApiContext_Impl::CreateDocument(const NQWChar* path, NQSharedPtr<
     if (RefuseWhenOpen() || !CheckParam(param) || !CheckSavePath(path)) return nullptr;
     INQApiDom_Dev* dev = DomInterface(NQDOC_OFD);
     if (!dev) return nullptr;
-    IG_Package* package = NQGuardPluginCall<IG_Package*>(this, "INQApiDom_Dev::CreateDocument", nullptr,
-                                                         [&] { return dev->CreateDocument(this, path, param); });
+    IG_Package* package = NQGuardPluginCall<IG_Package*>(this, "INQApiDom_Dev::CreateDocument", nullptr, [&] {
+        return dev->CreateDocument(this, path, param);
+    });
     return CreateFrom(package, dev, path);
 }
 
@@ -445,8 +454,9 @@ IG_Document* NQApiContext_Impl::ExtractDocument(IG_Document* source, NQSharedPtr
     }
     INQApiDom_Dev* dev = DomInterface(NQDOC_OFD);
     if (!dev) return nullptr;
-    IG_Document* document = NQGuardPluginCall<IG_Document*>(
-        this, "INQApiDom_Dev::ExtractDocument", nullptr, [&] { return dev->ExtractDocument(this, source, param); });
+    IG_Document* document =
+        NQGuardPluginCall<IG_Document*>(this, "INQApiDom_Dev::ExtractDocument", nullptr,
+                                        [&] { return dev->ExtractDocument(this, source, param); });
     if (document) {
         m_document = document;
         m_devInterface = dev;

@@ -38,8 +38,10 @@ public:
     intptr_t GetUserData() override { return m_userData; }
     IG_Document* OpenFromFile(const NQWChar* path, NQSharedPtr<NQJson> param) override;
     IG_Document* OpenFromFile(const char* path, NQSharedPtr<NQJson> param) override;
-    IG_Document* OpenFromBuffer(uint8_t* data, uint32_t size, int32_t freeFlag, NQSharedPtr<NQJson> param) override;
-    IG_Document* OpenFromStream(ICA_StreamReader* reader, bool takeOwnership, NQSharedPtr<NQJson> param) override;
+    IG_Document* OpenFromBuffer(uint8_t* data, uint32_t size, int32_t freeFlag,
+                                NQSharedPtr<NQJson> param) override;
+    IG_Document* OpenFromStream(ICA_StreamReader* reader, bool takeOwnership,
+                                NQSharedPtr<NQJson> param) override;
     bool Close() override;
     bool Save(NQSharedPtr<NQJson> param) override;
     bool SaveAs(const NQWChar* path, NQSharedPtr<NQJson> param) override;

@@ -28,9 +28,12 @@ public:
     bool CheckSupportMethod(NQDocType docType, uint8_t method) override;
     IG_Document* OpenFromFile(INQApiContext* ctx, const NQWChar* path, NQSharedPtr<NQJson> param) override;
     IG_Document* OpenFromFile(INQApiContext* ctx, const char* path, NQSharedPtr<NQJson> param) override;
-    IG_Document* OpenFromBuffer(INQApiContext* ctx, uint8_t* data, uint32_t size, int32_t freeFlag, NQSharedPtr<NQJson> param) override;
-    IG_Document* OpenFromStream(INQApiContext* ctx, ICA_StreamReader* reader, bool takeOwnership, NQSharedPtr<NQJson> param) override;
-    IG_Document* CreateDocument(INQApiContext* ctx, ICA_StreamWriter* writer, NQSharedPtr<NQJson> param) override;
+    IG_Document* OpenFromBuffer(INQApiContext* ctx, uint8_t* data, uint32_t size, int32_t freeFlag,
+                                NQSharedPtr<NQJson> param) override;
+    IG_Document* OpenFromStream(INQApiContext* ctx, ICA_StreamReader* reader, bool takeOwnership,
+                                NQSharedPtr<NQJson> param) override;
+    IG_Document* CreateDocument(INQApiContext* ctx, ICA_StreamWriter* writer,
+                                NQSharedPtr<NQJson> param) override;
     IG_Document* CreateDocument(INQApiContext* ctx, const NQWChar* path, NQSharedPtr<NQJson> param) override;
     IG_Document* CreateDocument(INQApiContext* ctx, const char* path, NQSharedPtr<NQJson> param) override;
     IG_Document* ExtractDocument(INQApiContext* ctx, IG_Document* source, NQSharedPtr<NQJson> param) override;
@@ -42,11 +45,13 @@ public:
     bool SaveToFile(INQApiContext* ctx, const char* path, NQSharedPtr<NQJson> param) override;
     bool SaveToStream(INQApiContext* ctx, ICA_StreamWriter* writer, NQSharedPtr<NQJson> param) override;
     NQSharedPtr<NQJson> GetMetadata(INQApiContext* ctx, NQSharedPtr<NQJson> param) override;
-    NQSharedPtr<NQJson> GetPageInfo(INQApiContext* ctx, int32_t pageIndex, NQSharedPtr<NQJson> param) override;
+    NQSharedPtr<NQJson> GetPageInfo(INQApiContext* ctx, int32_t pageIndex,
+                                    NQSharedPtr<NQJson> param) override;
     NQSharedPtr<NQJson> OCRDocToJson(INQApiContext* ctx, NQSharedPtr<NQJson> param) override;
     CCA_String OCRDocToString(INQApiContext* ctx, NQSharedPtr<NQJson> param) override;
     IG_TextPage* OCRPageToTextpage(INQApiContext* ctx, int32_t pageIndex, NQSharedPtr<NQJson> param) override;
-    NQSharedPtr<NQJson> OCRPageToJson(INQApiContext* ctx, int32_t pageIndex, NQSharedPtr<NQJson> param) override;
+    NQSharedPtr<NQJson> OCRPageToJson(INQApiContext* ctx, int32_t pageIndex,
+                                      NQSharedPtr<NQJson> param) override;
     CCA_String OCRPageToString(INQApiContext* ctx, int32_t pageIndex, NQSharedPtr<NQJson> param) override;
     bool ConvertToSearchableDoc(INQApiContext* ctx, NQSharedPtr<NQJson> param) override;
 };
@@ -57,10 +62,16 @@ public:
     ~NQApiRender_Proxy() = default;
 
     bool CheckSupportMethod(NQDocType docType, uint8_t method) override;
-    bool RenderPage(INQApiContext* ctx, IG_Page* page, CCA_Dib* dib, const CCA_GRect& pageArea, uint32_t flags, const CCA_GRect& dibArea, int32_t rotate, NQSharedPtr<NQJson> param) override;
-    bool RenderPage(INQApiContext* ctx, IG_Page* page, uint32_t flags, void* device, const CCA_GRect& deviceArea, NQSharedPtr<NQJson> param) override;
-    bool RenderPage(INQApiContext* ctx, int32_t pageIndex, CCA_Dib* dib, const CCA_GRect& pageArea, uint32_t flags, const CCA_GRect& dibArea, int32_t rotate, NQSharedPtr<NQJson> param) override;
-    bool RenderPage(INQApiContext* ctx, int32_t pageIndex, uint32_t flags, void* device, const CCA_GRect& deviceArea, NQSharedPtr<NQJson> param) override;
+    bool RenderPage(INQApiContext* ctx, IG_Page* page, CCA_Dib* dib, const CCA_GRect& pageArea,
+                    uint32_t flags, const CCA_GRect& dibArea, int32_t rotate,
+                    NQSharedPtr<NQJson> param) override;
+    bool RenderPage(INQApiContext* ctx, IG_Page* page, uint32_t flags, void* device,
+                    const CCA_GRect& deviceArea, NQSharedPtr<NQJson> param) override;
+    bool RenderPage(INQApiContext* ctx, int32_t pageIndex, CCA_Dib* dib, const CCA_GRect& pageArea,
+                    uint32_t flags, const CCA_GRect& dibArea, int32_t rotate,
+                    NQSharedPtr<NQJson> param) override;
+    bool RenderPage(INQApiContext* ctx, int32_t pageIndex, uint32_t flags, void* device,
+                    const CCA_GRect& deviceArea, NQSharedPtr<NQJson> param) override;
 
 private:
     // Entry, document and plugin lookup; the device forms accept RENDER_TO_DEVICE or RENDER_TO_DIB.
@@ -68,7 +79,8 @@ private:
     template <class F>
     bool RenderGivenPage(INQApiContext* ctx, IG_Page* page, uint32_t flags, bool device, F&& call) const;
     template <class F>
-    bool RenderIndexedPage(INQApiContext* ctx, int32_t pageIndex, uint32_t flags, bool device, F&& call) const;
+    bool RenderIndexedPage(INQApiContext* ctx, int32_t pageIndex, uint32_t flags, bool device,
+                           F&& call) const;
 };
 
 class NQApiAnnot_Proxy final : public INQApiAnnot, public NQApiInterface_Proxy {
@@ -78,12 +90,14 @@ public:
 
     bool CheckSupportMethod(NQDocType docType, uint8_t method) override;
     bool UpdateAnnotAppearance(INQApiContext* ctx, IG_Annot* annot, NQSharedPtr<NQJson> param) override;
-    bool QueryAnnots(INQApiContext* ctx, NQSharedPtr<NQJson> param, NQSharedPtr<NQJson>& annots, int32_t& count) override;
+    bool QueryAnnots(INQApiContext* ctx, NQSharedPtr<NQJson> param, NQSharedPtr<NQJson>& annots,
+                     int32_t& count) override;
     bool RemoveAnnots(INQApiContext* ctx, NQSharedPtr<NQJson> param) override;
     bool AddTextWatermark(INQApiContext* ctx, const char* text, NQSharedPtr<NQJson> param) override;
     bool AddPathWatermark(INQApiContext* ctx, const char* pathData, NQSharedPtr<NQJson> param) override;
     bool AddImageWatermark(INQApiContext* ctx, const CCA_Dib* image, NQSharedPtr<NQJson> param) override;
-    bool AddImageWatermark(INQApiContext* ctx, ICA_StreamReader* imageStream, NQSharedPtr<NQJson> param) override;
+    bool AddImageWatermark(INQApiContext* ctx, ICA_StreamReader* imageStream,
+                           NQSharedPtr<NQJson> param) override;
     bool AddImageWatermark(INQApiContext* ctx, const NQWChar* imagePath, NQSharedPtr<NQJson> param) override;
     bool AddImageWatermark(INQApiContext* ctx, const char* imagePath, NQSharedPtr<NQJson> param) override;
     bool RemoveWatermark(INQApiContext* ctx, NQSharedPtr<NQJson> param) override;
@@ -102,16 +116,22 @@ public:
     int32_t GetSignCount(INQApiContext* ctx, NQSharedPtr<NQJson> param) override;
     bool Verify(INQApiContext* ctx, NQSharedPtr<NQJson>& result, NQSharedPtr<NQJson> param) override;
     bool DecryptSeal(INQApiContext* ctx, NQSharedPtr<NQJson> param) override;
-    bool GetSignInfo(INQApiContext* ctx, CCA_ObjArrayTemplate<NQSignInfo>& infos, NQSharedPtr<NQJson> param) override;
-    bool SignInfosByPoint(INQApiContext* ctx, int32_t pageIndex, const CCA_GPoint& point, CCA_ObjArrayTemplate<NQSignInfo>& infos, NQSharedPtr<NQJson> param) override;
-    bool ProcessSign(INQApiContext* ctx, ICA_StreamReader* input, ICA_StreamWriter* output, NQSharedPtr<NQJson> param) override;
-    bool ProcessRawSign(INQApiContext* ctx, ICA_StreamReader* input, ICA_StreamWriter* output, NQSharedPtr<NQJson> param) override;
-    bool ProcessAddTimeStamp(INQApiContext* ctx, ICA_StreamReader* input, ICA_StreamWriter* output, NQSharedPtr<NQJson> param) override;
+    bool GetSignInfo(INQApiContext* ctx, CCA_ObjArrayTemplate<NQSignInfo>& infos,
+                     NQSharedPtr<NQJson> param) override;
+    bool SignInfosByPoint(INQApiContext* ctx, int32_t pageIndex, const CCA_GPoint& point,
+                          CCA_ObjArrayTemplate<NQSignInfo>& infos, NQSharedPtr<NQJson> param) override;
+    bool ProcessSign(INQApiContext* ctx, ICA_StreamReader* input, ICA_StreamWriter* output,
+                     NQSharedPtr<NQJson> param) override;
+    bool ProcessRawSign(INQApiContext* ctx, ICA_StreamReader* input, ICA_StreamWriter* output,
+                        NQSharedPtr<NQJson> param) override;
+    bool ProcessAddTimeStamp(INQApiContext* ctx, ICA_StreamReader* input, ICA_StreamWriter* output,
+                             NQSharedPtr<NQJson> param) override;
     bool Sign(INQApiContext* ctx, NQSharedPtr<NQJson> param) override;
     bool RawSign(INQApiContext* ctx, NQSharedPtr<NQJson> param) override;
     bool AddTimeStamp(INQApiContext* ctx, NQSharedPtr<NQJson> param) override;
     bool ApplySign(INQApiContext* ctx, NQSharedPtr<NQJson> param) override;
-    bool RemoveSignatures(INQApiContext* ctx, const CCA_ArrayTemplate<int32_t>& signIndices, NQSharedPtr<NQJson> param) override;
+    bool RemoveSignatures(INQApiContext* ctx, const CCA_ArrayTemplate<int32_t>& signIndices,
+                          NQSharedPtr<NQJson> param) override;
     bool RemoveSignatureByID(INQApiContext* ctx, const char* signatureID, NQSharedPtr<NQJson> param) override;
     bool CanEdit(INQApiContext* ctx, NQSharedPtr<NQJson> param) override;
     bool CanSign(INQApiContext* ctx, NQSharedPtr<NQJson> param) override;
@@ -130,11 +150,14 @@ public:
     bool Convert(INQApiContext* ctx, IG_Document* x, const NQWChar* y, NQSharedPtr<NQJson> param) override;
     bool Convert(INQApiContext* ctx, const char* x, IG_Document* y, NQSharedPtr<NQJson> param) override;
     bool Convert(INQApiContext* ctx, const NQWChar* x, IG_Document* y, NQSharedPtr<NQJson> param) override;
-    bool Convert(INQApiContext* ctx, ICA_StreamReader* x, ICA_StreamWriter* y, NQSharedPtr<NQJson> param) override;
+    bool Convert(INQApiContext* ctx, ICA_StreamReader* x, ICA_StreamWriter* y,
+                 NQSharedPtr<NQJson> param) override;
     bool Convert(INQApiContext* ctx, ICA_StreamReader* x, const char* y, NQSharedPtr<NQJson> param) override;
-    bool Convert(INQApiContext* ctx, ICA_StreamReader* x, const NQWChar* y, NQSharedPtr<NQJson> param) override;
+    bool Convert(INQApiContext* ctx, ICA_StreamReader* x, const NQWChar* y,
+                 NQSharedPtr<NQJson> param) override;
     bool Convert(INQApiContext* ctx, const char* x, ICA_StreamWriter* y, NQSharedPtr<NQJson> param) override;
-    bool Convert(INQApiContext* ctx, const NQWChar* x, ICA_StreamWriter* y, NQSharedPtr<NQJson> param) override;
+    bool Convert(INQApiContext* ctx, const NQWChar* x, ICA_StreamWriter* y,
+                 NQSharedPtr<NQJson> param) override;
     bool Convert(INQApiContext* ctx, const char* x, const char* y, NQSharedPtr<NQJson> param) override;
     bool Convert(INQApiContext* ctx, const NQWChar* x, const NQWChar* y, NQSharedPtr<NQJson> param) override;
 
@@ -159,13 +182,18 @@ public:
     bool GetInvoiceData(INQApiContext* ctx, G_InvoiceInfoData& data) override;
     CCA_String InvoiceDataToXml(INQApiContext* ctx, const G_InvoiceInfoData& data) override;
     CCA_String InvoiceDataToXml(INQApiContext* ctx) override;
-    intptr_t InvoiceData2Xlsx_Init(INQApiContext* ctx, const NQWChar* xlsxPath, NQSharedPtr<NQJson> columns) override;
-    bool InvoiceData2Xlsx_AddData(INQApiContext* ctx, intptr_t handle, const G_InvoiceInfoData& data) override;
+    intptr_t InvoiceData2Xlsx_Init(INQApiContext* ctx, const NQWChar* xlsxPath,
+                                   NQSharedPtr<NQJson> columns) override;
+    bool InvoiceData2Xlsx_AddData(INQApiContext* ctx, intptr_t handle,
+                                  const G_InvoiceInfoData& data) override;
     bool InvoiceData2Xlsx_AddData(INQApiContext* ctx, intptr_t handle, NQSharedPtr<NQJson> param) override;
-    bool InvoiceData2Xlsx_AddData(INQApiContext* ctx, intptr_t handle, const G_InvoiceInfoData& data, NQSharedPtr<NQJson> param) override;
+    bool InvoiceData2Xlsx_AddData(INQApiContext* ctx, intptr_t handle, const G_InvoiceInfoData& data,
+                                  NQSharedPtr<NQJson> param) override;
     bool InvoiceData2Xlsx_Done(INQApiContext* ctx, intptr_t handle) override;
-    intptr_t MergeInvoices(INQApiContext* ctx, const CCA_ArrayTemplate<CCA_WString>& sourcePaths, const NQWChar* outputPath, NQSharedPtr<NQJson> param) override;
-    NQSharedPtr<NQJson> InvoiceDataToJson(INQApiContext* ctx, const G_InvoiceInfoData& data, NQSharedPtr<NQJson> param) override;
+    intptr_t MergeInvoices(INQApiContext* ctx, const CCA_ArrayTemplate<CCA_WString>& sourcePaths,
+                           const NQWChar* outputPath, NQSharedPtr<NQJson> param) override;
+    NQSharedPtr<NQJson> InvoiceDataToJson(INQApiContext* ctx, const G_InvoiceInfoData& data,
+                                          NQSharedPtr<NQJson> param) override;
     int32_t CheckInvoice(INQApiContext* ctx, const G_InvoiceInfoData& data) override;
 };
 
@@ -175,7 +203,8 @@ public:
     ~NQApiForm_Proxy() = default;
 
     bool CheckSupportMethod(NQDocType docType, uint8_t method) override;
-    bool FillForm(INQApiContext* ctx, const NQWChar* templatePath, const NQWChar* outputPath, NQSharedPtr<NQJson> param) override;
+    bool FillForm(INQApiContext* ctx, const NQWChar* templatePath, const NQWChar* outputPath,
+                  NQSharedPtr<NQJson> param) override;
     intptr_t FillForm(INQApiContext* ctx, NQSharedPtr<NQJson> param) override;
     NQSharedPtr<NQJson> GetFields(INQApiContext* ctx, NQSharedPtr<NQJson> param) override;
 };
@@ -187,18 +216,25 @@ public:
 
     bool CheckSupportMethod(NQDocType docType, uint8_t method) override;
     IG_TextPage* ImageToTextpage(INQApiContext* ctx, CCA_Dib* dib, NQSharedPtr<NQJson> param) override;
-    IG_TextPage* ImageToTextpage(INQApiContext* ctx, uint8_t* data, uint32_t size, NQSharedPtr<NQJson> param) override;
-    IG_TextPage* ImageToTextpage(INQApiContext* ctx, ICA_StreamReader* reader, NQSharedPtr<NQJson> param) override;
+    IG_TextPage* ImageToTextpage(INQApiContext* ctx, uint8_t* data, uint32_t size,
+                                 NQSharedPtr<NQJson> param) override;
+    IG_TextPage* ImageToTextpage(INQApiContext* ctx, ICA_StreamReader* reader,
+                                 NQSharedPtr<NQJson> param) override;
     IG_TextPage* ImageToTextpage(INQApiContext* ctx, const NQWChar* path, NQSharedPtr<NQJson> param) override;
     IG_TextPage* ImageToTextpage(INQApiContext* ctx, const char* path, NQSharedPtr<NQJson> param) override;
     NQSharedPtr<NQJson> ImageToJson(INQApiContext* ctx, CCA_Dib* dib, NQSharedPtr<NQJson> param) override;
-    NQSharedPtr<NQJson> ImageToJson(INQApiContext* ctx, uint8_t* data, uint32_t size, NQSharedPtr<NQJson> param) override;
-    NQSharedPtr<NQJson> ImageToJson(INQApiContext* ctx, ICA_StreamReader* reader, NQSharedPtr<NQJson> param) override;
-    NQSharedPtr<NQJson> ImageToJson(INQApiContext* ctx, const NQWChar* path, NQSharedPtr<NQJson> param) override;
+    NQSharedPtr<NQJson> ImageToJson(INQApiContext* ctx, uint8_t* data, uint32_t size,
+                                    NQSharedPtr<NQJson> param) override;
+    NQSharedPtr<NQJson> ImageToJson(INQApiContext* ctx, ICA_StreamReader* reader,
+                                    NQSharedPtr<NQJson> param) override;
+    NQSharedPtr<NQJson> ImageToJson(INQApiContext* ctx, const NQWChar* path,
+                                    NQSharedPtr<NQJson> param) override;
     NQSharedPtr<NQJson> ImageToJson(INQApiContext* ctx, const char* path, NQSharedPtr<NQJson> param) override;
     CCA_String ImageToString(INQApiContext* ctx, CCA_Dib* dib, NQSharedPtr<NQJson> param) override;
-    CCA_String ImageToString(INQApiContext* ctx, uint8_t* data, uint32_t size, NQSharedPtr<NQJson> param) override;
-    CCA_String ImageToString(INQApiContext* ctx, ICA_StreamReader* reader, NQSharedPtr<NQJson> param) override;
+    CCA_String ImageToString(INQApiContext* ctx, uint8_t* data, uint32_t size,
+                             NQSharedPtr<NQJson> param) override;
+    CCA_String ImageToString(INQApiContext* ctx, ICA_StreamReader* reader,
+                             NQSharedPtr<NQJson> param) override;
     CCA_String ImageToString(INQApiContext* ctx, const NQWChar* path, NQSharedPtr<NQJson> param) override;
     CCA_String ImageToString(INQApiContext* ctx, const char* path, NQSharedPtr<NQJson> param) override;
 
@@ -227,38 +263,67 @@ public:
     ~NQApiOES_Proxy() = default;
 
     bool CheckSupportMethod(NQDocType docType, uint8_t method) override;
-    intptr_t GetOESPlugins(INQApiContext* ctx, NQSharedPtr<NQJson>& plugins, NQSharedPtr<NQJson> param) override;
+    intptr_t GetOESPlugins(INQApiContext* ctx, NQSharedPtr<NQJson>& plugins,
+                           NQSharedPtr<NQJson> param) override;
     intptr_t GetOESPlugin(INQApiContext* ctx, const char* name) override;
     intptr_t OpenOESSession(INQApiContext* ctx, intptr_t plugin) override;
     bool CloseOESSession(INQApiContext* ctx, intptr_t session) override;
-    bool GetSealList(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request, NQSharedPtr<NQJson>& response) override;
-    bool GetUserSealList(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request, NQSharedPtr<NQJson>& response) override;
-    bool GetSeal(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request, NQSharedPtr<NQJson>& response) override;
-    bool GetSealImage(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request, NQSharedPtr<NQJson>& response) override;
-    bool GetSealInfo(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request, NQSharedPtr<NQJson>& response) override;
-    bool Sign(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request, NQSharedPtr<NQJson>& response) override;
-    bool Verify(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request, NQSharedPtr<NQJson>& response) override;
-    bool VerifySignatureInFile(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request, NQSharedPtr<NQJson>& response) override;
-    bool GetSignDateTime(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request, NQSharedPtr<NQJson>& response) override;
-    bool GetSignMethod(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request, NQSharedPtr<NQJson>& response) override;
-    bool GetDigestMethod(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request, NQSharedPtr<NQJson>& response) override;
-    bool Digest(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request, NQSharedPtr<NQJson>& response) override;
-    bool PrintCheck(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request, NQSharedPtr<NQJson>& response) override;
-    bool RegisterDoc(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request, NQSharedPtr<NQJson>& response) override;
-    bool OES_SetOesEnv(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request, NQSharedPtr<NQJson>& response) override;
-    bool OES_CancelSeal(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request, NQSharedPtr<NQJson>& response) override;
-    bool OES_ProtectSign(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request, NQSharedPtr<NQJson>& response) override;
-    bool IsExistOES_ProtectSign(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request, NQSharedPtr<NQJson>& response) override;
-    bool GetSignInfo(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request, NQSharedPtr<NQJson>& response) override;
-    bool GetProtocolVersion(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request, NQSharedPtr<NQJson>& response) override;
-    bool GetCertList(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request, NQSharedPtr<NQJson>& response) override;
-    bool GetCert(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request, NQSharedPtr<NQJson>& response) override;
-    bool GetRawSignInfo(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request, NQSharedPtr<NQJson>& response) override;
-    bool RawSign(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request, NQSharedPtr<NQJson>& response) override;
-    bool GetTimeStamp(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request, NQSharedPtr<NQJson>& response) override;
-    bool GetTimeStampInfo(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request, NQSharedPtr<NQJson>& response) override;
-    bool VerifyTimeStamp(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request, NQSharedPtr<NQJson>& response) override;
-    bool GetESLSealImage(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request, NQSharedPtr<NQJson>& response) override;
+    bool GetSealList(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request,
+                     NQSharedPtr<NQJson>& response) override;
+    bool GetUserSealList(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request,
+                         NQSharedPtr<NQJson>& response) override;
+    bool GetSeal(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request,
+                 NQSharedPtr<NQJson>& response) override;
+    bool GetSealImage(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request,
+                      NQSharedPtr<NQJson>& response) override;
+    bool GetSealInfo(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request,
+                     NQSharedPtr<NQJson>& response) override;
+    bool Sign(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request,
+              NQSharedPtr<NQJson>& response) override;
+    bool Verify(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request,
+                NQSharedPtr<NQJson>& response) override;
+    bool VerifySignatureInFile(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request,
+                               NQSharedPtr<NQJson>& response) override;
+    bool GetSignDateTime(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request,
+                         NQSharedPtr<NQJson>& response) override;
+    bool GetSignMethod(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request,
+                       NQSharedPtr<NQJson>& response) override;
+    bool GetDigestMethod(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request,
+                         NQSharedPtr<NQJson>& response) override;
+    bool Digest(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request,
+                NQSharedPtr<NQJson>& response) override;
+    bool PrintCheck(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request,
+                    NQSharedPtr<NQJson>& response) override;
+    bool RegisterDoc(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request,
+                     NQSharedPtr<NQJson>& response) override;
+    bool OES_SetOesEnv(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request,
+                       NQSharedPtr<NQJson>& response) override;
+    bool OES_CancelSeal(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request,
+                        NQSharedPtr<NQJson>& response) override;
+    bool OES_ProtectSign(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request,
+                         NQSharedPtr<NQJson>& response) override;
+    bool IsExistOES_ProtectSign(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request,
+                                NQSharedPtr<NQJson>& response) override;
+    bool GetSignInfo(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request,
+                     NQSharedPtr<NQJson>& response) override;
+    bool GetProtocolVersion(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request,
+                            NQSharedPtr<NQJson>& response) override;
+    bool GetCertList(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request,
+                     NQSharedPtr<NQJson>& response) override;
+    bool GetCert(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request,
+                 NQSharedPtr<NQJson>& response) override;
+    bool GetRawSignInfo(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request,
+                        NQSharedPtr<NQJson>& response) override;
+    bool RawSign(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request,
+                 NQSharedPtr<NQJson>& response) override;
+    bool GetTimeStamp(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request,
+                      NQSharedPtr<NQJson>& response) override;
+    bool GetTimeStampInfo(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request,
+                          NQSharedPtr<NQJson>& response) override;
+    bool VerifyTimeStamp(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request,
+                         NQSharedPtr<NQJson>& response) override;
+    bool GetESLSealImage(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request,
+                         NQSharedPtr<NQJson>& response) override;
     bool IsNeedLogout(INQApiContext* ctx, intptr_t session) override;
     int32_t GetOESType(INQApiContext* ctx, intptr_t plugin) override;
     bool SetHandler(INQApiContext* ctx, intptr_t handler) override;
@@ -269,8 +334,10 @@ public:
     CCA_String GetWebsite(INQApiContext* ctx, intptr_t plugin) override;
     CCA_String GetDllPath(INQApiContext* ctx, intptr_t plugin) override;
     CCA_String GetExtend(INQApiContext* ctx, intptr_t plugin) override;
-    bool GetSealImage2(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request, NQSharedPtr<NQJson>& response) override;
-    bool GetSignImage(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request, NQSharedPtr<NQJson>& response) override;
+    bool GetSealImage2(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request,
+                       NQSharedPtr<NQJson>& response) override;
+    bool GetSignImage(INQApiContext* ctx, intptr_t session, NQSharedPtr<NQJson> request,
+                      NQSharedPtr<NQJson>& response) override;
     bool SetOESCallback(INQApiContext* ctx, intptr_t callback, intptr_t userData) override;
 
 private:

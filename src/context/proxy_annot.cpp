@@ -5,14 +5,16 @@ bool NQApiAnnot_Proxy::CheckSupportMethod(NQDocType docType, uint8_t method) {
 }
 
 bool NQApiAnnot_Proxy::UpdateAnnotAppearance(INQApiContext* ctx, IG_Annot* annot, NQSharedPtr<NQJson> param) {
-    return Forward<INQApiAnnot_Dev>(ctx, "NQApiAnnot_Proxy::UpdateAnnotAppearance", NQ_ANNOT_UPDATEAPPEARANCE, false,
-                                    [&](INQApiAnnot_Dev* dev) { return dev->UpdateAnnotAppearance(ctx, annot, param); });
+    return Forward<INQApiAnnot_Dev>(
+        ctx, "NQApiAnnot_Proxy::UpdateAnnotAppearance", NQ_ANNOT_UPDATEAPPEARANCE, false,
+        [&](INQApiAnnot_Dev* dev) { return dev->UpdateAnnotAppearance(ctx, annot, param); });
 }
 
 bool NQApiAnnot_Proxy::QueryAnnots(INQApiContext* ctx, NQSharedPtr<NQJson> param, NQSharedPtr<NQJson>& annots,
                                    int32_t& count) {
-    return Forward<INQApiAnnot_Dev>(ctx, "NQApiAnnot_Proxy::QueryAnnots", NQ_ANNOT_QUERYANNOTS, false,
-                                    [&](INQApiAnnot_Dev* dev) { return dev->QueryAnnots(ctx, param, annots, count); });
+    return Forward<INQApiAnnot_Dev>(
+        ctx, "NQApiAnnot_Proxy::QueryAnnots", NQ_ANNOT_QUERYANNOTS, false,
+        [&](INQApiAnnot_Dev* dev) { return dev->QueryAnnots(ctx, param, annots, count); });
 }
 
 bool NQApiAnnot_Proxy::RemoveAnnots(INQApiContext* ctx, NQSharedPtr<NQJson> param) {
@@ -21,43 +23,53 @@ bool NQApiAnnot_Proxy::RemoveAnnots(INQApiContext* ctx, NQSharedPtr<NQJson> para
 }
 
 bool NQApiAnnot_Proxy::AddTextWatermark(INQApiContext* ctx, const char* text, NQSharedPtr<NQJson> param) {
-    return Forward<INQApiAnnot_Dev>(ctx, "NQApiAnnot_Proxy::AddTextWatermark", NQ_ANNOT_ADDTEXTWATERMARK, false,
-                                    [&](INQApiAnnot_Dev* dev) { return dev->AddTextWatermark(ctx, text, param); });
+    return Forward<INQApiAnnot_Dev>(
+        ctx, "NQApiAnnot_Proxy::AddTextWatermark", NQ_ANNOT_ADDTEXTWATERMARK, false,
+        [&](INQApiAnnot_Dev* dev) { return dev->AddTextWatermark(ctx, text, param); });
 }
 
 bool NQApiAnnot_Proxy::AddPathWatermark(INQApiContext* ctx, const char*, NQSharedPtr<NQJson>) {
     // The plugin side has no path-watermark operation: a declared method still cannot be served, and the
     // caller is told so instead of getting a bare false.
-    if (!Route<INQApiAnnot_Dev>(ctx, "NQApiAnnot_Proxy::AddPathWatermark", NQ_ANNOT_ADDPATHWATERMARK)) return false;
+    if (!Route<INQApiAnnot_Dev>(ctx, "NQApiAnnot_Proxy::AddPathWatermark", NQ_ANNOT_ADDPATHWATERMARK))
+        return false;
     ctx->SetErrorFormat(NQ_ERR_NOT_IMPLEMENTED, "%s isn't implemented", "AddPathWatermark");
     return false;
 }
 
-bool NQApiAnnot_Proxy::AddImageWatermark(INQApiContext* ctx, const CCA_Dib* image, NQSharedPtr<NQJson> param) {
-    return Forward<INQApiAnnot_Dev>(ctx, "NQApiAnnot_Proxy::AddImageWatermark", NQ_ANNOT_ADDIMAGEWATERMARK, false,
-                                    [&](INQApiAnnot_Dev* dev) { return dev->AddImageWatermark(ctx, image, param); });
+bool NQApiAnnot_Proxy::AddImageWatermark(INQApiContext* ctx, const CCA_Dib* image,
+                                         NQSharedPtr<NQJson> param) {
+    return Forward<INQApiAnnot_Dev>(
+        ctx, "NQApiAnnot_Proxy::AddImageWatermark", NQ_ANNOT_ADDIMAGEWATERMARK, false,
+        [&](INQApiAnnot_Dev* dev) { return dev->AddImageWatermark(ctx, image, param); });
 }
 
-bool NQApiAnnot_Proxy::AddImageWatermark(INQApiContext* ctx, ICA_StreamReader* imageStream, NQSharedPtr<NQJson> param) {
-    return Forward<INQApiAnnot_Dev>(ctx, "NQApiAnnot_Proxy::AddImageWatermark", NQ_ANNOT_ADDIMAGEWATERMARK, false,
-                                    [&](INQApiAnnot_Dev* dev) { return dev->AddImageWatermark(ctx, imageStream, param); });
+bool NQApiAnnot_Proxy::AddImageWatermark(INQApiContext* ctx, ICA_StreamReader* imageStream,
+                                         NQSharedPtr<NQJson> param) {
+    return Forward<INQApiAnnot_Dev>(
+        ctx, "NQApiAnnot_Proxy::AddImageWatermark", NQ_ANNOT_ADDIMAGEWATERMARK, false,
+        [&](INQApiAnnot_Dev* dev) { return dev->AddImageWatermark(ctx, imageStream, param); });
 }
 
-bool NQApiAnnot_Proxy::AddImageWatermarkFile(INQApiContext* ctx, const NQWChar* path, NQSharedPtr<NQJson>& param) {
+bool NQApiAnnot_Proxy::AddImageWatermarkFile(INQApiContext* ctx, const NQWChar* path,
+                                             NQSharedPtr<NQJson>& param) {
     // The reader is ours: it is released once the plugin returns, whatever the result.
-    return Forward<INQApiAnnot_Dev>(ctx, "NQApiAnnot_Proxy::AddImageWatermark", NQ_ANNOT_ADDIMAGEWATERMARK, false,
-                                    [&](INQApiAnnot_Dev* dev) {
-                                        std::unique_ptr<ICA_StreamReader> reader(
-                                            path ? ICA_StreamReader::CreateFileStreamReader(path, 0) : nullptr);
-                                        return dev->AddImageWatermark(ctx, reader.get(), param);
-                                    });
+    return Forward<INQApiAnnot_Dev>(
+        ctx, "NQApiAnnot_Proxy::AddImageWatermark", NQ_ANNOT_ADDIMAGEWATERMARK, false,
+        [&](INQApiAnnot_Dev* dev) {
+            std::unique_ptr<ICA_StreamReader> reader(path ? ICA_StreamReader::CreateFileStreamReader(path, 0)
+                                                          : nullptr);
+            return dev->AddImageWatermark(ctx, reader.get(), param);
+        });
 }
 
-bool NQApiAnnot_Proxy::AddImageWatermark(INQApiContext* ctx, const NQWChar* imagePath, NQSharedPtr<NQJson> param) {
+bool NQApiAnnot_Proxy::AddImageWatermark(INQApiContext* ctx, const NQWChar* imagePath,
+                                         NQSharedPtr<NQJson> param) {
     return AddImageWatermarkFile(ctx, imagePath, param);
 }
 
-bool NQApiAnnot_Proxy::AddImageWatermark(INQApiContext* ctx, const char* imagePath, NQSharedPtr<NQJson> param) {
+bool NQApiAnnot_Proxy::AddImageWatermark(INQApiContext* ctx, const char* imagePath,
+                                         NQSharedPtr<NQJson> param) {
     CCA_WString wide = CCA_StringConverter::utf8_to_unicode(imagePath);
     return AddImageWatermarkFile(ctx, wide.IsEmpty() ? nullptr : static_cast<const NQWChar*>(wide), param);
 }

@@ -10,7 +10,8 @@ bool NQApiDom_Proxy::CheckSupportMethod(NQDocType docType, uint8_t method) {
     return api->support(interfaceType, docType, method);
 }
 
-IG_Document* NQApiDom_Proxy::OpenFromFile(INQApiContext* ctx, const NQWChar* path, NQSharedPtr<NQJson> param) {
+IG_Document* NQApiDom_Proxy::OpenFromFile(INQApiContext* ctx, const NQWChar* path,
+                                          NQSharedPtr<NQJson> param) {
     if (!Enter(ctx, "NQApiDom_Proxy::OpenFromFile")) return nullptr;
     return ctx->OpenFromFile(path, std::move(param));
 }
@@ -20,12 +21,14 @@ IG_Document* NQApiDom_Proxy::OpenFromFile(INQApiContext* ctx, const char* path, 
     return ctx->OpenFromFile(path, std::move(param));
 }
 
-IG_Document* NQApiDom_Proxy::OpenFromBuffer(INQApiContext* ctx, uint8_t* data, uint32_t size, int32_t freeFlag,
-                                            NQSharedPtr<NQJson> param) {
+IG_Document* NQApiDom_Proxy::OpenFromBuffer(INQApiContext* ctx, uint8_t* data, uint32_t size,
+                                            int32_t freeFlag, NQSharedPtr<NQJson> param) {
     if (!Enter(ctx, "NQApiDom_Proxy::OpenFromBuffer")) {
         // The memory was handed over with the call: honour the flag even when there is no context.
-        if (freeFlag == 1) free(data);
-        else if (freeFlag == 2) delete[] data;
+        if (freeFlag == 1)
+            free(data);
+        else if (freeFlag == 2)
+            delete[] data;
         return nullptr;
     }
     return ctx->OpenFromBuffer(data, size, freeFlag, std::move(param));
@@ -37,12 +40,14 @@ IG_Document* NQApiDom_Proxy::OpenFromStream(INQApiContext* ctx, ICA_StreamReader
     return ctx->OpenFromStream(reader, takeOwnership, std::move(param));
 }
 
-IG_Document* NQApiDom_Proxy::CreateDocument(INQApiContext* ctx, ICA_StreamWriter* writer, NQSharedPtr<NQJson> param) {
+IG_Document* NQApiDom_Proxy::CreateDocument(INQApiContext* ctx, ICA_StreamWriter* writer,
+                                            NQSharedPtr<NQJson> param) {
     if (!Enter(ctx, "NQApiDom_Proxy::CreateDocument")) return nullptr;
     return ctx->CreateDocument(writer, std::move(param));
 }
 
-IG_Document* NQApiDom_Proxy::CreateDocument(INQApiContext* ctx, const NQWChar* path, NQSharedPtr<NQJson> param) {
+IG_Document* NQApiDom_Proxy::CreateDocument(INQApiContext* ctx, const NQWChar* path,
+                                            NQSharedPtr<NQJson> param) {
     if (!Enter(ctx, "NQApiDom_Proxy::CreateDocument")) return nullptr;
     return ctx->CreateDocument(path, std::move(param));
 }
@@ -52,7 +57,8 @@ IG_Document* NQApiDom_Proxy::CreateDocument(INQApiContext* ctx, const char* path
     return ctx->CreateDocument(path, std::move(param));
 }
 
-IG_Document* NQApiDom_Proxy::ExtractDocument(INQApiContext* ctx, IG_Document* source, NQSharedPtr<NQJson> param) {
+IG_Document* NQApiDom_Proxy::ExtractDocument(INQApiContext* ctx, IG_Document* source,
+                                             NQSharedPtr<NQJson> param) {
     if (!Enter(ctx, "NQApiDom_Proxy::ExtractDocument")) return nullptr;
     return ctx->ExtractDocument(source, std::move(param));
 }
@@ -93,7 +99,8 @@ bool NQApiDom_Proxy::SaveToStream(INQApiContext* ctx, ICA_StreamWriter* writer, 
 }
 
 NQSharedPtr<NQJson> NQApiDom_Proxy::GetMetadata(INQApiContext* ctx, NQSharedPtr<NQJson> param) {
-    return Forward<INQApiDom_Dev>(ctx, "NQApiDom_Proxy::GetMetadata", NQ_DOM_GETMETADATA, NQSharedPtr<NQJson>(),
+    return Forward<INQApiDom_Dev>(ctx, "NQApiDom_Proxy::GetMetadata", NQ_DOM_GETMETADATA,
+                                  NQSharedPtr<NQJson>(),
                                   [&](INQApiDom_Dev* dev) { return dev->GetMetadata(ctx, param); });
 }
 
@@ -117,7 +124,8 @@ NQSharedPtr<NQJson> NQApiDom_Proxy::GetPageInfo(INQApiContext* ctx, int32_t page
 }
 
 NQSharedPtr<NQJson> NQApiDom_Proxy::OCRDocToJson(INQApiContext* ctx, NQSharedPtr<NQJson> param) {
-    return Forward<INQApiDom_Dev>(ctx, "NQApiDom_Proxy::OCRDocToJson", NQ_DOM_OCRDOCTOJSON, NQSharedPtr<NQJson>(),
+    return Forward<INQApiDom_Dev>(ctx, "NQApiDom_Proxy::OCRDocToJson", NQ_DOM_OCRDOCTOJSON,
+                                  NQSharedPtr<NQJson>(),
                                   [&](INQApiDom_Dev* dev) { return dev->OCRDocToJson(ctx, param); });
 }
 
@@ -126,25 +134,29 @@ CCA_String NQApiDom_Proxy::OCRDocToString(INQApiContext* ctx, NQSharedPtr<NQJson
                                   [&](INQApiDom_Dev* dev) { return dev->OCRDocToString(ctx, param); });
 }
 
-IG_TextPage* NQApiDom_Proxy::OCRPageToTextpage(INQApiContext* ctx, int32_t pageIndex, NQSharedPtr<NQJson> param) {
+IG_TextPage* NQApiDom_Proxy::OCRPageToTextpage(INQApiContext* ctx, int32_t pageIndex,
+                                               NQSharedPtr<NQJson> param) {
     return ForwardPage<INQApiDom_Dev>(
-        ctx, "NQApiDom_Proxy::OCRPageToTextpage", NQ_DOM_OCRPAGETOTEXTPAGE, pageIndex, static_cast<IG_TextPage*>(nullptr),
+        ctx, "NQApiDom_Proxy::OCRPageToTextpage", NQ_DOM_OCRPAGETOTEXTPAGE, pageIndex,
+        static_cast<IG_TextPage*>(nullptr),
         [&](INQApiDom_Dev* dev, IG_Page* page) { return dev->OCRPageToTextpage(ctx, page, param); });
 }
 
-NQSharedPtr<NQJson> NQApiDom_Proxy::OCRPageToJson(INQApiContext* ctx, int32_t pageIndex, NQSharedPtr<NQJson> param) {
-    return ForwardPage<INQApiDom_Dev>(ctx, "NQApiDom_Proxy::OCRPageToJson", NQ_DOM_OCRPAGETOJSON, pageIndex,
-                                      NQSharedPtr<NQJson>(),
-                                      [&](INQApiDom_Dev* dev, IG_Page* page) { return dev->OCRPageToJson(ctx, page, param); });
+NQSharedPtr<NQJson> NQApiDom_Proxy::OCRPageToJson(INQApiContext* ctx, int32_t pageIndex,
+                                                  NQSharedPtr<NQJson> param) {
+    return ForwardPage<INQApiDom_Dev>(
+        ctx, "NQApiDom_Proxy::OCRPageToJson", NQ_DOM_OCRPAGETOJSON, pageIndex, NQSharedPtr<NQJson>(),
+        [&](INQApiDom_Dev* dev, IG_Page* page) { return dev->OCRPageToJson(ctx, page, param); });
 }
 
 CCA_String NQApiDom_Proxy::OCRPageToString(INQApiContext* ctx, int32_t pageIndex, NQSharedPtr<NQJson> param) {
-    return ForwardPage<INQApiDom_Dev>(ctx, "NQApiDom_Proxy::OCRPageToString", NQ_DOM_OCRPAGETOSTRING, pageIndex,
-                                      CCA_String(),
-                                      [&](INQApiDom_Dev* dev, IG_Page* page) { return dev->OCRPageToString(ctx, page, param); });
+    return ForwardPage<INQApiDom_Dev>(
+        ctx, "NQApiDom_Proxy::OCRPageToString", NQ_DOM_OCRPAGETOSTRING, pageIndex, CCA_String(),
+        [&](INQApiDom_Dev* dev, IG_Page* page) { return dev->OCRPageToString(ctx, page, param); });
 }
 
 bool NQApiDom_Proxy::ConvertToSearchableDoc(INQApiContext* ctx, NQSharedPtr<NQJson> param) {
-    return Forward<INQApiDom_Dev>(ctx, "NQApiDom_Proxy::ConvertToSearchableDoc", NQ_DOM_CONVERTTOSEARCHABLEDOC, false,
-                                  [&](INQApiDom_Dev* dev) { return dev->ConvertToSearchableDoc(ctx, param); });
+    return Forward<INQApiDom_Dev>(
+        ctx, "NQApiDom_Proxy::ConvertToSearchableDoc", NQ_DOM_CONVERTTOSEARCHABLEDOC, false,
+        [&](INQApiDom_Dev* dev) { return dev->ConvertToSearchableDoc(ctx, param); });
 }

@@ -19,7 +19,8 @@ intptr_t NQApiForm_Proxy::FillForm(INQApiContext* ctx, NQSharedPtr<NQJson> param
     if (!Enter(ctx, "NQApiForm_Proxy::FillForm")) return 0;
     auto* dev = Supported<INQApiForm_Dev>(ctx, NQDOC_OFD, NQ_FORM_FILLFORM);
     if (!dev) return 0;
-    return NQGuardPluginCall<intptr_t>(ctx, "NQApiForm_Proxy::FillForm", 0, [&] { return dev->FillForm(ctx, param); });
+    return NQGuardPluginCall<intptr_t>(ctx, "NQApiForm_Proxy::FillForm", 0,
+                                       [&] { return dev->FillForm(ctx, param); });
 }
 
 NQSharedPtr<NQJson> NQApiForm_Proxy::GetFields(INQApiContext* ctx, NQSharedPtr<NQJson>) {

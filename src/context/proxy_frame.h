@@ -77,7 +77,8 @@ protected:
     // Page-bound flow: route, load page `pageIndex`, call(dev, page), close the page once. No error is
     // recorded when the page does not load or is not valid.
     template <class Dev, class R, class F>
-    R ForwardPage(INQApiContext* ctx, const char* name, uint8_t method, int32_t pageIndex, R fail, F&& call) const {
+    R ForwardPage(INQApiContext* ctx, const char* name, uint8_t method, int32_t pageIndex, R fail,
+                  F&& call) const {
         IG_Document* document = nullptr;
         Dev* dev = Route<Dev>(ctx, name, method, &document);
         if (!dev) return fail;

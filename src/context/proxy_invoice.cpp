@@ -41,18 +41,20 @@ intptr_t NQApiInvoice_Proxy::InvoiceData2Xlsx_Init(INQApiContext* ctx, const NQW
                         [&](Dev* dev) { return dev->InvoiceData2Xlsx_Init(ctx, xlsxPath, columns); });
 }
 
-bool NQApiInvoice_Proxy::InvoiceData2Xlsx_AddData(INQApiContext* ctx, intptr_t handle, const G_InvoiceInfoData& data) {
+bool NQApiInvoice_Proxy::InvoiceData2Xlsx_AddData(INQApiContext* ctx, intptr_t handle,
+                                                  const G_InvoiceInfoData& data) {
     return Forward<Dev>(ctx, "NQApiInvoice_Proxy::InvoiceData2Xlsx_AddData", NQ_INVOICE_DATA, false,
                         [&](Dev* dev) { return dev->InvoiceData2Xlsx_AddData(ctx, handle, data); });
 }
 
-bool NQApiInvoice_Proxy::InvoiceData2Xlsx_AddData(INQApiContext* ctx, intptr_t handle, NQSharedPtr<NQJson> param) {
+bool NQApiInvoice_Proxy::InvoiceData2Xlsx_AddData(INQApiContext* ctx, intptr_t handle,
+                                                  NQSharedPtr<NQJson> param) {
     return Forward<Dev>(ctx, "NQApiInvoice_Proxy::InvoiceData2Xlsx_AddData", NQ_INVOICE_DATA, false,
                         [&](Dev* dev) { return dev->InvoiceData2Xlsx_AddData(ctx, handle, param); });
 }
 
-bool NQApiInvoice_Proxy::InvoiceData2Xlsx_AddData(INQApiContext* ctx, intptr_t handle, const G_InvoiceInfoData& data,
-                                                  NQSharedPtr<NQJson> param) {
+bool NQApiInvoice_Proxy::InvoiceData2Xlsx_AddData(INQApiContext* ctx, intptr_t handle,
+                                                  const G_InvoiceInfoData& data, NQSharedPtr<NQJson> param) {
     return Forward<Dev>(ctx, "NQApiInvoice_Proxy::InvoiceData2Xlsx_AddData", NQ_INVOICE_DATA, false,
                         [&](Dev* dev) { return dev->InvoiceData2Xlsx_AddData(ctx, handle, data, param); });
 }
@@ -62,20 +64,23 @@ bool NQApiInvoice_Proxy::InvoiceData2Xlsx_Done(INQApiContext* ctx, intptr_t hand
                         [&](Dev* dev) { return dev->InvoiceData2Xlsx_Done(ctx, handle); });
 }
 
-intptr_t NQApiInvoice_Proxy::MergeInvoices(INQApiContext* ctx, const CCA_ArrayTemplate<CCA_WString>& sourcePaths,
+intptr_t NQApiInvoice_Proxy::MergeInvoices(INQApiContext* ctx,
+                                           const CCA_ArrayTemplate<CCA_WString>& sourcePaths,
                                            const NQWChar* outputPath, NQSharedPtr<NQJson> param) {
     // No document and no method flag: merging is served by the OFD invoice plugin whenever it exists.
     if (!Enter(ctx, "NQApiInvoice_Proxy::MergeInvoices")) return 0;
     auto* dev = static_cast<Dev*>(api->GetInterface(interfaceType, NQDOC_OFD));
     if (!dev) return 0;
-    return NQGuardPluginCall<intptr_t>(ctx, "NQApiInvoice_Proxy::MergeInvoices", 0,
-                                       [&] { return dev->MergeInvoices(ctx, sourcePaths, outputPath, param); });
+    return NQGuardPluginCall<intptr_t>(ctx, "NQApiInvoice_Proxy::MergeInvoices", 0, [&] {
+        return dev->MergeInvoices(ctx, sourcePaths, outputPath, param);
+    });
 }
 
 NQSharedPtr<NQJson> NQApiInvoice_Proxy::InvoiceDataToJson(INQApiContext* ctx, const G_InvoiceInfoData& data,
                                                           NQSharedPtr<NQJson> param) {
-    return Forward<Dev>(ctx, "NQApiInvoice_Proxy::InvoiceDataToJson", NQ_INVOICE_DATA, NQSharedPtr<NQJson>(),
-                        [&](Dev* dev) { return dev->InvoiceDataToJson(ctx, G_InvoiceInfoData(data), param); });
+    return Forward<Dev>(
+        ctx, "NQApiInvoice_Proxy::InvoiceDataToJson", NQ_INVOICE_DATA, NQSharedPtr<NQJson>(),
+        [&](Dev* dev) { return dev->InvoiceDataToJson(ctx, G_InvoiceInfoData(data), param); });
 }
 
 int32_t NQApiInvoice_Proxy::CheckInvoice(INQApiContext* ctx, const G_InvoiceInfoData& data) {

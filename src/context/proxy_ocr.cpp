@@ -49,8 +49,10 @@ Dev* NQApiOcr_Proxy::ForStream(INQApiContext* ctx, ICA_StreamReader* reader) con
 
 Dev* NQApiOcr_Proxy::ForFile(INQApiContext* ctx, const char* utf8Path, const NQWChar* path) const {
     if (CheckFilePath(utf8Path, 3) != 3) {
-        if (!utf8Path) ctx->SetError(NQ_ERR_INVALID_PARAM, "File path(nullptr) is incorrect");
-        else ctx->SetErrorFormat(NQ_ERR_INVALID_PARAM, "File path(%s) is incorrect", utf8Path);
+        if (!utf8Path)
+            ctx->SetError(NQ_ERR_INVALID_PARAM, "File path(nullptr) is incorrect");
+        else
+            ctx->SetErrorFormat(NQ_ERR_INVALID_PARAM, "File path(%s) is incorrect", utf8Path);
         return nullptr;
     }
     if (!path || !path[0]) {
@@ -68,7 +70,8 @@ R NQApiOcr_Proxy::FromDib(INQApiContext* ctx, const char* name, CCA_Dib* dib, R 
 }
 
 template <class R, class F>
-R NQApiOcr_Proxy::FromStream(INQApiContext* ctx, const char* name, ICA_StreamReader* reader, R fail, F&& call) const {
+R NQApiOcr_Proxy::FromStream(INQApiContext* ctx, const char* name, ICA_StreamReader* reader, R fail,
+                             F&& call) const {
     if (!Enter(ctx, name)) return fail;
     Dev* dev = ForStream(ctx, reader);
     return dev ? NQGuardPluginCall<R>(ctx, name, fail, [&] { return call(dev, reader); }) : fail;
@@ -89,73 +92,88 @@ R NQApiOcr_Proxy::FromBuffer(INQApiContext* ctx, const char* name, uint8_t* data
 }
 
 template <class R, class F>
-R NQApiOcr_Proxy::FromFile(INQApiContext* ctx, const char* name, const char* utf8Path, const NQWChar* path, R fail,
-                           F&& call) const {
+R NQApiOcr_Proxy::FromFile(INQApiContext* ctx, const char* name, const char* utf8Path, const NQWChar* path,
+                           R fail, F&& call) const {
     if (!Enter(ctx, name)) return fail;
     Dev* dev = ForFile(ctx, utf8Path, path);
     return dev ? NQGuardPluginCall<R>(ctx, name, fail, [&] { return call(dev, path); }) : fail;
 }
 
 IG_TextPage* NQApiOcr_Proxy::ImageToTextpage(INQApiContext* ctx, CCA_Dib* dib, NQSharedPtr<NQJson> param) {
-    return FromDib(ctx, "NQApiOcr_Proxy::ImageToTextpage", dib, static_cast<IG_TextPage*>(nullptr), [&](Dev* dev, CCA_Dib* d) { return dev->ImageToTextpage(ctx, d, param); });
+    return FromDib(ctx, "NQApiOcr_Proxy::ImageToTextpage", dib, static_cast<IG_TextPage*>(nullptr),
+                   [&](Dev* dev, CCA_Dib* d) { return dev->ImageToTextpage(ctx, d, param); });
 }
 
-IG_TextPage* NQApiOcr_Proxy::ImageToTextpage(INQApiContext* ctx, uint8_t* data, uint32_t size, NQSharedPtr<NQJson> param) {
+IG_TextPage* NQApiOcr_Proxy::ImageToTextpage(INQApiContext* ctx, uint8_t* data, uint32_t size,
+                                             NQSharedPtr<NQJson> param) {
     return FromBuffer(ctx, "NQApiOcr_Proxy::ImageToTextpage", data, size, static_cast<IG_TextPage*>(nullptr),
                       [&](Dev* dev, ICA_StreamReader* r) { return dev->ImageToTextpage(ctx, r, param); });
 }
 
-IG_TextPage* NQApiOcr_Proxy::ImageToTextpage(INQApiContext* ctx, ICA_StreamReader* reader, NQSharedPtr<NQJson> param) {
+IG_TextPage* NQApiOcr_Proxy::ImageToTextpage(INQApiContext* ctx, ICA_StreamReader* reader,
+                                             NQSharedPtr<NQJson> param) {
     return FromStream(ctx, "NQApiOcr_Proxy::ImageToTextpage", reader, static_cast<IG_TextPage*>(nullptr),
                       [&](Dev* dev, ICA_StreamReader* r) { return dev->ImageToTextpage(ctx, r, param); });
 }
 
-IG_TextPage* NQApiOcr_Proxy::ImageToTextpage(INQApiContext* ctx, const NQWChar* path, NQSharedPtr<NQJson> param) {
+IG_TextPage* NQApiOcr_Proxy::ImageToTextpage(INQApiContext* ctx, const NQWChar* path,
+                                             NQSharedPtr<NQJson> param) {
     CCA_String utf8 = Unicode2Utf8(path);
-    return FromFile(ctx, "NQApiOcr_Proxy::ImageToTextpage", path ? utf8.c_str() : nullptr, path, static_cast<IG_TextPage*>(nullptr),
+    return FromFile(ctx, "NQApiOcr_Proxy::ImageToTextpage", path ? utf8.c_str() : nullptr, path,
+                    static_cast<IG_TextPage*>(nullptr),
                     [&](Dev* dev, const NQWChar* p) { return dev->ImageToTextpage(ctx, p, param); });
 }
 
-IG_TextPage* NQApiOcr_Proxy::ImageToTextpage(INQApiContext* ctx, const char* path, NQSharedPtr<NQJson> param) {
+IG_TextPage* NQApiOcr_Proxy::ImageToTextpage(INQApiContext* ctx, const char* path,
+                                             NQSharedPtr<NQJson> param) {
     CCA_WString wide = Utf82Unicode(path);
     return FromFile(ctx, "NQApiOcr_Proxy::ImageToTextpage", path, wide, static_cast<IG_TextPage*>(nullptr),
                     [&](Dev* dev, const NQWChar* p) { return dev->ImageToTextpage(ctx, p, param); });
 }
 NQSharedPtr<NQJson> NQApiOcr_Proxy::ImageToJson(INQApiContext* ctx, CCA_Dib* dib, NQSharedPtr<NQJson> param) {
-    return FromDib(ctx, "NQApiOcr_Proxy::ImageToJson", dib, NQSharedPtr<NQJson>(), [&](Dev* dev, CCA_Dib* d) { return dev->ImageToJson(ctx, d, param); });
+    return FromDib(ctx, "NQApiOcr_Proxy::ImageToJson", dib, NQSharedPtr<NQJson>(),
+                   [&](Dev* dev, CCA_Dib* d) { return dev->ImageToJson(ctx, d, param); });
 }
 
-NQSharedPtr<NQJson> NQApiOcr_Proxy::ImageToJson(INQApiContext* ctx, uint8_t* data, uint32_t size, NQSharedPtr<NQJson> param) {
+NQSharedPtr<NQJson> NQApiOcr_Proxy::ImageToJson(INQApiContext* ctx, uint8_t* data, uint32_t size,
+                                                NQSharedPtr<NQJson> param) {
     return FromBuffer(ctx, "NQApiOcr_Proxy::ImageToJson", data, size, NQSharedPtr<NQJson>(),
                       [&](Dev* dev, ICA_StreamReader* r) { return dev->ImageToJson(ctx, r, param); });
 }
 
-NQSharedPtr<NQJson> NQApiOcr_Proxy::ImageToJson(INQApiContext* ctx, ICA_StreamReader* reader, NQSharedPtr<NQJson> param) {
+NQSharedPtr<NQJson> NQApiOcr_Proxy::ImageToJson(INQApiContext* ctx, ICA_StreamReader* reader,
+                                                NQSharedPtr<NQJson> param) {
     return FromStream(ctx, "NQApiOcr_Proxy::ImageToJson", reader, NQSharedPtr<NQJson>(),
                       [&](Dev* dev, ICA_StreamReader* r) { return dev->ImageToJson(ctx, r, param); });
 }
 
-NQSharedPtr<NQJson> NQApiOcr_Proxy::ImageToJson(INQApiContext* ctx, const NQWChar* path, NQSharedPtr<NQJson> param) {
+NQSharedPtr<NQJson> NQApiOcr_Proxy::ImageToJson(INQApiContext* ctx, const NQWChar* path,
+                                                NQSharedPtr<NQJson> param) {
     CCA_String utf8 = Unicode2Utf8(path);
-    return FromFile(ctx, "NQApiOcr_Proxy::ImageToJson", path ? utf8.c_str() : nullptr, path, NQSharedPtr<NQJson>(),
+    return FromFile(ctx, "NQApiOcr_Proxy::ImageToJson", path ? utf8.c_str() : nullptr, path,
+                    NQSharedPtr<NQJson>(),
                     [&](Dev* dev, const NQWChar* p) { return dev->ImageToJson(ctx, p, param); });
 }
 
-NQSharedPtr<NQJson> NQApiOcr_Proxy::ImageToJson(INQApiContext* ctx, const char* path, NQSharedPtr<NQJson> param) {
+NQSharedPtr<NQJson> NQApiOcr_Proxy::ImageToJson(INQApiContext* ctx, const char* path,
+                                                NQSharedPtr<NQJson> param) {
     CCA_WString wide = Utf82Unicode(path);
     return FromFile(ctx, "NQApiOcr_Proxy::ImageToJson", path, wide, NQSharedPtr<NQJson>(),
                     [&](Dev* dev, const NQWChar* p) { return dev->ImageToJson(ctx, p, param); });
 }
 CCA_String NQApiOcr_Proxy::ImageToString(INQApiContext* ctx, CCA_Dib* dib, NQSharedPtr<NQJson> param) {
-    return FromDib(ctx, "NQApiOcr_Proxy::ImageToString", dib, CCA_String(), [&](Dev* dev, CCA_Dib* d) { return dev->ImageToString(ctx, d, param); });
+    return FromDib(ctx, "NQApiOcr_Proxy::ImageToString", dib, CCA_String(),
+                   [&](Dev* dev, CCA_Dib* d) { return dev->ImageToString(ctx, d, param); });
 }
 
-CCA_String NQApiOcr_Proxy::ImageToString(INQApiContext* ctx, uint8_t* data, uint32_t size, NQSharedPtr<NQJson> param) {
+CCA_String NQApiOcr_Proxy::ImageToString(INQApiContext* ctx, uint8_t* data, uint32_t size,
+                                         NQSharedPtr<NQJson> param) {
     return FromBuffer(ctx, "NQApiOcr_Proxy::ImageToString", data, size, CCA_String(),
                       [&](Dev* dev, ICA_StreamReader* r) { return dev->ImageToString(ctx, r, param); });
 }
 
-CCA_String NQApiOcr_Proxy::ImageToString(INQApiContext* ctx, ICA_StreamReader* reader, NQSharedPtr<NQJson> param) {
+CCA_String NQApiOcr_Proxy::ImageToString(INQApiContext* ctx, ICA_StreamReader* reader,
+                                         NQSharedPtr<NQJson> param) {
     return FromStream(ctx, "NQApiOcr_Proxy::ImageToString", reader, CCA_String(),
                       [&](Dev* dev, ICA_StreamReader* r) { return dev->ImageToString(ctx, r, param); });
 }

@@ -5,7 +5,7 @@ bool NQApiOfficial_Proxy::CheckSupportMethod(NQDocType docType, uint8_t method) 
 }
 
 NQSharedPtr<NQJson> NQApiOfficial_Proxy::OfficialDataToJson(INQApiContext* ctx, NQSharedPtr<NQJson> param) {
-    return Forward<INQApiOfficial_Dev>(ctx, "NQApiOfficial_Proxy::OfficialDataToJson", NQ_OFFICIAL_DATATOJSON,
-                                       NQSharedPtr<NQJson>(),
-                                       [&](INQApiOfficial_Dev* dev) { return dev->OfficialDataToJson(ctx, param); });
+    return Forward<INQApiOfficial_Dev>(
+        ctx, "NQApiOfficial_Proxy::OfficialDataToJson", NQ_OFFICIAL_DATATOJSON, NQSharedPtr<NQJson>(),
+        [&](INQApiOfficial_Dev* dev) { return dev->OfficialDataToJson(ctx, param); });
 }

@@ -26,7 +26,8 @@ bool NQApiRender_Proxy::CheckSupportMethod(NQDocType docType, uint8_t method) {
     return api->support(interfaceType, docType, method);
 }
 
-INQApiRender_Dev* NQApiRender_Proxy::RouteRender(INQApiContext* ctx, bool device, IG_Document** document) const {
+INQApiRender_Dev* NQApiRender_Proxy::RouteRender(INQApiContext* ctx, bool device,
+                                                 IG_Document** document) const {
     if (!Enter(ctx, kRenderPage)) return nullptr;
     IG_Document* doc = OpenDocument(ctx);
     if (!doc) return nullptr;
@@ -41,7 +42,8 @@ INQApiRender_Dev* NQApiRender_Proxy::RouteRender(INQApiContext* ctx, bool device
 }
 
 template <class F>
-bool NQApiRender_Proxy::RenderGivenPage(INQApiContext* ctx, IG_Page* page, uint32_t flags, bool device, F&& call) const {
+bool NQApiRender_Proxy::RenderGivenPage(INQApiContext* ctx, IG_Page* page, uint32_t flags, bool device,
+                                        F&& call) const {
     IG_Document* document = nullptr;
     INQApiRender_Dev* dev = RouteRender(ctx, device, &document);
     if (!dev) return false;
@@ -87,7 +89,8 @@ bool NQApiRender_Proxy::RenderIndexedPage(INQApiContext* ctx, int32_t pageIndex,
 }
 
 bool NQApiRender_Proxy::RenderPage(INQApiContext* ctx, IG_Page* page, CCA_Dib* dib, const CCA_GRect& pageArea,
-                                   uint32_t flags, const CCA_GRect& dibArea, int32_t rotate, NQSharedPtr<NQJson> param) {
+                                   uint32_t flags, const CCA_GRect& dibArea, int32_t rotate,
+                                   NQSharedPtr<NQJson> param) {
     return RenderGivenPage(ctx, page, flags, false, [&](INQApiRender_Dev* dev, IG_Page* p) {
         return dev->RenderPage(ctx, p, dib, pageArea, flags, dibArea, rotate, param);
     });
@@ -100,8 +103,9 @@ bool NQApiRender_Proxy::RenderPage(INQApiContext* ctx, IG_Page* page, uint32_t f
     });
 }
 
-bool NQApiRender_Proxy::RenderPage(INQApiContext* ctx, int32_t pageIndex, CCA_Dib* dib, const CCA_GRect& pageArea,
-                                   uint32_t flags, const CCA_GRect& dibArea, int32_t rotate, NQSharedPtr<NQJson> param) {
+bool NQApiRender_Proxy::RenderPage(INQApiContext* ctx, int32_t pageIndex, CCA_Dib* dib,
+                                   const CCA_GRect& pageArea, uint32_t flags, const CCA_GRect& dibArea,
+                                   int32_t rotate, NQSharedPtr<NQJson> param) {
     return RenderIndexedPage(ctx, pageIndex, flags, false, [&](INQApiRender_Dev* dev, IG_Page* p) {
         return dev->RenderPage(ctx, p, dib, pageArea, flags, dibArea, rotate, param);
     });

@@ -52,26 +52,26 @@ public:
         m_form = b.form;
         out->form = b.form;
         switch (b.form) {
-        case NQFORM_FILE: {
-            m_file = std::make_unique<TempFile>();
-            m_file->setFileExt(api->GetDocTypeName(static_cast<NQDocType>(b.docType)));
-            CCA_String utf8 = m_file->generateFilePath();
-            m_path = CCA_StringConverter::utf8_to_unicode(utf8);
-            if (utf8.IsEmpty() || m_path.IsEmpty()) {
-                ctx->SetError(NQ_ERR_INVALID_PARAM, "Cannot create a temporary file");
-                return false;
+            case NQFORM_FILE: {
+                m_file = std::make_unique<TempFile>();
+                m_file->setFileExt(api->GetDocTypeName(static_cast<NQDocType>(b.docType)));
+                CCA_String utf8 = m_file->generateFilePath();
+                m_path = CCA_StringConverter::utf8_to_unicode(utf8);
+                if (utf8.IsEmpty() || m_path.IsEmpty()) {
+                    ctx->SetError(NQ_ERR_INVALID_PARAM, "Cannot create a temporary file");
+                    return false;
+                }
+                out->path = m_path;
+                return true;
             }
-            out->path = m_path;
-            return true;
-        }
-        case NQFORM_STREAM:
-            m_writer.reset(ICA_StreamWriter::CreateMemoryStreamWriter(-1));
-            out->writer = m_writer.get();
-            if (m_writer) return true;
-            ctx->SetError(NQ_ERR_INVALID_PARAM, "Cannot create a memory stream");
-            return false;
-        default:
-            return MakeDocument(ctx, api, static_cast<NQDocType>(b.docType), out);
+            case NQFORM_STREAM:
+                m_writer.reset(ICA_StreamWriter::CreateMemoryStreamWriter(-1));
+                out->writer = m_writer.get();
+                if (m_writer) return true;
+                ctx->SetError(NQ_ERR_INVALID_PARAM, "Cannot create a memory stream");
+                return false;
+            default:
+                return MakeDocument(ctx, api, static_cast<NQDocType>(b.docType), out);
         }
     }
 
@@ -79,22 +79,22 @@ public:
     void MakeInput(Side* in) {
         in->form = m_form;
         switch (m_form) {
-        case NQFORM_FILE:
-            in->path = m_path;
-            break;
-        case NQFORM_STREAM: {
-            size_t size = 0;
-            uint8_t* bytes = m_writer ? m_writer->DetachBuffer(&size) : nullptr;
-            m_writer.reset();
-            static uint8_t empty[1];
-            m_reader.reset(bytes ? ICA_StreamReader::CreateMemoryStreamReader(bytes, size, 1)
-                                 : ICA_StreamReader::CreateMemoryStreamReader(empty, 0, 0));
-            in->reader = m_reader.get();
-            break;
-        }
-        default:
-            in->doc = m_doc;
-            break;
+            case NQFORM_FILE:
+                in->path = m_path;
+                break;
+            case NQFORM_STREAM: {
+                size_t size = 0;
+                uint8_t* bytes = m_writer ? m_writer->DetachBuffer(&size) : nullptr;
+                m_writer.reset();
+                static uint8_t empty[1];
+                m_reader.reset(bytes ? ICA_StreamReader::CreateMemoryStreamReader(bytes, size, 1)
+                                     : ICA_StreamReader::CreateMemoryStreamReader(empty, 0, 0));
+                in->reader = m_reader.get();
+                break;
+            }
+            default:
+                in->doc = m_doc;
+                break;
         }
     }
 
@@ -103,7 +103,8 @@ private:
     bool MakeDocument(INQApiContext* ctx, NQApi_Impl* api, NQDocType type, Side* out) {
         auto* dom = static_cast<INQApiDom_Dev*>(api->GetInterface(NQ_ITF_DOM, type));
         if (!dom) {
-            ctx->SetErrorFormat(NQ_ERR_NOT_SUPPORTED, "Absent plugin interface, interfaceType(%s), docType(%s)",
+            ctx->SetErrorFormat(NQ_ERR_NOT_SUPPORTED,
+                                "Absent plugin interface, interfaceType(%s), docType(%s)",
                                 api->GetInterfaceTypeName(NQ_ITF_DOM), api->GetDocTypeName(type));
             return false;
         }
@@ -139,22 +140,51 @@ private:
 bool CallConverter(INQApi_DevX2YInterface* dev, INQApiContext* ctx, const Side& in, const Side& out,
                    const NQSharedPtr<NQJson>& param) {
     switch (in.form * 3 + out.form) {
-    case NQFORM_FILE * 3 + NQFORM_FILE: return dev->Convert(ctx, in.path, out.path, param);
-    case NQFORM_FILE * 3 + NQFORM_STREAM: return dev->Convert(ctx, in.path, out.writer, param);
-    case NQFORM_FILE * 3 + NQFORM_DOC: return dev->Convert(ctx, in.path, out.doc, param);
-    case NQFORM_STREAM * 3 + NQFORM_FILE: return dev->Convert(ctx, in.reader, out.path, param);
-    case NQFORM_STREAM * 3 + NQFORM_STREAM: return dev->Convert(ctx, in.reader, out.writer, param);
-    case NQFORM_STREAM * 3 + NQFORM_DOC: return dev->Convert(ctx, in.reader, out.doc, param);
-    case NQFORM_DOC * 3 + NQFORM_FILE: return dev->Convert(ctx, in.doc, out.path, param);
-    case NQFORM_DOC * 3 + NQFORM_STREAM: return dev->Convert(ctx, in.doc, out.writer, param);
-    default: return dev->Convert(ctx, in.doc, out.doc, param);
+        case NQFORM_FILE * 3 + NQFORM_FILE:
+            return dev->Convert(ctx, in.path, out.path, param);
+        case NQFORM_FILE * 3 + NQFORM_STREAM:
+            return dev->Convert(ctx, in.path, out.writer, param);
+        case NQFORM_FILE * 3 + NQFORM_DOC:
+            return dev->Convert(ctx, in.path, out.doc, param);
+        case NQFORM_STREAM * 3 + NQFORM_FILE:
+            return dev->Convert(ctx, in.reader, out.path, param);
+        case NQFORM_STREAM * 3 + NQFORM_STREAM:
+            return dev->Convert(ctx, in.reader, out.writer, param);
+        case NQFORM_STREAM * 3 + NQFORM_DOC:
+            return dev->Convert(ctx, in.reader, out.doc, param);
+        case NQFORM_DOC * 3 + NQFORM_FILE:
+            return dev->Convert(ctx, in.doc, out.path, param);
+        case NQFORM_DOC * 3 + NQFORM_STREAM:
+            return dev->Convert(ctx, in.doc, out.writer, param);
+        default:
+            return dev->Convert(ctx, in.doc, out.doc, param);
     }
 }
 
-Side DocSide(IG_Document* doc) { Side s; s.form = NQFORM_DOC; s.doc = doc; return s; }
-Side ReaderSide(ICA_StreamReader* r) { Side s; s.form = NQFORM_STREAM; s.reader = r; return s; }
-Side WriterSide(ICA_StreamWriter* w) { Side s; s.form = NQFORM_STREAM; s.writer = w; return s; }
-Side PathSide(const NQWChar* p) { Side s; s.form = NQFORM_FILE; s.path = p; return s; }
+Side DocSide(IG_Document* doc) {
+    Side s;
+    s.form = NQFORM_DOC;
+    s.doc = doc;
+    return s;
+}
+Side ReaderSide(ICA_StreamReader* r) {
+    Side s;
+    s.form = NQFORM_STREAM;
+    s.reader = r;
+    return s;
+}
+Side WriterSide(ICA_StreamWriter* w) {
+    Side s;
+    s.form = NQFORM_STREAM;
+    s.writer = w;
+    return s;
+}
+Side PathSide(const NQWChar* p) {
+    Side s;
+    s.form = NQFORM_FILE;
+    s.path = p;
+    return s;
+}
 
 }  // namespace
 
@@ -164,24 +194,31 @@ bool NQApiX2Y_Proxy::CheckSupportMethod(NQDocType xDocType, NQDocType yDocType, 
 
 NQDocType NQApiX2Y_Proxy::XType(const Side& x, const NQSharedPtr<NQJson>& param) const {
     switch (x.form) {
-    case NQFORM_DOC: return x.doc ? x.doc->DocType() : NQDOC_UNKNOWN;
-    case NQFORM_STREAM: return DetectDocType(api, x.reader, param, "XDocType");
-    default: return DetectDocType(api, x.path, param, "XDocType", true);
+        case NQFORM_DOC:
+            return x.doc ? x.doc->DocType() : NQDOC_UNKNOWN;
+        case NQFORM_STREAM:
+            return DetectDocType(api, x.reader, param, "XDocType");
+        default:
+            return DetectDocType(api, x.path, param, "XDocType", true);
     }
 }
 
 NQDocType NQApiX2Y_Proxy::YType(const Side& y, const NQSharedPtr<NQJson>& param) const {
     switch (y.form) {
-    case NQFORM_DOC: return y.doc ? y.doc->DocType() : NQDOC_UNKNOWN;
-    case NQFORM_STREAM: return param ? NQDocTypeByName(param->GetString("YDocType", "")) : NQDOC_UNKNOWN;
-    default: return y.path ? DetectDocType(api, y.path, param, "YDocType", false) : NQDOC_UNKNOWN;
+        case NQFORM_DOC:
+            return y.doc ? y.doc->DocType() : NQDOC_UNKNOWN;
+        case NQFORM_STREAM:
+            return param ? NQDocTypeByName(param->GetString("YDocType", "")) : NQDOC_UNKNOWN;
+        default:
+            return y.path ? DetectDocType(api, y.path, param, "YDocType", false) : NQDOC_UNKNOWN;
     }
 }
 
 bool NQApiX2Y_Proxy::Run(INQApiContext* ctx, const Side& x, const Side& y, NQSharedPtr<NQJson> param) {
     if (!Enter(ctx, kConvert)) return false;
     if (param && !param->IsObject()) {
-        ctx->SetErrorFormat(NQ_ERR_INVALID_PARAM, "Invalid jsonType(%s), expect a object", param->GetJsonTypeString());
+        ctx->SetErrorFormat(NQ_ERR_INVALID_PARAM, "Invalid jsonType(%s), expect a object",
+                            param->GetJsonTypeString());
         return false;
     }
     if (x.form == NQFORM_FILE && CheckFilePath(x.path, 3) != 3) {
@@ -261,48 +298,59 @@ bool NQApiX2Y_Proxy::RunChain(INQApiContext* ctx, const std::vector<NQConvertNod
 bool NQApiX2Y_Proxy::Convert(INQApiContext* ctx, IG_Document* x, IG_Document* y, NQSharedPtr<NQJson> param) {
     return Run(ctx, DocSide(x), DocSide(y), std::move(param));
 }
-bool NQApiX2Y_Proxy::Convert(INQApiContext* ctx, IG_Document* x, ICA_StreamWriter* y, NQSharedPtr<NQJson> param) {
+bool NQApiX2Y_Proxy::Convert(INQApiContext* ctx, IG_Document* x, ICA_StreamWriter* y,
+                             NQSharedPtr<NQJson> param) {
     return Run(ctx, DocSide(x), WriterSide(y), std::move(param));
 }
-bool NQApiX2Y_Proxy::Convert(INQApiContext* ctx, ICA_StreamReader* x, IG_Document* y, NQSharedPtr<NQJson> param) {
+bool NQApiX2Y_Proxy::Convert(INQApiContext* ctx, ICA_StreamReader* x, IG_Document* y,
+                             NQSharedPtr<NQJson> param) {
     return Run(ctx, ReaderSide(x), DocSide(y), std::move(param));
 }
 bool NQApiX2Y_Proxy::Convert(INQApiContext* ctx, IG_Document* x, const char* y, NQSharedPtr<NQJson> param) {
     CCA_WString wy = CCA_StringConverter::utf8_to_unicode(y);
     return Convert(ctx, x, y ? static_cast<const NQWChar*>(wy) : nullptr, std::move(param));
 }
-bool NQApiX2Y_Proxy::Convert(INQApiContext* ctx, IG_Document* x, const NQWChar* y, NQSharedPtr<NQJson> param) {
+bool NQApiX2Y_Proxy::Convert(INQApiContext* ctx, IG_Document* x, const NQWChar* y,
+                             NQSharedPtr<NQJson> param) {
     return Run(ctx, DocSide(x), PathSide(y), std::move(param));
 }
 bool NQApiX2Y_Proxy::Convert(INQApiContext* ctx, const char* x, IG_Document* y, NQSharedPtr<NQJson> param) {
     CCA_WString wx = CCA_StringConverter::utf8_to_unicode(x);
     return Convert(ctx, x ? static_cast<const NQWChar*>(wx) : nullptr, y, std::move(param));
 }
-bool NQApiX2Y_Proxy::Convert(INQApiContext* ctx, const NQWChar* x, IG_Document* y, NQSharedPtr<NQJson> param) {
+bool NQApiX2Y_Proxy::Convert(INQApiContext* ctx, const NQWChar* x, IG_Document* y,
+                             NQSharedPtr<NQJson> param) {
     return Run(ctx, PathSide(x), DocSide(y), std::move(param));
 }
-bool NQApiX2Y_Proxy::Convert(INQApiContext* ctx, ICA_StreamReader* x, ICA_StreamWriter* y, NQSharedPtr<NQJson> param) {
+bool NQApiX2Y_Proxy::Convert(INQApiContext* ctx, ICA_StreamReader* x, ICA_StreamWriter* y,
+                             NQSharedPtr<NQJson> param) {
     return Run(ctx, ReaderSide(x), WriterSide(y), std::move(param));
 }
-bool NQApiX2Y_Proxy::Convert(INQApiContext* ctx, ICA_StreamReader* x, const char* y, NQSharedPtr<NQJson> param) {
+bool NQApiX2Y_Proxy::Convert(INQApiContext* ctx, ICA_StreamReader* x, const char* y,
+                             NQSharedPtr<NQJson> param) {
     CCA_WString wy = CCA_StringConverter::utf8_to_unicode(y);
     return Convert(ctx, x, y ? static_cast<const NQWChar*>(wy) : nullptr, std::move(param));
 }
-bool NQApiX2Y_Proxy::Convert(INQApiContext* ctx, ICA_StreamReader* x, const NQWChar* y, NQSharedPtr<NQJson> param) {
+bool NQApiX2Y_Proxy::Convert(INQApiContext* ctx, ICA_StreamReader* x, const NQWChar* y,
+                             NQSharedPtr<NQJson> param) {
     return Run(ctx, ReaderSide(x), PathSide(y), std::move(param));
 }
-bool NQApiX2Y_Proxy::Convert(INQApiContext* ctx, const char* x, ICA_StreamWriter* y, NQSharedPtr<NQJson> param) {
+bool NQApiX2Y_Proxy::Convert(INQApiContext* ctx, const char* x, ICA_StreamWriter* y,
+                             NQSharedPtr<NQJson> param) {
     CCA_WString wx = CCA_StringConverter::utf8_to_unicode(x);
     return Convert(ctx, x ? static_cast<const NQWChar*>(wx) : nullptr, y, std::move(param));
 }
-bool NQApiX2Y_Proxy::Convert(INQApiContext* ctx, const NQWChar* x, ICA_StreamWriter* y, NQSharedPtr<NQJson> param) {
+bool NQApiX2Y_Proxy::Convert(INQApiContext* ctx, const NQWChar* x, ICA_StreamWriter* y,
+                             NQSharedPtr<NQJson> param) {
     return Run(ctx, PathSide(x), WriterSide(y), std::move(param));
 }
 bool NQApiX2Y_Proxy::Convert(INQApiContext* ctx, const char* x, const char* y, NQSharedPtr<NQJson> param) {
     CCA_WString wx = CCA_StringConverter::utf8_to_unicode(x);
     CCA_WString wy = CCA_StringConverter::utf8_to_unicode(y);
-    return Convert(ctx, x ? static_cast<const NQWChar*>(wx) : nullptr, y ? static_cast<const NQWChar*>(wy) : nullptr, std::move(param));
+    return Convert(ctx, x ? static_cast<const NQWChar*>(wx) : nullptr,
+                   y ? static_cast<const NQWChar*>(wy) : nullptr, std::move(param));
 }
-bool NQApiX2Y_Proxy::Convert(INQApiContext* ctx, const NQWChar* x, const NQWChar* y, NQSharedPtr<NQJson> param) {
+bool NQApiX2Y_Proxy::Convert(INQApiContext* ctx, const NQWChar* x, const NQWChar* y,
+                             NQSharedPtr<NQJson> param) {
     return Run(ctx, PathSide(x), PathSide(y), std::move(param));
 }

@@ -11,25 +11,25 @@ namespace zod_dom {
 
 template <typename Fallback, typename Fn>
 auto GuardPlugin(const char* where, Fallback fallback, Fn&& fn) noexcept -> decltype(fn()) {
-  try {
-    return std::forward<Fn>(fn)();
-  } catch (const std::exception& e) {
-    NQLogError("%s, plugin exception: %s", where, e.what());
-  } catch (...) {
-    NQLogError("%s, plugin exception", where);
-  }
-  return fallback;
+    try {
+        return std::forward<Fn>(fn)();
+    } catch (const std::exception& e) {
+        NQLogError("%s, plugin exception: %s", where, e.what());
+    } catch (...) {
+        NQLogError("%s, plugin exception", where);
+    }
+    return fallback;
 }
 
 template <typename Fn>
 void GuardPluginVoid(const char* where, Fn&& fn) noexcept {
-  try {
-    std::forward<Fn>(fn)();
-  } catch (const std::exception& e) {
-    NQLogError("%s, plugin exception: %s", where, e.what());
-  } catch (...) {
-    NQLogError("%s, plugin exception", where);
-  }
+    try {
+        std::forward<Fn>(fn)();
+    } catch (const std::exception& e) {
+        NQLogError("%s, plugin exception: %s", where, e.what());
+    } catch (...) {
+        NQLogError("%s, plugin exception", where);
+    }
 }
 
 }  // namespace zod_dom

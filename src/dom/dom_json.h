@@ -7,19 +7,19 @@ namespace zod_dom {
 
 // A boolean member of an object; def when json is empty, not an object or lacks a boolean key.
 inline bool ReadBool(const NQSharedPtr<const NQJson>& json, const char* key, bool def) {
-  return json ? json->GetBool(key, def) : def;
+    return json ? json->GetBool(key, def) : def;
 }
 
 inline bool HasMember(const NQSharedPtr<const NQJson>& json, const char* key) {
-  return json && json->HasMember(key);
+    return json && json->HasMember(key);
 }
 
 // A new {"IsMerge": merge, "IsRightToLeft": rightToLeft} object, members in this order.
 inline NQSharedPtr<NQJson> MakeTextPageParam(bool merge, bool rightToLeft) {
-  NQSharedPtr<NQJson> param = NQJsonFactory::CreateObject();
-  param->SetBool("IsMerge", merge);
-  param->SetBool("IsRightToLeft", rightToLeft);
-  return param;
+    NQSharedPtr<NQJson> param = NQJsonFactory::CreateObject();
+    param->SetBool("IsMerge", merge);
+    param->SetBool("IsRightToLeft", rightToLeft);
+    return param;
 }
 
 }  // namespace zod_dom

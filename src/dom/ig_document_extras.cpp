@@ -7,16 +7,18 @@ CCA_ObjArrayTemplate<G_AttachmentInfo> IG_Document::Attachments() { return {}; }
 
 bool IG_Document::ReadAttachment(unsigned int, ICA_StreamWriter*) { return false; }
 
-unsigned int IG_Document::AddAttachment(const CCA_String&, const CCA_String&, const uint8_t*, uint32_t) { return 0; }
+unsigned int IG_Document::AddAttachment(const CCA_String&, const CCA_String&, const uint8_t*, uint32_t) {
+    return 0;
+}
 
 bool IG_Document::RemoveAttachment(unsigned int) { return false; }
 
 int IG_Document::SignatureCount() { return 0; }
 
 IG_PageObject* IG_Page::PageObjectByID(unsigned int id) {
-  for (int i = 0, n = LayerCount(); i < n; ++i) {
-    IG_Layer* layer = Layer(i);
-    if (IG_PageObject* object = layer ? layer->PageObject(id) : nullptr) return object;
-  }
-  return nullptr;
+    for (int i = 0, n = LayerCount(); i < n; ++i) {
+        IG_Layer* layer = Layer(i);
+        if (IG_PageObject* object = layer ? layer->PageObject(id) : nullptr) return object;
+    }
+    return nullptr;
 }

@@ -50,7 +50,8 @@ int RecordingLogger::Find(const std::string& text, int level) {
 int RecordingLogger::FindPrefix(const std::string& prefix, int level) {
     auto lines = Lines();
     for (size_t i = 0; i < lines.size(); ++i)
-        if (lines[i].text.rfind(prefix, 0) == 0 && (level < 0 || lines[i].level == level)) return static_cast<int>(i);
+        if (lines[i].text.rfind(prefix, 0) == 0 && (level < 0 || lines[i].level == level))
+            return static_cast<int>(i);
     return -1;
 }
 

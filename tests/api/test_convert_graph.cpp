@@ -65,10 +65,10 @@ TEST(ConvertGraph, DirectHopBeatsTwoStreamHops) {
 
 TEST(ConvertGraph, CheaperChainWins) {
     NQConvertGraph g;
-    Add(g, 2, 3, {NQ_CONVERT_FILE_TO_FILE});       // 16 + 16 via file
+    Add(g, 2, 3, {NQ_CONVERT_FILE_TO_FILE});  // 16 + 16 via file
     Add(g, 3, 4, {NQ_CONVERT_FILE_TO_FILE, NQ_CONVERT_STREAM_TO_STREAM});
-    Add(g, 2, 5, {NQ_CONVERT_FILE_TO_STREAM});     // 14
-    Add(g, 5, 4, {NQ_CONVERT_STREAM_TO_FILE});     // 14 -> 28 < 32
+    Add(g, 2, 5, {NQ_CONVERT_FILE_TO_STREAM});  // 14
+    Add(g, 5, 4, {NQ_CONVERT_STREAM_TO_FILE});  // 14 -> 28 < 32
     std::vector<NQConvertNode> path;
     int32_t weight = 0;
     ASSERT_TRUE(g.FindConvertPath(F(2), F(4), &path, &weight));

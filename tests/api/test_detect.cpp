@@ -29,7 +29,8 @@ Bytes Zip(const std::vector<std::string>& names, size_t payload = 16) {
     std::unique_ptr<ICA_StreamWriter> out(ICA_StreamWriter::CreateMemoryStreamWriter());
     std::unique_ptr<ICA_ZipWriter> zip(CCA_ZipFactory::CreateZipWriter(out.get()));
     Bytes data(payload, 'x');
-    for (const auto& n : names) EXPECT_EQ(zip->AddEntry(n.c_str(), data.data(), data.size(), false), CA_ZIP_OK);
+    for (const auto& n : names)
+        EXPECT_EQ(zip->AddEntry(n.c_str(), data.data(), data.size(), false), CA_ZIP_OK);
     EXPECT_EQ(zip->Close(), CA_ZIP_OK);
     const uint8_t* p = out->GetBuffer();
     return Bytes(p, p + out->GetLength());
@@ -116,7 +117,8 @@ TEST(Detect, ContentTable) {
     ApiHolder api;
     for (auto& c : Cases()) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(api->GetDocType(c.bytes.empty() ? nullptr : c.bytes.data(), static_cast<unsigned>(c.bytes.size())),
+        EXPECT_EQ(api->GetDocType(c.bytes.empty() ? nullptr : c.bytes.data(),
+                                  static_cast<unsigned>(c.bytes.size())),
                   c.expected);
         // Detection leaves the stream where it found it.
         CountingReader reader(c.bytes);
@@ -162,13 +164,15 @@ TEST(Detect, WithOptions) {
     EXPECT_EQ(DetectDocType(api.get(), ofdName.c_str(), param("Other", "PDF"), "DocType", true), NQDOC_OFD);
     EXPECT_EQ(DetectDocType(api.get(), ofdName.c_str(), nullptr, "DocType", true), NQDOC_OFD);
     // A non-object parameter counts as none.
-    EXPECT_EQ(DetectDocType(api.get(), ofdName.c_str(), NQJsonFactory::CreateArray(), "DocType", true), NQDOC_OFD);
+    EXPECT_EQ(DetectDocType(api.get(), ofdName.c_str(), NQJsonFactory::CreateArray(), "DocType", true),
+              NQDOC_OFD);
     // Content only when asked for.
     EXPECT_EQ(DetectDocType(api.get(), path16.c_str(), nullptr, "DocType", true), NQDOC_PDF);
     EXPECT_EQ(DetectDocType(api.get(), path16.c_str(), nullptr, "DocType", false), NQDOC_UNKNOWN);
     // Missing file, null path, lone surrogate.
     EXPECT_EQ(DetectDocType(api.get(), u"/nowhere/file", nullptr, "DocType", true), NQDOC_UNKNOWN);
-    EXPECT_EQ(DetectDocType(api.get(), static_cast<const NQWChar*>(nullptr), nullptr, "DocType", true), NQDOC_UNKNOWN);
+    EXPECT_EQ(DetectDocType(api.get(), static_cast<const NQWChar*>(nullptr), nullptr, "DocType", true),
+              NQDOC_UNKNOWN);
     const NQWChar lone[] = {u'a', 0xD800, u'.', u'o', u'f', u'd', 0};
     EXPECT_EQ(DetectDocType(api.get(), lone, nullptr, "DocType", true), NQDOC_UNKNOWN);
 
@@ -176,7 +180,8 @@ TEST(Detect, WithOptions) {
     CountingReader reader(pdf);
     EXPECT_EQ(DetectDocType(api.get(), &reader, param("XDocType", "OFD"), "XDocType"), NQDOC_OFD);
     EXPECT_EQ(DetectDocType(api.get(), &reader, param("YDocType", "OFD"), "XDocType"), NQDOC_PDF);
-    EXPECT_EQ(DetectDocType(api.get(), static_cast<ICA_StreamReader*>(nullptr), nullptr, "XDocType"), NQDOC_UNKNOWN);
+    EXPECT_EQ(DetectDocType(api.get(), static_cast<ICA_StreamReader*>(nullptr), nullptr, "XDocType"),
+              NQDOC_UNKNOWN);
     std::filesystem::remove_all(dir);
 }
 

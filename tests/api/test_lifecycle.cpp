@@ -72,7 +72,9 @@ TEST(Lifecycle, InitWithGoodCoreAndDefaultPluginDir) {
     EXPECT_GE(TestLogger().Find("API path(" + layout.apiDir() + ")", NQLOG_INFO), 0);
     EXPECT_GE(TestLogger().Find("Plugins path(" + layout.pluginDir() + ")", NQLOG_INFO), 0);
     EXPECT_GE(TestLogger().Find("Init api component ofdcore success, Version: 1.2.fixture", NQLOG_INFO), 0);
-    EXPECT_GE(TestLogger().Find("No Dynamic library be found in " + layout.pluginDir() + "/ directory", NQLOG_WARN), 0);
+    EXPECT_GE(
+        TestLogger().Find("No Dynamic library be found in " + layout.pluginDir() + "/ directory", NQLOG_WARN),
+        0);
     EXPECT_GE(TestLogger().FindPrefix("ravuzudez version: ", NQLOG_INFO), 0);
 
     // A second Init answers from the first result and changes nothing.

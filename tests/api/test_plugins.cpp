@@ -54,7 +54,7 @@ TEST(Plugins, EveryVariantReportedWithoutFailingInit) {
     struct Expect {
         const char* name;
         bool status;
-    } inits[] = {{"plugin_convert", true}, {"plugin_dup", true},      {"plugin_fail", false},
+    } inits[] = {{"plugin_convert", true}, {"plugin_dup", true},       {"plugin_fail", false},
                  {"plugin_good", true},    {"plugin_noobject", false}, {"plugin_throws", false},
                  {"plugin_warn", true}};
     for (size_t i = 0; i < 7; ++i) {
@@ -66,8 +66,11 @@ TEST(Plugins, EveryVariantReportedWithoutFailingInit) {
 
     RecordingLogger& log = TestLogger();
     EXPECT_GE(log.FindPrefix("Load dynamic library(junk.so) fail. ", NQLOG_WARN), 0);
-    EXPECT_GE(log.Find("Dynamic library(plugin_nouninit.so) not export function(NQUninitPlugin), so it's not a plugin",
-                       NQLOG_WARN), 0);
+    EXPECT_GE(
+        log.Find(
+            "Dynamic library(plugin_nouninit.so) not export function(NQUninitPlugin), so it's not a plugin",
+            NQLOG_WARN),
+        0);
     EXPECT_GE(log.Find("Initialize plugin(plugin_fail) fail, errorcode(33554437)", NQLOG_WARN), 0);
     EXPECT_GE(log.Find("Initialize plugin(plugin_throws) fail, plugin init exploded", NQLOG_WARN), 0);
     EXPECT_GE(log.Find("Initialize plugin(plugin_noobject) fail, no plugin object returned", NQLOG_WARN), 0);
@@ -75,7 +78,8 @@ TEST(Plugins, EveryVariantReportedWithoutFailingInit) {
     EXPECT_GE(log.Find("Initialize plugin(plugin_convert) success, Version: 4.5.6", NQLOG_INFO), 0);
     EXPECT_GE(log.Find("Load plugin(plugin_good) success", NQLOG_INFO), 0);
     EXPECT_GE(log.Find("Found dynamic library plugin_good.so", NQLOG_DEBUG), 0);
-    EXPECT_EQ(log.Find("fixture plugin_nouninit: init"), -1) << "a library without both entries is never called";
+    EXPECT_EQ(log.Find("fixture plugin_nouninit: init"), -1)
+        << "a library without both entries is never called";
 
     // The duplicate registration was refused with the warning and kept by the plugin.
     EXPECT_GE(log.Find("fixture plugin_dup: second register 16777223"), 0);
@@ -104,7 +108,8 @@ TEST(Plugins, EveryVariantReportedWithoutFailingInit) {
     EXPECT_STREQ(good->GetVersion(&major, &minor), "2.3");
     EXPECT_EQ(major, 2);
     EXPECT_EQ(minor, 3);
-    EXPECT_EQ(log.Count("Cannot get plugin(plugin_good) valid version", NQLOG_WARN), 0) << "warned at init already";
+    EXPECT_EQ(log.Count("Cannot get plugin(plugin_good) valid version", NQLOG_WARN), 0)
+        << "warned at init already";
 
     // Teardown: only initialised plugins are uninitialised, in name order, before the core component.
     log.Clear();
@@ -164,7 +169,8 @@ TEST(Plugins, MissingOrUnusableFolder) {
         NQSharedPtr<NQJson> warnings = result->GetMember("WarnMessage");
         ASSERT_EQ(warnings->Size(), 1);
         std::string text = warnings->GetStringAt(0).str();
-        EXPECT_EQ(text.rfind("Plugin directory(" + layout.pluginDir() + "/) cannot be read. ", 0), 0u) << text;
+        EXPECT_EQ(text.rfind("Plugin directory(" + layout.pluginDir() + "/) cannot be read. ", 0), 0u)
+            << text;
         EXPECT_GE(TestLogger().Find(text, NQLOG_WARN), 0);
     }
     {
@@ -206,7 +212,7 @@ TEST(PluginBase, RegisterKeepsAndReleases) {
     auto* b = new Dev(NQ_ITF_SIGN, NQDOC_OFD, &deleted);
     Dev bad(0, NQDOC_OFD, &deleted);
     EXPECT_EQ(plugin.RegisterInterface(a), NQ_OK);
-    EXPECT_EQ(plugin.RegisterInterface(b), NQ_WARN_ALREADY_EXISTS);  // kept anyway
+    EXPECT_EQ(plugin.RegisterInterface(b), NQ_WARN_ALREADY_EXISTS);   // kept anyway
     EXPECT_EQ(plugin.RegisterInterface(&bad), NQ_ERR_INVALID_PARAM);  // not kept
     EXPECT_EQ(plugin.RegisterInterface(nullptr), NQ_ERR_INVALID_PARAM);
     // A copy shares the list.

@@ -39,7 +39,8 @@ TEST(Registry, RegisterLookupUnregister) {
     TestDev second(NQ_ITF_DOM, NQDOC_OFD);
     EXPECT_FALSE(api->CheckSupportMethod(NQDOC_OFD, 0x0101));
     EXPECT_EQ(api->RegisterInterface(&first), NQ_OK);
-    EXPECT_GE(TestLogger().Find("Register interface success, interfaceType(DOM), docType(OFD)", NQLOG_INFO), 0);
+    EXPECT_GE(TestLogger().Find("Register interface success, interfaceType(DOM), docType(OFD)", NQLOG_INFO),
+              0);
     EXPECT_EQ(api->RegisterInterface(&second), 16777223);
     EXPECT_GE(TestLogger().Find("Interface already exists. interfaceType(DOM) docType(OFD)", NQLOG_ERROR), 0);
     EXPECT_EQ(api->GetInterface(NQ_ITF_DOM, NQDOC_OFD), &first);
@@ -50,10 +51,13 @@ TEST(Registry, RegisterLookupUnregister) {
 
     TestLogger().Clear();
     EXPECT_EQ(api->UnregisterInterface(&second), 16777222);
-    EXPECT_GE(TestLogger().Find("Record interface not same with param. interfaceType(DOM) docType(OFD).", NQLOG_WARN), 0);
+    EXPECT_GE(TestLogger().Find("Record interface not same with param. interfaceType(DOM) docType(OFD).",
+                                NQLOG_WARN),
+              0);
     EXPECT_EQ(api->GetInterface(NQ_ITF_DOM, NQDOC_OFD), &first);
     EXPECT_EQ(api->UnregisterInterface(&first), NQ_OK);
-    EXPECT_GE(TestLogger().Find("Unregister interface success, interfaceType(DOM), docType(OFD)", NQLOG_INFO), 0);
+    EXPECT_GE(TestLogger().Find("Unregister interface success, interfaceType(DOM), docType(OFD)", NQLOG_INFO),
+              0);
     EXPECT_EQ(api->UnregisterInterface(&first), 16777222);
     EXPECT_GE(TestLogger().Find("Not found interface. interfaceType(DOM) docType(OFD).", NQLOG_WARN), 0);
     EXPECT_EQ(api->GetInterface(NQ_ITF_DOM, NQDOC_OFD), nullptr);
@@ -67,9 +71,9 @@ TEST(Registry, RefusesInvalidTypes) {
         int doc;
         const char* log;
     } rows[] = {
-        {0, 2, "Unknown interfaceType(0)"}, {11, 2, "Unknown interfaceType(11)"},
+        {0, 2, "Unknown interfaceType(0)"},     {11, 2, "Unknown interfaceType(11)"},
         {255, 2, "Unknown interfaceType(255)"}, {1, 0, "Unknown docType(0)"},
-        {1, 16, "Unknown docType(16)"}, {2, -1, "Unknown docType(-1)"},
+        {1, 16, "Unknown docType(16)"},         {2, -1, "Unknown docType(-1)"},
     };
     for (const auto& r : rows) {
         TestLogger().Clear();
@@ -96,7 +100,9 @@ TEST(Registry, Converters) {
     EXPECT_EQ(same.DocType(), NQDOC_OFD);
     EXPECT_EQ(api->RegisterInterface(&same), NQ_OK);
     EXPECT_EQ(api->RegisterInterface(&ofdPdf), NQ_OK);
-    EXPECT_GE(TestLogger().Find("Register interface success, interfaceType(CONVERT), xDocType(OFD) yDocType(PDF)"), 0);
+    EXPECT_GE(
+        TestLogger().Find("Register interface success, interfaceType(CONVERT), xDocType(OFD) yDocType(PDF)"),
+        0);
     EXPECT_EQ(api->RegisterInterface(&other), 16777223);
     EXPECT_GE(TestLogger().Find("Interface already exists. xDocType(OFD) yDocType(PDF)", NQLOG_ERROR), 0);
     EXPECT_EQ(api->GetX2YInterface(NQDOC_OFD, NQDOC_PDF), &ofdPdf);
@@ -120,7 +126,9 @@ TEST(Registry, Converters) {
     EXPECT_EQ(api->RegisterInterface(&fake), 33554434);
 
     EXPECT_EQ(api->UnregisterInterface(&other), 16777222);
-    EXPECT_GE(TestLogger().Find("Record interface not same with param. xDocType(OFD) yDocType(PDF).", NQLOG_WARN), 0);
+    EXPECT_GE(
+        TestLogger().Find("Record interface not same with param. xDocType(OFD) yDocType(PDF).", NQLOG_WARN),
+        0);
     EXPECT_EQ(api->UnregisterInterface(&ofdPdf), NQ_OK);
     EXPECT_EQ(api->UnregisterInterface(&ofdPdf), 16777222);
     EXPECT_GE(TestLogger().Find("Not found interface. xDocType(OFD) yDocType(PDF).", NQLOG_WARN), 0);
@@ -156,17 +164,29 @@ TEST(ConverterDefaults, UnimplementedOverloads) {
         std::function<bool()> call;
         const char* message;
     } rows[] = {
-        {[&] { return conv.Convert(&ctx, static_cast<IG_Document*>(nullptr), static_cast<IG_Document*>(nullptr), nullptr); },
+        {[&] {
+             return conv.Convert(&ctx, static_cast<IG_Document*>(nullptr), static_cast<IG_Document*>(nullptr),
+                                 nullptr);
+         },
          "CONVERT_DOC_TO_DOC isn't implemented"},
-        {[&] { return conv.Convert(&ctx, static_cast<IG_Document*>(nullptr), static_cast<ICA_StreamWriter*>(nullptr), nullptr); },
+        {[&] {
+             return conv.Convert(&ctx, static_cast<IG_Document*>(nullptr),
+                                 static_cast<ICA_StreamWriter*>(nullptr), nullptr);
+         },
          "CONVERT_DOC_TO_STREAM isn't implemented"},
-        {[&] { return conv.Convert(&ctx, static_cast<ICA_StreamReader*>(nullptr), static_cast<IG_Document*>(nullptr), nullptr); },
+        {[&] {
+             return conv.Convert(&ctx, static_cast<ICA_StreamReader*>(nullptr),
+                                 static_cast<IG_Document*>(nullptr), nullptr);
+         },
          "CONVERT_STREAM_TO_DOC isn't implemented"},
         {[&] { return conv.Convert(&ctx, static_cast<IG_Document*>(nullptr), path, nullptr); },
          "CONVERT_DOC_TO_FILE isn't implemented"},
         {[&] { return conv.Convert(&ctx, path, static_cast<IG_Document*>(nullptr), nullptr); },
          "CONVERT_FILE_TO_DOC isn't implemented"},
-        {[&] { return conv.Convert(&ctx, static_cast<ICA_StreamReader*>(nullptr), static_cast<ICA_StreamWriter*>(nullptr), nullptr); },
+        {[&] {
+             return conv.Convert(&ctx, static_cast<ICA_StreamReader*>(nullptr),
+                                 static_cast<ICA_StreamWriter*>(nullptr), nullptr);
+         },
          "CONVERT_STREAM_TO_STREAM isn't implemented"},
         {[&] { return conv.Convert(&ctx, static_cast<ICA_StreamReader*>(nullptr), path, nullptr); },
          "CONVERT_STREAM_TO_FILE isn't implemented"},
@@ -189,7 +209,8 @@ TEST(ConverterDefaults, FileFormsGoThroughStreams) {
     std::string dir = MakeTempDir();
     std::string src = dir + "/in.ofd", dst = dir + "/out.pdf", dst2 = dir + "/out2.pdf";
     std::ofstream(src) << "payload bytes";
-    std::u16string src16(src.begin(), src.end()), dst16(dst.begin(), dst.end()), dst216(dst2.begin(), dst2.end());
+    std::u16string src16(src.begin(), src.end()), dst16(dst.begin(), dst.end()),
+        dst216(dst2.begin(), dst2.end());
     std::u16string missing16 = u"/no/such/dir/in.ofd";
     std::u16string badDst16 = u"/no/such/dir/out.pdf";
 
@@ -218,12 +239,12 @@ TEST(ConverterDefaults, FileFormsGoThroughStreams) {
          "Invalid srcfile(/no/such/dir/in.ofd)"},
         {[&] { return conv.Convert(&ctx, src16.c_str(), badDst16.c_str(), nullptr); }, 33554434,
          "Invalid destfile(/no/such/dir/out.pdf)"},
-        {[&] { return conv.Convert(&ctx, static_cast<const NQWChar*>(nullptr), dst16.c_str(), nullptr); }, 33554434,
-         "Invalid srcfile(nullptr)"},
-        {[&] { return conv.Convert(&ctx, static_cast<ICA_StreamReader*>(nullptr), dst16.c_str(), nullptr); }, 33554434,
-         "Invalid src stream"},
-        {[&] { return conv.Convert(&ctx, src16.c_str(), static_cast<ICA_StreamWriter*>(nullptr), nullptr); }, 33554434,
-         "Invalid dest stream"},
+        {[&] { return conv.Convert(&ctx, static_cast<const NQWChar*>(nullptr), dst16.c_str(), nullptr); },
+         33554434, "Invalid srcfile(nullptr)"},
+        {[&] { return conv.Convert(&ctx, static_cast<ICA_StreamReader*>(nullptr), dst16.c_str(), nullptr); },
+         33554434, "Invalid src stream"},
+        {[&] { return conv.Convert(&ctx, src16.c_str(), static_cast<ICA_StreamWriter*>(nullptr), nullptr); },
+         33554434, "Invalid dest stream"},
         {[&] { return conv.Convert(&ctx, missing16.c_str(), mem.get(), nullptr); }, 33554434,
          "Invalid srcfile(/no/such/dir/in.ofd)"},
     };
@@ -291,6 +312,8 @@ TEST(ConverterDefaults, RecordInARealContext) {
     EXPECT_FALSE(conv.Convert(ctx, u"/a.ofd", u"/b.pdf", nullptr));
     EXPECT_EQ(ctx->GetErrorCode(), 33554436);
     EXPECT_STREQ(ctx->GetErrorMessage(), "CONVERT_FILE_TO_FILE isn't implemented");
-    EXPECT_GE(TestLogger().Find("errcode: 33554436, errormsg: CONVERT_FILE_TO_FILE isn't implemented", NQLOG_ERROR), 0);
+    EXPECT_GE(
+        TestLogger().Find("errcode: 33554436, errormsg: CONVERT_FILE_TO_FILE isn't implemented", NQLOG_ERROR),
+        0);
     api->DestroyContext(ctx);
 }

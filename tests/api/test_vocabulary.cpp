@@ -7,8 +7,8 @@
 
 TEST(Vocabulary, DocTypeNames) {
     ApiHolder api;
-    const char* expected[] = {"Unknown", "ANY", "OFD", "PDF", "CEB", "CEBX", "HTML", "SEP",
-                              "DOC", "PPT", "XLS", "S2", "PS", "IMAGE", "AFT", "OPG"};
+    const char* expected[] = {"Unknown", "ANY", "OFD", "PDF", "CEB", "CEBX",  "HTML", "SEP",
+                              "DOC",     "PPT", "XLS", "S2",  "PS",  "IMAGE", "AFT",  "OPG"};
     for (int t = 0; t < 16; ++t) {
         EXPECT_STREQ(api->GetDocTypeName(static_cast<NQDocType>(t)), expected[t]) << t;
         EXPECT_EQ(api->GetDocTypeByName(expected[t]), t) << expected[t];
@@ -33,15 +33,15 @@ TEST(Vocabulary, ExtensionTable) {
         const char* ext;
         NQDocType type;
     } rows[] = {
-        {".OFD", NQDOC_OFD},   {".ofd", NQDOC_OFD},    {".Ofd", NQDOC_UNKNOWN}, {".PDF", NQDOC_PDF},
-        {".pdf", NQDOC_PDF},   {".Pdf", NQDOC_UNKNOWN}, {".PS", NQDOC_PS},      {".ps", NQDOC_PS},
-        {".DOCX", NQDOC_DOC},  {".docx", NQDOC_DOC},   {".doc", NQDOC_UNKNOWN}, {".CEB", NQDOC_CEB},
-        {".cebx", NQDOC_CEBX}, {".HTML", NQDOC_HTML},  {".htm", NQDOC_UNKNOWN}, {".sep", NQDOC_SEP},
-        {".bmp", NQDOC_IMAGE}, {".JPEG", NQDOC_IMAGE}, {".jpe", NQDOC_IMAGE},   {".JPG", NQDOC_IMAGE},
-        {".jp2", NQDOC_IMAGE}, {".PNG", NQDOC_IMAGE},  {".tiff", NQDOC_IMAGE},  {".TIF", NQDOC_IMAGE},
-        {".gif", NQDOC_IMAGE}, {".s2", NQDOC_S2},      {".S2", NQDOC_UNKNOWN},  {".s72", NQDOC_S2},
-        {".s92", NQDOC_S2},    {".s10", NQDOC_S2},     {".ps2", NQDOC_S2},      {".mps", NQDOC_S2},
-        {".nps", NQDOC_S2},    {".AFT", NQDOC_AFT},    {".opg", NQDOC_OPG},     {"ofd", NQDOC_UNKNOWN},
+        {".OFD", NQDOC_OFD},   {".ofd", NQDOC_OFD},     {".Ofd", NQDOC_UNKNOWN}, {".PDF", NQDOC_PDF},
+        {".pdf", NQDOC_PDF},   {".Pdf", NQDOC_UNKNOWN}, {".PS", NQDOC_PS},       {".ps", NQDOC_PS},
+        {".DOCX", NQDOC_DOC},  {".docx", NQDOC_DOC},    {".doc", NQDOC_UNKNOWN}, {".CEB", NQDOC_CEB},
+        {".cebx", NQDOC_CEBX}, {".HTML", NQDOC_HTML},   {".htm", NQDOC_UNKNOWN}, {".sep", NQDOC_SEP},
+        {".bmp", NQDOC_IMAGE}, {".JPEG", NQDOC_IMAGE},  {".jpe", NQDOC_IMAGE},   {".JPG", NQDOC_IMAGE},
+        {".jp2", NQDOC_IMAGE}, {".PNG", NQDOC_IMAGE},   {".tiff", NQDOC_IMAGE},  {".TIF", NQDOC_IMAGE},
+        {".gif", NQDOC_IMAGE}, {".s2", NQDOC_S2},       {".S2", NQDOC_UNKNOWN},  {".s72", NQDOC_S2},
+        {".s92", NQDOC_S2},    {".s10", NQDOC_S2},      {".ps2", NQDOC_S2},      {".mps", NQDOC_S2},
+        {".nps", NQDOC_S2},    {".AFT", NQDOC_AFT},     {".opg", NQDOC_OPG},     {"ofd", NQDOC_UNKNOWN},
         {"", NQDOC_UNKNOWN},   {".", NQDOC_UNKNOWN},
     };
     for (const auto& r : rows) EXPECT_EQ(api->GetDocTypeByExt(r.ext), r.type) << r.ext;
@@ -61,9 +61,10 @@ TEST(Vocabulary, DocTypeByPathUsesOnlyTheExtension) {
 
 TEST(Vocabulary, InterfaceTypeNames) {
     ApiHolder api;
-    const char* expected[] = {"Unknown", "DOM", "RENDER", "ANNOT", "SIGN", "CONVERT",
-                              "INVOICE", "FORM", "OCR", "OES", "OFFICIAL"};
-    for (int t = 0; t < 11; ++t) EXPECT_STREQ(api->GetInterfaceTypeName(static_cast<unsigned char>(t)), expected[t]);
+    const char* expected[] = {"Unknown", "DOM",  "RENDER", "ANNOT", "SIGN",    "CONVERT",
+                              "INVOICE", "FORM", "OCR",    "OES",   "OFFICIAL"};
+    for (int t = 0; t < 11; ++t)
+        EXPECT_STREQ(api->GetInterfaceTypeName(static_cast<unsigned char>(t)), expected[t]);
     EXPECT_STREQ(api->GetInterfaceTypeName(11), "Unknown");
     EXPECT_STREQ(api->GetInterfaceTypeName(255), "Unknown");
 }
@@ -73,21 +74,50 @@ TEST(Vocabulary, MethodNames) {
         unsigned char itf, method;
         const char* name;
     } rows[] = {
-        {1, 1, "OPENFROMFILE"},     {1, 2, "OPENFROMSTREAM"},        {1, 3, "CREATEDOCUMENT_FILE"},
-        {1, 4, "CREATEDOCUMENT_STREAM"}, {1, 5, "CLOSE"},            {1, 6, "SAVE"},
-        {1, 7, ""},                 {1, 8, "SAVETOFILE"},            {1, 9, "SAVETOSTREAM"},
-        {1, 20, "GETMETADATA"},     {1, 21, "GETPAGEINFO"},          {1, 22, ""},
-        {2, 1, "RENDER_TO_DIB"},    {2, 2, "RENDER_TO_DEVICE"},      {3, 1, "UPDATEAPPEARANCE"},
-        {3, 2, "QUERYANNOTS"},      {3, 3, "REMOVEANNOTS"},          {3, 4, "ADDTEXTWATERMARK"},
-        {3, 5, "ADDPATHWATERMARK"}, {3, 6, "ADDIMAGEWATERMARK"},     {3, 7, "REMOVEWATERMARK"},
-        {4, 1, "GETSIGNCOUNT"},     {4, 2, "VERIFY"},                {4, 3, "DECRYPTSEAL"},
-        {4, 4, "GETSIGNINFO"},      {4, 5, ""},                      {5, 1, "CONVERT_FILE_TO_FILE"},
-        {5, 2, "CONVERT_FILE_TO_STREAM"}, {5, 3, "CONVERT_STREAM_TO_FILE"}, {5, 4, "CONVERT_STREAM_TO_STREAM"},
-        {5, 5, "CONVERT_FILE_TO_DOC"}, {5, 6, "CONVERT_DOC_TO_FILE"}, {5, 7, "CONVERT_STREAM_TO_DOC"},
-        {5, 8, "CONVERT_DOC_TO_STREAM"}, {5, 9, "CONVERT_DOC_TO_DOC"}, {5, 10, ""},
-        {6, 2, ""},                 {7, 1, "FILLFORM"},              {7, 2, "GETFIELDS"},
-        {8, 1, ""},                 {10, 1, ""},                     {0, 1, ""},
-        {11, 1, ""},                {255, 255, ""},
+        {1, 1, "OPENFROMFILE"},
+        {1, 2, "OPENFROMSTREAM"},
+        {1, 3, "CREATEDOCUMENT_FILE"},
+        {1, 4, "CREATEDOCUMENT_STREAM"},
+        {1, 5, "CLOSE"},
+        {1, 6, "SAVE"},
+        {1, 7, ""},
+        {1, 8, "SAVETOFILE"},
+        {1, 9, "SAVETOSTREAM"},
+        {1, 20, "GETMETADATA"},
+        {1, 21, "GETPAGEINFO"},
+        {1, 22, ""},
+        {2, 1, "RENDER_TO_DIB"},
+        {2, 2, "RENDER_TO_DEVICE"},
+        {3, 1, "UPDATEAPPEARANCE"},
+        {3, 2, "QUERYANNOTS"},
+        {3, 3, "REMOVEANNOTS"},
+        {3, 4, "ADDTEXTWATERMARK"},
+        {3, 5, "ADDPATHWATERMARK"},
+        {3, 6, "ADDIMAGEWATERMARK"},
+        {3, 7, "REMOVEWATERMARK"},
+        {4, 1, "GETSIGNCOUNT"},
+        {4, 2, "VERIFY"},
+        {4, 3, "DECRYPTSEAL"},
+        {4, 4, "GETSIGNINFO"},
+        {4, 5, ""},
+        {5, 1, "CONVERT_FILE_TO_FILE"},
+        {5, 2, "CONVERT_FILE_TO_STREAM"},
+        {5, 3, "CONVERT_STREAM_TO_FILE"},
+        {5, 4, "CONVERT_STREAM_TO_STREAM"},
+        {5, 5, "CONVERT_FILE_TO_DOC"},
+        {5, 6, "CONVERT_DOC_TO_FILE"},
+        {5, 7, "CONVERT_STREAM_TO_DOC"},
+        {5, 8, "CONVERT_DOC_TO_STREAM"},
+        {5, 9, "CONVERT_DOC_TO_DOC"},
+        {5, 10, ""},
+        {6, 2, ""},
+        {7, 1, "FILLFORM"},
+        {7, 2, "GETFIELDS"},
+        {8, 1, ""},
+        {10, 1, ""},
+        {0, 1, ""},
+        {11, 1, ""},
+        {255, 255, ""},
     };
     for (const auto& r : rows) {
         EXPECT_STREQ(GetMethodName(r.itf, r.method), r.name) << int(r.itf) << "/" << int(r.method);

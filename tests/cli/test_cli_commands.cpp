@@ -26,8 +26,8 @@ using zcli::ParseJson;
 
 namespace {
 
-#define REQUIRE_OFDCORE()                                                         \
-    do {                                                                          \
+#define REQUIRE_OFDCORE()                                                           \
+    do {                                                                            \
         if (!clitest::HaveOfdCore()) GTEST_SKIP() << "ofdcore.so is not built yet"; \
     } while (0)
 
@@ -60,7 +60,9 @@ public:
         if (doc) doc->ParseDocument();
         return doc;
     }
-    JsonDoc PageInfo(int index) { return zcli::FromNQJson(api_->GetDom()->GetPageInfo(ctx_, index, nullptr)); }
+    JsonDoc PageInfo(int index) {
+        return zcli::FromNQJson(api_->GetDom()->GetPageInfo(ctx_, index, nullptr));
+    }
     JsonDoc Metadata() { return zcli::FromNQJson(api_->GetDom()->GetMetadata(ctx_, nullptr)); }
     INQApi* Api() { return api_; }
     INQApiContext* Ctx() { return ctx_; }
@@ -111,8 +113,8 @@ TEST(CliUsage, ExitStatusesOfTheCommandLine) {
 TEST(CliUsage, HelpAndVersionSucceed) {
     RunResult help = RunCli({"--help"});
     EXPECT_EQ(help.status, 0) << Describe(help);
-    for (const char* command : {"info", "text", "objects", "meta", "pages", "extract", "merge", "new", "attachments",
-                                "plugins", "convert"})
+    for (const char* command : {"info", "text", "objects", "meta", "pages", "extract", "merge", "new",
+                                "attachments", "plugins", "convert"})
         EXPECT_NE(help.out.find(command), std::string::npos) << command;
     for (const char* command : {"info", "pages", "attachments"}) {
         RunResult r = RunCli({command, "--help"});
@@ -130,14 +132,18 @@ TEST(CliFailures, MissingFileGivesTheContextMessageOnOneLine) {
     RunResult r = RunCli({"info", missing});
     EXPECT_EQ(r.status, 1) << Describe(r);
     EXPECT_EQ(CountLines(r.err), 1u) << r.err;
-    EXPECT_NE(r.err.find("File path(" + missing + ") is incorrect (error 0x2000002)"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("File path(" + missing + ") is incorrect (error 0x2000002)"), std::string::npos)
+        << r.err;
     EXPECT_TRUE(r.out.empty());
 
     // Every command that opens a document reports the same way.
-    for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
-             {"text", missing}, {"objects", missing, "--page", "1"}, {"meta", missing},
-             {"attachments", missing}, {"pages", missing, "--delete", "1", "-o", dir / "o.ofd"},
-             {"extract", missing, "--pages", "1", "-o", dir / "o.ofd"}}) {
+    for (std::vector<std::string> args :
+         std::vector<std::vector<std::string>>{{"text", missing},
+                                               {"objects", missing, "--page", "1"},
+                                               {"meta", missing},
+                                               {"attachments", missing},
+                                               {"pages", missing, "--delete", "1", "-o", dir / "o.ofd"},
+                                               {"extract", missing, "--pages", "1", "-o", dir / "o.ofd"}}) {
         RunResult each = RunCli(args);
         EXPECT_EQ(each.status, 1) << args[0] << Describe(each);
         EXPECT_NE(each.err.find("is incorrect (error 0x2000002)"), std::string::npos) << args[0] << each.err;
@@ -322,7 +328,8 @@ protected:
         std::vector<int> widths;
         IG_Document* d = lib.Open(path);
         if (!d) return {-1};
-        for (int i = 0; i < d->PageCount(); ++i) widths.push_back(static_cast<int>(lib.PageInfo(i)["Width"].GetDouble() + 0.5));
+        for (int i = 0; i < d->PageCount(); ++i)
+            widths.push_back(static_cast<int>(lib.PageInfo(i)["Width"].GetDouble() + 0.5));
         return widths;
     }
 
@@ -362,8 +369,11 @@ TEST_F(CliEdits, PageEditsSurviveReopening) {
 }
 
 TEST_F(CliEdits, BadRangesAreRefusedAndWriteNothing) {
-    for (std::vector<std::string> edit : std::vector<std::vector<std::string>>{
-             {"--delete", "4"}, {"--delete", "1-3"}, {"--move", "1:4"}, {"--swap", "2:2"}, {"--insert", "5"}}) {
+    for (std::vector<std::string> edit : std::vector<std::vector<std::string>>{{"--delete", "4"},
+                                                                               {"--delete", "1-3"},
+                                                                               {"--move", "1:4"},
+                                                                               {"--swap", "2:2"},
+                                                                               {"--insert", "5"}}) {
         std::vector<std::string> args = {"pages", base()};
         args.insert(args.end(), edit.begin(), edit.end());
         args.insert(args.end(), {"-o", out()});
@@ -395,7 +405,8 @@ TEST_F(CliEdits, MergeAppendsThePages) {
 }
 
 TEST_F(CliEdits, MetadataEditsSurviveReopening) {
-    RunResult set = RunCli({"meta", base(), "--set", "Title=Quarterly report", "--set", "Author=Zhang San", "-o", out()});
+    RunResult set =
+        RunCli({"meta", base(), "--set", "Title=Quarterly report", "--set", "Author=Zhang San", "-o", out()});
     ASSERT_EQ(set.status, 0) << Describe(set);
     {
         Library lib;
@@ -469,10 +480,12 @@ bool AddHostileAttachments(const std::string& path, const std::vector<std::strin
     }
     docXml.insert(end, "<ofd:Attachments>Attachs/Attachments.xml</ofd:Attachments>");
     std::string list =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ofd:Attachments xmlns:ofd=\"http://www.ofdspec.org/2016\">";
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ofd:Attachments "
+        "xmlns:ofd=\"http://www.ofdspec.org/2016\">";
     for (size_t i = 0; i < names.size(); ++i)
         list += "<ofd:Attachment ID=\"" + std::to_string(100 + i) + "\" Name=\"" + names[i] +
-                "\" Format=\"txt\" Size=\"0.01\"><ofd:FileLoc>f" + std::to_string(i) + ".txt</ofd:FileLoc></ofd:Attachment>";
+                "\" Format=\"txt\" Size=\"0.01\"><ofd:FileLoc>f" + std::to_string(i) +
+                ".txt</ofd:FileLoc></ofd:Attachment>";
     list += "</ofd:Attachments>";
     // The sources must outlive zip_close, which is when libzip reads them.
     static std::vector<std::string> keep;
@@ -483,7 +496,8 @@ bool AddHostileAttachments(const std::string& path, const std::vector<std::strin
         return s && zip_file_add(z, name.c_str(), s, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) >= 0;
     };
     bool ok = add("Doc_0/Document.xml", keep[0]) && add("Doc_0/Attachs/Attachments.xml", keep[1]);
-    for (size_t i = 0; ok && i < names.size(); ++i) ok = add("Doc_0/Attachs/f" + std::to_string(i) + ".txt", keep[2 + i]);
+    for (size_t i = 0; ok && i < names.size(); ++i)
+        ok = add("Doc_0/Attachs/f" + std::to_string(i) + ".txt", keep[2 + i]);
     if (!ok) {
         zip_discard(z);
         return false;
@@ -496,7 +510,7 @@ TEST(CliAttachments, ExtractRefusesNamesThatWouldLeaveTheFolder) {
     ScratchDir dir;
     std::string doc = dir / "att.ofd";
     ASSERT_EQ(RunCli({"new", doc}).status, 0);
-    const std::vector<std::string> names = {"good.xml",       "../evil.txt",   "/tmp/zod_cli_abs.txt",
+    const std::vector<std::string> names = {"good.xml",       "../evil.txt",    "/tmp/zod_cli_abs.txt",
                                             "sub/dir/ok.txt", "a/../../up.txt", "..\\win.txt",
                                             "good.xml"};
     ASSERT_TRUE(AddHostileAttachments(doc, names));

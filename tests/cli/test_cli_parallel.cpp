@@ -14,7 +14,9 @@
 
 // glibc's tzset runs under glibc's own lock, which ThreadSanitizer cannot see; libzip reaches it from
 // every thread that opens a package. Only that report is silenced.
-extern "C" __attribute__((visibility("default"))) const char* __tsan_default_suppressions() { return "race:tzset_internal\n"; }
+extern "C" __attribute__((visibility("default"))) const char* __tsan_default_suppressions() {
+    return "race:tzset_internal\n";
+}
 
 namespace {
 

@@ -26,21 +26,16 @@ TEST(CliArgs, PageListsExpandInTheOrderWritten) {
         int pageCount;
         std::vector<int> expected;
     } cases[] = {
-        {"1", 5, {0}},
-        {"5", 5, {4}},
-        {"2-4", 5, {1, 2, 3}},
-        {"3-", 5, {2, 3, 4}},
-        {"-2", 5, {0, 1}},
-        {"4,1,2-3", 5, {3, 0, 1, 2}},
-        {" 1 , 3 ", 5, {0, 2}},
-        {"2-2", 5, {1}},
+        {"1", 5, {0}},          {"5", 5, {4}},     {"2-4", 5, {1, 2, 3}},
+        {"3-", 5, {2, 3, 4}},   {"-2", 5, {0, 1}}, {"4,1,2-3", 5, {3, 0, 1, 2}},
+        {" 1 , 3 ", 5, {0, 2}}, {"2-2", 5, {1}},
     };
     for (const Case& c : cases) EXPECT_EQ(ParsePageList(c.text, c.pageCount), c.expected) << c.text;
 }
 
 TEST(CliArgs, BadPageListsAreUsageErrors) {
-    const char* syntax[] = {"", " ", "0", "-0", "a", "1,", ",1", "1,,2", "5-3", "-", "1-2-3", "1.5", "+1",
-                            "99999999999", "1 2", "\x01"};
+    const char* syntax[] = {"",    " ", "0",     "-0",  "a",  "1,",          ",1",  "1,,2",
+                            "5-3", "-", "1-2-3", "1.5", "+1", "99999999999", "1 2", "\x01"};
     for (const char* text : syntax) {
         EXPECT_THROW(CheckPageListSyntax(text), UsageError) << text;
         EXPECT_THROW(ParsePageList(text, 10), UsageError) << text;
@@ -68,7 +63,8 @@ TEST(CliArgs, PairsSizesInsertsAndAssignments) {
     EXPECT_FLOAT_EQ(s.height, 297);
     s = ParsePageSize("100.5X50");
     EXPECT_FLOAT_EQ(s.width, 100.5f);
-    for (const char* bad : {"", "210", "x297", "210x", "0x10", "-1x10", "10x99999", "nanx10", "infx10", "10x10x10"})
+    for (const char* bad :
+         {"", "210", "x297", "210x", "0x10", "-1x10", "10x99999", "nanx10", "infx10", "10x10x10"})
         EXPECT_THROW(ParsePageSize(bad), UsageError) << bad;
 
     auto [index, size] = ParseInsertSpec("3", 4, PageSize{100, 200});
@@ -77,7 +73,8 @@ TEST(CliArgs, PairsSizesInsertsAndAssignments) {
     std::tie(index, size) = ParseInsertSpec("5:50x60", 4, PageSize{});
     EXPECT_EQ(index, 4);
     EXPECT_FLOAT_EQ(size.height, 60);
-    for (const char* bad : {"0", "6", "x", "1:", "1:10"}) EXPECT_THROW(ParseInsertSpec(bad, 4, PageSize{}), UsageError) << bad;
+    for (const char* bad : {"0", "6", "x", "1:", "1:10"})
+        EXPECT_THROW(ParseInsertSpec(bad, 4, PageSize{}), UsageError) << bad;
 
     EXPECT_EQ(ParseKeyValue("Title=A=B"), std::make_pair(std::string("Title"), std::string("A=B")));
     EXPECT_EQ(ParseKeyValue("Author="), std::make_pair(std::string("Author"), std::string()));
@@ -149,12 +146,21 @@ TEST(CliSafeName, WritesOnlyNewFilesAndNeverThroughLinks) {
 
 TEST(CliJson, OutputStaysValidUtf8AndNumbersReadWell) {
     JsonDoc doc(rapidjson::kObjectType);
-    doc.AddMember("Bad", JsonString("a\xff" "b", doc.GetAllocator()), doc.GetAllocator());
+    doc.AddMember("Bad",
+                  JsonString("a\xff"
+                             "b",
+                             doc.GetAllocator()),
+                  doc.GetAllocator());
     std::string text = PrettyJson(doc);
-    EXPECT_NE(text.find("a\xEF\xBF\xBD" "b"), std::string::npos) << text;
+    EXPECT_NE(text.find("a\xEF\xBF\xBD"
+                        "b"),
+              std::string::npos)
+        << text;
     JsonDoc back = ParseJson(text);
     ASSERT_TRUE(back.IsObject());
-    EXPECT_EQ(MemberText(back, "Bad"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(MemberText(back, "Bad"),
+              "a\xEF\xBF\xBD"
+              "b");
 
     EXPECT_TRUE(ParseJson("{").IsNull());
     EXPECT_TRUE(ParseJson("").IsNull());

@@ -87,7 +87,9 @@ public:
     }
 
     INQApi_Dev* Dev() { return dynamic_cast<INQApi_Dev*>(api); }
-    INQApi_DevInterface* DevInterface(unsigned char itf, NQDocType type) { return Dev()->GetInterface(itf, type); }
+    INQApi_DevInterface* DevInterface(unsigned char itf, NQDocType type) {
+        return Dev()->GetInterface(itf, type);
+    }
 
     std::string WriteFile(const std::string& name, const std::string& content) {
         std::string path = (dir / name).string();

@@ -48,7 +48,8 @@ TEST_F(ConcurrencyTest, RoutedCallsAndChainsRunSideBySide) {
             // Every thread routes calls on the shared context and converts on a context of its own.
             INQApiContext* mine = api->NewContext(i);
             for (int n = 0; n < 20; ++n) {
-                good = good && api->GetDom()->GetPageInfo(ctx, n % 3, nullptr) != nullptr && ctx->GetErrorCode() == 0;
+                good = good && api->GetDom()->GetPageInfo(ctx, n % 3, nullptr) != nullptr &&
+                       ctx->GetErrorCode() == 0;
                 good = good && api->GetDom()->GetMetadata(ctx, nullptr) != nullptr;
                 std::string bytes = "payload " + std::to_string(i);
                 std::unique_ptr<ICA_StreamReader> reader(ICA_StreamReader::CreateMemoryStreamReader(
@@ -56,8 +57,8 @@ TEST_F(ConcurrencyTest, RoutedCallsAndChainsRunSideBySide) {
                 std::unique_ptr<ICA_StreamWriter> writer(ICA_StreamWriter::CreateMemoryStreamWriter(-1));
                 good = good && api->GetX2Y()->Convert(mine, reader.get(), writer.get(),
                                                       Json(R"({"XDocType":"CEB","YDocType":"PS"})"));
-                good = good && std::string(reinterpret_cast<const char*>(writer->GetBuffer()), writer->GetLength()) ==
-                                   "[HTML>PS][CEB>HTML]" + bytes;
+                good = good && std::string(reinterpret_cast<const char*>(writer->GetBuffer()),
+                                           writer->GetLength()) == "[HTML>PS][CEB>HTML]" + bytes;
             }
             api->DestroyContext(mine);
             ok[i] = good;

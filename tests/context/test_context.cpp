@@ -21,7 +21,8 @@ TEST_F(ContextTest, OpensAFileInBothPathFormsAndCloses) {
     std::string path = WriteFile("doc.ceb", "payload");
     for (bool wide : {false, true}) {
         std::u16string w = U16(path);
-        IG_Document* doc = wide ? ctx->OpenFromFile(w.c_str(), nullptr) : ctx->OpenFromFile(path.c_str(), nullptr);
+        IG_Document* doc =
+            wide ? ctx->OpenFromFile(w.c_str(), nullptr) : ctx->OpenFromFile(path.c_str(), nullptr);
         ASSERT_NE(doc, nullptr) << Message();
         EXPECT_EQ(doc->DocType(), NQDOC_CEB);
         EXPECT_EQ(ctx->GetDocument(), doc);
@@ -57,13 +58,19 @@ TEST_F(ContextTest, RefusesBadOpensWithCodeAndMessage) {
     std::string badUtf8 = (dir / "bad\xff.ceb").string();
     std::ofstream(badUtf8) << "payload";
     std::vector<OpenFailure> cases = {
-        {"null UTF-8 path", [](ContextTest* t) { return t->ctx->OpenFromFile(static_cast<const char*>(nullptr), nullptr); },
+        {"null UTF-8 path",
+         [](ContextTest* t) { return t->ctx->OpenFromFile(static_cast<const char*>(nullptr), nullptr); },
          0x2000002, "File path(nullptr) is incorrect"},
-        {"null UTF-16 path", [](ContextTest* t) { return t->ctx->OpenFromFile(static_cast<const NQWChar*>(nullptr), nullptr); },
+        {"null UTF-16 path",
+         [](ContextTest* t) { return t->ctx->OpenFromFile(static_cast<const NQWChar*>(nullptr), nullptr); },
          0x2000002, "File path(nullptr) is incorrect"},
-        {"missing file", [&](ContextTest* t) { return t->ctx->OpenFromFile((t->dir / "none.ceb").c_str(), nullptr); },
+        {"missing file",
+         [&](ContextTest* t) { return t->ctx->OpenFromFile((t->dir / "none.ceb").c_str(), nullptr); },
          0x2000002, "File path(" + (dir / "none.ceb").string() + ") is incorrect"},
-        {"missing UTF-16 file", [&](ContextTest* t) { return t->ctx->OpenFromFile(U16((t->dir / "none.ceb").string()).c_str(), nullptr); },
+        {"missing UTF-16 file",
+         [&](ContextTest* t) {
+             return t->ctx->OpenFromFile(U16((t->dir / "none.ceb").string()).c_str(), nullptr);
+         },
          0x2000002, "File path(" + (dir / "none.ceb").string() + ") is incorrect"},
         {"invalid UTF-8", [&](ContextTest* t) { return t->ctx->OpenFromFile(badUtf8.c_str(), nullptr); },
          0x2000002, "File path(" + badUtf8 + ") is not valid utf8 encoded"},
@@ -75,7 +82,8 @@ TEST_F(ContextTest, RefusesBadOpensWithCodeAndMessage) {
          0x2000005, "Document type is unknown"},
         {"no DOM plugin", [&](ContextTest* t) { return t->ctx->OpenFromFile(pdf.c_str(), nullptr); },
          0x2000005, "Absent plugin interface, interfaceType(DOM), docType(PDF)"},
-        {"plugin refuses", [&](ContextTest* t) { return t->ctx->OpenFromFile(t->WriteFile("f.ceb", "FAIL").c_str(), nullptr); },
+        {"plugin refuses",
+         [&](ContextTest* t) { return t->ctx->OpenFromFile(t->WriteFile("f.ceb", "FAIL").c_str(), nullptr); },
          0x2000002, "fixture cannot open this content"},
         {"null reader", [](ContextTest* t) { return t->ctx->OpenFromStream(nullptr, true, nullptr); },
          0x2000002, "OpenFromStream error , streamreader is null ."},
@@ -179,7 +187,8 @@ TEST_F(ContextTest, SavesInItsFourWays) {
     EXPECT_TRUE(ctx->SaveToFile(U16(copy).c_str(), param));
     std::unique_ptr<ICA_StreamWriter> writer(ICA_StreamWriter::CreateMemoryStreamWriter(-1));
     EXPECT_TRUE(ctx->SaveToStream(writer.get(), param));
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(writer->GetBuffer()), writer->GetLength()), "saved bytes");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(writer->GetBuffer()), writer->GetLength()),
+              "saved bytes");
     EXPECT_EQ(ctx->GetErrorCode(), 0);
 }
 
@@ -194,9 +203,11 @@ TEST_F(ContextTest, SaveRefusalsAreWarnings) {
         const char* warning;
     };
     std::vector<Case> cases = {
-        {[&] { return ctx->SaveAs(static_cast<const char*>(nullptr), nullptr); }, "Invalid filepath(nullptr)"},
+        {[&] { return ctx->SaveAs(static_cast<const char*>(nullptr), nullptr); },
+         "Invalid filepath(nullptr)"},
         {[&] { return ctx->SaveAs("", nullptr); }, "Invalid filepath()"},
-        {[&] { return ctx->SaveToFile(static_cast<const NQWChar*>(nullptr), nullptr); }, "Invalid filepath(nullptr)"},
+        {[&] { return ctx->SaveToFile(static_cast<const NQWChar*>(nullptr), nullptr); },
+         "Invalid filepath(nullptr)"},
         {[&] { return ctx->SaveToFile(u"", nullptr); }, "Invalid filepath()"},
         {[&] { return ctx->SaveToFile("bad\xff", nullptr); }, "Filepath(bad\xff) is not valid utf8 encoded"},
         {[&] { return ctx->SaveToStream(nullptr, nullptr); }, "Invalid streamwriter"},
@@ -215,7 +226,8 @@ TEST_F(ContextTest, SaveRefusalsAreWarnings) {
     };
     std::vector<Method> methods = {
         {6, [&] { return ctx->Save(nullptr); }, "The interface of CEB not support the method(Save)"},
-        {7, [&] { return ctx->SaveAs((dir / "a.ceb").c_str(), nullptr); }, "The interface of CEB not support the method(SaveAs)"},
+        {7, [&] { return ctx->SaveAs((dir / "a.ceb").c_str(), nullptr); },
+         "The interface of CEB not support the method(SaveAs)"},
         {8, [&] { return ctx->SaveToFile((dir / "a.ceb").c_str(), nullptr); },
          "The interface of CEB not support the method(SaveToFile)"},
         {9, [&] { return ctx->SaveToStream(writer.get(), nullptr); },

@@ -12,17 +12,21 @@
 namespace {
 
 std::string Written(ICA_StreamWriter* writer) {
-    return std::string(reinterpret_cast<const char*>(writer->GetBuffer()), static_cast<size_t>(writer->GetLength()));
+    return std::string(reinterpret_cast<const char*>(writer->GetBuffer()),
+                       static_cast<size_t>(writer->GetLength()));
 }
 
 ICA_StreamReader* Reader(std::string& bytes) {
-    return ICA_StreamReader::CreateMemoryStreamReader(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size(), 0);
+    return ICA_StreamReader::CreateMemoryStreamReader(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size(),
+                                                      0);
 }
 
 // A converter the test registers itself, after Init.
 class LateConverter final : public INQApiX2Y_Dev {
 public:
-    LateConverter(NQDocType x, NQDocType y, unsigned char method) : INQApiX2Y_Dev(x, y) { SetSupportMethod(method); }
+    LateConverter(NQDocType x, NQDocType y, unsigned char method) : INQApiX2Y_Dev(x, y) {
+        SetSupportMethod(method);
+    }
     const char* GetImplName() const override { return "LateConverter"; }
 };
 
@@ -46,7 +50,8 @@ TEST_F(ChoiceTest, TakesTheDirectHopOverACheaperLookingChain) {
     std::string bytes = "payload";
     std::unique_ptr<ICA_StreamReader> reader(Reader(bytes));
     std::unique_ptr<ICA_StreamWriter> writer(ICA_StreamWriter::CreateMemoryStreamWriter(-1));
-    EXPECT_FALSE(api->GetX2Y()->Convert(ctx, reader.get(), writer.get(), Json(R"({"XDocType":"CEB","YDocType":"PS"})")));
+    EXPECT_FALSE(api->GetX2Y()->Convert(ctx, reader.get(), writer.get(),
+                                        Json(R"({"XDocType":"CEB","YDocType":"PS"})")));
     EXPECT_EQ(ctx->GetErrorCode(), 0x2000005);
     EXPECT_EQ(Message(), "Cannot find convert path");
 }
@@ -65,25 +70,31 @@ TEST_F(ChoiceTest, RefusesBadInputWithCodeAndMessage) {
         std::string message;
     };
     std::vector<Case> cases = {
-        {"null reader", [&] { return x2y->Convert(ctx, static_cast<ICA_StreamReader*>(nullptr), writer.get(), both()); },
+        {"null reader",
+         [&] { return x2y->Convert(ctx, static_cast<ICA_StreamReader*>(nullptr), writer.get(), both()); },
          0x2000002, "Invalid src stream"},
-        {"null writer", [&] { return x2y->Convert(ctx, in.c_str(), static_cast<ICA_StreamWriter*>(nullptr), both()); },
+        {"null writer",
+         [&] { return x2y->Convert(ctx, in.c_str(), static_cast<ICA_StreamWriter*>(nullptr), both()); },
          0x2000002, "Invalid dest stream"},
-        {"null x document", [&] { return x2y->Convert(ctx, static_cast<IG_Document*>(nullptr), "o.ps", nullptr); },
-         0x2000005, "Unknown x doc type"},
-        {"unknown stream content", [&] { return x2y->Convert(ctx, plainReader.get(), writer.get(), nullptr); },
-         0x2000005, "Unknown x doc type"},
-        {"null x path", [&] { return x2y->Convert(ctx, static_cast<const NQWChar*>(nullptr), u"o.ps", nullptr); },
-         0x2000002, "xFilePath(nullptr) is incorrect"},
+        {"null x document",
+         [&] { return x2y->Convert(ctx, static_cast<IG_Document*>(nullptr), "o.ps", nullptr); }, 0x2000005,
+         "Unknown x doc type"},
+        {"unknown stream content",
+         [&] { return x2y->Convert(ctx, plainReader.get(), writer.get(), nullptr); }, 0x2000005,
+         "Unknown x doc type"},
+        {"null x path",
+         [&] { return x2y->Convert(ctx, static_cast<const NQWChar*>(nullptr), u"o.ps", nullptr); }, 0x2000002,
+         "xFilePath(nullptr) is incorrect"},
         {"missing x path", [&] { return x2y->Convert(ctx, "/no/such.ceb", "o.ps", nullptr); }, 0x2000002,
          "xFilePath(/no/such.ceb) is incorrect"},
         {"invalid UTF-8 x path", [&] { return x2y->Convert(ctx, "bad\xff.ceb", "o.ps", nullptr); }, 0x2000002,
          "xFilePath() is incorrect"},
-        {"invalid UTF-8 y path", [&] { return x2y->Convert(ctx, in.c_str(), "bad\xff.ps", nullptr); }, 0x2000005,
-         "Unknown y doc type"},
+        {"invalid UTF-8 y path", [&] { return x2y->Convert(ctx, in.c_str(), "bad\xff.ps", nullptr); },
+         0x2000005, "Unknown y doc type"},
         {"no YDocType", [&] { return x2y->Convert(ctx, in.c_str(), writer.get(), nullptr); }, 0x2000005,
          "Unknown y doc type"},
-        {"same types", [&] { return x2y->Convert(ctx, in.c_str(), writer.get(), Json(R"({"YDocType":"CEB"})")); },
+        {"same types",
+         [&] { return x2y->Convert(ctx, in.c_str(), writer.get(), Json(R"({"YDocType":"CEB"})")); },
          0x2000002, "XDocType(CEB) == YDocType(CEB)"},
         {"array param", [&] { return x2y->Convert(ctx, in.c_str(), "o.ps", Json("[]")); }, 0x2000002,
          "Invalid jsonType(array), expect a object"},
@@ -124,7 +135,8 @@ TEST_F(StreamChainTest, StreamToStreamOverTwoConverters) {
     std::unique_ptr<ICA_StreamWriter> writer(ICA_StreamWriter::CreateMemoryStreamWriter(-1));
     CountingMonitor monitor(1000);
     ctx->SetTaskMonitor(&monitor, false);
-    ASSERT_TRUE(api->GetX2Y()->Convert(ctx, reader.get(), writer.get(), Json(R"({"XDocType":"CEB","YDocType":"PS"})")))
+    ASSERT_TRUE(api->GetX2Y()->Convert(ctx, reader.get(), writer.get(),
+                                       Json(R"({"XDocType":"CEB","YDocType":"PS"})")))
         << Message();
     EXPECT_EQ(Written(writer.get()), "[HTML>PS][CEB>HTML]payload");
     EXPECT_EQ(monitor.begins, 1);
@@ -136,7 +148,8 @@ TEST_F(StreamChainTest, ADocumentInTheMiddleIsBuiltThroughItsDom) {
     std::string bytes = "payload";
     std::unique_ptr<ICA_StreamReader> reader(Reader(bytes));
     std::unique_ptr<ICA_StreamWriter> writer(ICA_StreamWriter::CreateMemoryStreamWriter(-1));
-    ASSERT_TRUE(api->GetX2Y()->Convert(ctx, reader.get(), writer.get(), Json(R"({"XDocType":"CEB","YDocType":"S2"})")))
+    ASSERT_TRUE(api->GetX2Y()->Convert(ctx, reader.get(), writer.get(),
+                                       Json(R"({"XDocType":"CEB","YDocType":"S2"})")))
         << Message();
     EXPECT_EQ(Written(writer.get()), "[SEP>S2][CEB>SEP]payload");
     EXPECT_EQ(state->Calls("INQApiDom_Dev::CreateDocument").size(), 1u);
@@ -144,7 +157,8 @@ TEST_F(StreamChainTest, ADocumentInTheMiddleIsBuiltThroughItsDom) {
     // Without a DOM plugin for the middle type the chain stops before any converter runs.
     state->Reset();
     std::unique_ptr<ICA_StreamWriter> other(ICA_StreamWriter::CreateMemoryStreamWriter(-1));
-    EXPECT_FALSE(api->GetX2Y()->Convert(ctx, reader.get(), other.get(), Json(R"({"XDocType":"CEB","YDocType":"AFT"})")));
+    EXPECT_FALSE(api->GetX2Y()->Convert(ctx, reader.get(), other.get(),
+                                        Json(R"({"XDocType":"CEB","YDocType":"AFT"})")));
     EXPECT_EQ(Message(), "Absent plugin interface, interfaceType(DOM), docType(OPG)");
     EXPECT_TRUE(state->Calls("INQApiX2Y_Dev::Convert").empty());
 }
@@ -155,7 +169,8 @@ TEST_F(StreamChainTest, TheContextsMonitorCancelsBetweenHops) {
     std::unique_ptr<ICA_StreamWriter> writer(ICA_StreamWriter::CreateMemoryStreamWriter(-1));
     CountingMonitor monitor(2);  // the check before the second hop cancels
     ctx->SetTaskMonitor(&monitor, false);
-    EXPECT_FALSE(api->GetX2Y()->Convert(ctx, reader.get(), writer.get(), Json(R"({"XDocType":"CEB","YDocType":"PS"})")));
+    EXPECT_FALSE(api->GetX2Y()->Convert(ctx, reader.get(), writer.get(),
+                                        Json(R"({"XDocType":"CEB","YDocType":"PS"})")));
     EXPECT_EQ(Message(), "Convert cancelled");
     EXPECT_EQ(state->Calls("INQApiX2Y_Dev::Convert").size(), 1u);
     EXPECT_EQ(writer->GetLength(), 0);

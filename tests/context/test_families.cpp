@@ -77,7 +77,8 @@ std::vector<Row> Rows() {
         {"INQApiDom_Dev::OCRPageToJson", NQ_ITF_DOM, NQDOC_CEB, 25,
          T(t->api->GetDom()->OCRPageToJson(t->ctx, 2, t->param) != nullptr), T(CtxTexts(2, t->param))},
         {"INQApiDom_Dev::OCRPageToString", NQ_ITF_DOM, NQDOC_CEB, 26,
-         T(t->api->GetDom()->OCRPageToString(t->ctx, 0, t->param) == CCA_String("ok")), T(CtxTexts(0, t->param))},
+         T(t->api->GetDom()->OCRPageToString(t->ctx, 0, t->param) == CCA_String("ok")),
+         T(CtxTexts(0, t->param))},
         {"INQApiDom_Dev::ConvertToSearchableDoc", NQ_ITF_DOM, NQDOC_CEB, 27,
          T(t->api->GetDom()->ConvertToSearchableDoc(t->ctx, t->param)), T(CtxTexts(t->param))},
         {"INQApiRender_Dev::RenderPage", NQ_ITF_RENDER, NQDOC_CEB, 1,
@@ -87,14 +88,17 @@ std::vector<Row> Rows() {
          T(t->api->GetRender()->RenderPage(t->ctx, 0, &t->dib, t->rectA, 0u, t->rectB, 3, t->param)),
          T(CtxTexts(t->page, &t->dib, t->rectA, 0u, t->rectB, 3, t->param))},
         {"INQApiAnnot_Dev::UpdateAnnotAppearance", NQ_ITF_ANNOT, NQDOC_CEB, 1,
-         T(t->api->GetAnnot()->UpdateAnnotAppearance(t->ctx, reinterpret_cast<IG_Annot*>(&t->device), t->param)),
+         T(t->api->GetAnnot()->UpdateAnnotAppearance(t->ctx, reinterpret_cast<IG_Annot*>(&t->device),
+                                                     t->param)),
          T(CtxTexts(reinterpret_cast<IG_Annot*>(&t->device), t->param))},
         {"INQApiAnnot_Dev::QueryAnnots", NQ_ITF_ANNOT, NQDOC_CEB, 2,
-         T(t->api->GetAnnot()->QueryAnnots(t->ctx, t->param, t->out, t->count)), T(CtxTexts(t->param, t->out, t->count))},
+         T(t->api->GetAnnot()->QueryAnnots(t->ctx, t->param, t->out, t->count)),
+         T(CtxTexts(t->param, t->out, t->count))},
         {"INQApiAnnot_Dev::RemoveAnnots", NQ_ITF_ANNOT, NQDOC_CEB, 3,
          T(t->api->GetAnnot()->RemoveAnnots(t->ctx, t->param)), T(CtxTexts(t->param))},
         {"INQApiAnnot_Dev::AddTextWatermark", NQ_ITF_ANNOT, NQDOC_CEB, 4,
-         T(t->api->GetAnnot()->AddTextWatermark(t->ctx, "secret", t->param)), T(CtxTexts("secret", t->param))},
+         T(t->api->GetAnnot()->AddTextWatermark(t->ctx, "secret", t->param)),
+         T(CtxTexts("secret", t->param))},
         {"INQApiAnnot_Dev::AddImageWatermark", NQ_ITF_ANNOT, NQDOC_CEB, 6,
          T(t->api->GetAnnot()->AddImageWatermark(t->ctx, static_cast<const CCA_Dib*>(&t->dib), t->param)),
          T(CtxTexts(static_cast<const CCA_Dib*>(&t->dib), t->param))},
@@ -112,16 +116,20 @@ std::vector<Row> Rows() {
         {"INQApiInvoice_Dev::GetInvoiceData", NQ_ITF_INVOICE, NQDOC_CEB, 2,
          T(t->api->GetInvoice()->GetInvoiceData(t->ctx, t->invoice)), T(CtxTexts(t->invoice))},
         {"INQApiInvoice_Dev::InvoiceDataToXml", NQ_ITF_INVOICE, NQDOC_CEB, 2,
-         T(t->api->GetInvoice()->InvoiceDataToXml(t->ctx, t->invoice) == CCA_String("ok")), T(CtxTexts(t->invoice))},
+         T(t->api->GetInvoice()->InvoiceDataToXml(t->ctx, t->invoice) == CCA_String("ok")),
+         T(CtxTexts(t->invoice))},
         {"INQApiInvoice_Dev::InvoiceDataToXml", NQ_ITF_INVOICE, NQDOC_CEB, 4,
-         T(t->api->GetInvoice()->InvoiceDataToXml(t->ctx) == CCA_String("ok")), T(std::vector<std::string>{})},
+         T(t->api->GetInvoice()->InvoiceDataToXml(t->ctx) == CCA_String("ok")),
+         T(std::vector<std::string>{})},
         {"INQApiInvoice_Dev::InvoiceData2Xlsx_Init", NQ_ITF_INVOICE, NQDOC_CEB, 2,
          T(t->api->GetInvoice()->InvoiceData2Xlsx_Init(t->ctx, u"a.xlsx", t->param) == 42),
          T(CtxTexts(u"a.xlsx", t->param))},
         {"INQApiInvoice_Dev::InvoiceData2Xlsx_AddData", NQ_ITF_INVOICE, NQDOC_CEB, 2,
-         T(t->api->GetInvoice()->InvoiceData2Xlsx_AddData(t->ctx, 42, t->invoice)), T(CtxTexts(intptr_t(42), t->invoice))},
+         T(t->api->GetInvoice()->InvoiceData2Xlsx_AddData(t->ctx, 42, t->invoice)),
+         T(CtxTexts(intptr_t(42), t->invoice))},
         {"INQApiInvoice_Dev::InvoiceData2Xlsx_AddData", NQ_ITF_INVOICE, NQDOC_CEB, 2,
-         T(t->api->GetInvoice()->InvoiceData2Xlsx_AddData(t->ctx, 42, t->param)), T(CtxTexts(intptr_t(42), t->param))},
+         T(t->api->GetInvoice()->InvoiceData2Xlsx_AddData(t->ctx, 42, t->param)),
+         T(CtxTexts(intptr_t(42), t->param))},
         {"INQApiInvoice_Dev::InvoiceData2Xlsx_AddData", NQ_ITF_INVOICE, NQDOC_CEB, 2,
          T(t->api->GetInvoice()->InvoiceData2Xlsx_AddData(t->ctx, 42, t->invoice, t->param)),
          T(CtxTexts(intptr_t(42), t->invoice, t->param))},
@@ -141,42 +149,50 @@ std::vector<Row> Rows() {
          T(t->api->GetSign()->GetSignInfo(t->ctx, t->infos, t->param)), T(CtxTexts(t->infos, t->param))},
         {"INQApiSign_Dev::ProcessSign", NQ_ITF_SIGN, NQDOC_CEB, 6,
          T(t->api->GetSign()->ProcessSign(t->ctx, nullptr, nullptr, t->param)),
-         T(CtxTexts(static_cast<ICA_StreamReader*>(nullptr), static_cast<ICA_StreamWriter*>(nullptr), t->param))},
+         T(CtxTexts(static_cast<ICA_StreamReader*>(nullptr), static_cast<ICA_StreamWriter*>(nullptr),
+                    t->param))},
         {"INQApiSign_Dev::ProcessRawSign", NQ_ITF_SIGN, NQDOC_CEB, 7,
          T(t->api->GetSign()->ProcessRawSign(t->ctx, nullptr, nullptr, t->param)),
-         T(CtxTexts(static_cast<ICA_StreamReader*>(nullptr), static_cast<ICA_StreamWriter*>(nullptr), t->param))},
+         T(CtxTexts(static_cast<ICA_StreamReader*>(nullptr), static_cast<ICA_StreamWriter*>(nullptr),
+                    t->param))},
         {"INQApiSign_Dev::ProcessAddTimeStamp", NQ_ITF_SIGN, NQDOC_CEB, 8,
          T(t->api->GetSign()->ProcessAddTimeStamp(t->ctx, nullptr, nullptr, t->param)),
-         T(CtxTexts(static_cast<ICA_StreamReader*>(nullptr), static_cast<ICA_StreamWriter*>(nullptr), t->param))},
-        {"INQApiSign_Dev::Sign", NQ_ITF_SIGN, NQDOC_CEB, 9, T(t->api->GetSign()->Sign(t->ctx, t->param)), T(CtxTexts(t->param))},
-        {"INQApiSign_Dev::RawSign", NQ_ITF_SIGN, NQDOC_CEB, 10, T(t->api->GetSign()->RawSign(t->ctx, t->param)),
+         T(CtxTexts(static_cast<ICA_StreamReader*>(nullptr), static_cast<ICA_StreamWriter*>(nullptr),
+                    t->param))},
+        {"INQApiSign_Dev::Sign", NQ_ITF_SIGN, NQDOC_CEB, 9, T(t->api->GetSign()->Sign(t->ctx, t->param)),
          T(CtxTexts(t->param))},
-        {"INQApiSign_Dev::AddTimeStamp", NQ_ITF_SIGN, NQDOC_CEB, 11, T(t->api->GetSign()->AddTimeStamp(t->ctx, t->param)),
-         T(CtxTexts(t->param))},
-        {"INQApiSign_Dev::ApplySign", NQ_ITF_SIGN, NQDOC_CEB, 12, T(t->api->GetSign()->ApplySign(t->ctx, t->param)),
-         T(CtxTexts(t->param))},
+        {"INQApiSign_Dev::RawSign", NQ_ITF_SIGN, NQDOC_CEB, 10,
+         T(t->api->GetSign()->RawSign(t->ctx, t->param)), T(CtxTexts(t->param))},
+        {"INQApiSign_Dev::AddTimeStamp", NQ_ITF_SIGN, NQDOC_CEB, 11,
+         T(t->api->GetSign()->AddTimeStamp(t->ctx, t->param)), T(CtxTexts(t->param))},
+        {"INQApiSign_Dev::ApplySign", NQ_ITF_SIGN, NQDOC_CEB, 12,
+         T(t->api->GetSign()->ApplySign(t->ctx, t->param)), T(CtxTexts(t->param))},
         {"INQApiSign_Dev::RemoveSignatures", NQ_ITF_SIGN, NQDOC_CEB, 13,
-         T(t->api->GetSign()->RemoveSignatures(t->ctx, t->indices, t->param)), T(CtxTexts(t->indices, t->param))},
+         T(t->api->GetSign()->RemoveSignatures(t->ctx, t->indices, t->param)),
+         T(CtxTexts(t->indices, t->param))},
         {"INQApiSign_Dev::RemoveSignatureByID", NQ_ITF_SIGN, NQDOC_CEB, 14,
          T(t->api->GetSign()->RemoveSignatureByID(t->ctx, "s1", t->param)), T(CtxTexts("s1", t->param))},
-        {"INQApiSign_Dev::CanEdit", NQ_ITF_SIGN, NQDOC_CEB, 15, T(t->api->GetSign()->CanEdit(t->ctx, t->param)),
-         T(CtxTexts(t->param))},
-        {"INQApiSign_Dev::CanSign", NQ_ITF_SIGN, NQDOC_CEB, 16, T(t->api->GetSign()->CanSign(t->ctx, t->param)),
-         T(CtxTexts(t->param))},
-        {"INQApiOES_Dev::GetOESPlugin", NQ_ITF_OES, NQDOC_ANY, 2, T(t->api->GetOES()->GetOESPlugin(t->ctx, "seal") == 42),
-         T(CtxTexts("seal"))},
+        {"INQApiSign_Dev::CanEdit", NQ_ITF_SIGN, NQDOC_CEB, 15,
+         T(t->api->GetSign()->CanEdit(t->ctx, t->param)), T(CtxTexts(t->param))},
+        {"INQApiSign_Dev::CanSign", NQ_ITF_SIGN, NQDOC_CEB, 16,
+         T(t->api->GetSign()->CanSign(t->ctx, t->param)), T(CtxTexts(t->param))},
+        {"INQApiOES_Dev::GetOESPlugin", NQ_ITF_OES, NQDOC_ANY, 2,
+         T(t->api->GetOES()->GetOESPlugin(t->ctx, "seal") == 42), T(CtxTexts("seal"))},
         {"INQApiOES_Dev::OpenOESSession", NQ_ITF_OES, NQDOC_ANY, 3,
          T(t->api->GetOES()->OpenOESSession(t->ctx, 5) == 42), T(CtxTexts(intptr_t(5)))},
         {"INQApiOES_Dev::GetSealList", NQ_ITF_OES, NQDOC_ANY, 5,
-         T(t->api->GetOES()->GetSealList(t->ctx, 9, t->param, t->out)), T(CtxTexts(intptr_t(9), t->param, t->out))},
+         T(t->api->GetOES()->GetSealList(t->ctx, 9, t->param, t->out)),
+         T(CtxTexts(intptr_t(9), t->param, t->out))},
         {"INQApiOES_Dev::GetESLSealImage", NQ_ITF_OES, NQDOC_ANY, 32,
-         T(t->api->GetOES()->GetESLSealImage(t->ctx, 9, t->param, t->out)), T(CtxTexts(intptr_t(9), t->param, t->out))},
-        {"INQApiOES_Dev::GetOESType", NQ_ITF_OES, NQDOC_ANY, 34, T(t->api->GetOES()->GetOESType(t->ctx, 5) == 7),
-         T(CtxTexts(intptr_t(5)))},
-        {"INQApiOES_Dev::GetName", NQ_ITF_OES, NQDOC_ANY, 37, T(t->api->GetOES()->GetName(t->ctx, 5) == CCA_String("ok")),
-         T(CtxTexts(intptr_t(5)))},
+         T(t->api->GetOES()->GetESLSealImage(t->ctx, 9, t->param, t->out)),
+         T(CtxTexts(intptr_t(9), t->param, t->out))},
+        {"INQApiOES_Dev::GetOESType", NQ_ITF_OES, NQDOC_ANY, 34,
+         T(t->api->GetOES()->GetOESType(t->ctx, 5) == 7), T(CtxTexts(intptr_t(5)))},
+        {"INQApiOES_Dev::GetName", NQ_ITF_OES, NQDOC_ANY, 37,
+         T(t->api->GetOES()->GetName(t->ctx, 5) == CCA_String("ok")), T(CtxTexts(intptr_t(5)))},
         {"INQApiOES_Dev::GetSignImage", NQ_ITF_OES, NQDOC_ANY, 44,
-         T(t->api->GetOES()->GetSignImage(t->ctx, 9, t->param, t->out)), T(CtxTexts(intptr_t(9), t->param, t->out))},
+         T(t->api->GetOES()->GetSignImage(t->ctx, 9, t->param, t->out)),
+         T(CtxTexts(intptr_t(9), t->param, t->out))},
     };
 }
 
@@ -203,7 +219,8 @@ TEST_F(FamiliesTest, DeclaredMethodsAreForwardedAndUndeclaredOnesRefused) {
         EXPECT_EQ(ctx->GetErrorCode(), 0x2000005);
         char expected[256];
         snprintf(expected, sizeof expected, "Interface(%s) not support the method(%s) on DocType(%s)",
-                 api->GetInterfaceTypeName(row.itf), GetMethodName(row.itf, row.method), api->GetDocTypeName(row.devType));
+                 api->GetInterfaceTypeName(row.itf), GetMethodName(row.itf, row.method),
+                 api->GetDocTypeName(row.devType));
         EXPECT_EQ(Message(), expected);
         plugin->SetSupportMethod(row.method, true);
     }
@@ -272,7 +289,8 @@ TEST_F(FamiliesTest, GetPageInfoIsServedForEveryType) {
     EXPECT_FALSE(api->GetDom()->CheckSupportMethod(NQDOC_PDF, NQ_DOM_GETMETADATA));
     NQSharedPtr<NQJson> info = api->GetDom()->GetPageInfo(ctx, 1, nullptr);
     ASSERT_NE(info, nullptr);
-    EXPECT_EQ(NQJsonFactory::BuildJsonString(info.get()).str(), R"({"Width":210.0,"Height":297.0,"Rotate":90})");
+    EXPECT_EQ(NQJsonFactory::BuildJsonString(info.get()).str(),
+              R"({"Width":210.0,"Height":297.0,"Rotate":90})");
     EXPECT_EQ(api->GetDom()->GetPageInfo(ctx, 3, nullptr), nullptr);
     EXPECT_EQ(ctx->GetErrorCode(), 0);
 }
@@ -313,7 +331,8 @@ TEST_F(FamiliesTest, DeviceFormsAcceptEitherRenderMethod) {
     EXPECT_TRUE(api->GetRender()->RenderPage(ctx, 0, 0u, &device, rectA, param));
     render->SetSupportMethod(NQ_RENDER_TO_DIB, false);
     EXPECT_FALSE(api->GetRender()->RenderPage(ctx, page, 0u, &device, rectA, param));
-    EXPECT_STREQ(ctx->GetErrorMessage(), "Interface(RENDER) not support the method(RENDER_TO_DEVICE) on DocType(CEB)");
+    EXPECT_STREQ(ctx->GetErrorMessage(),
+                 "Interface(RENDER) not support the method(RENDER_TO_DEVICE) on DocType(CEB)");
     EXPECT_FALSE(api->GetRender()->RenderPage(ctx, nullptr, 0u, &device, rectA, param));
     render->SetSupportMethod(NQ_RENDER_TO_DIB, true);
     EXPECT_FALSE(api->GetRender()->RenderPage(ctx, nullptr, 0u, &device, rectA, param));
@@ -370,11 +389,11 @@ TEST_F(FamiliesTest, SignInfosByPointMatchesStrictlyInside) {
         std::vector<std::string> ids;
     };
     std::vector<Case> cases = {
-        {{10.0f, 15.0f}, {"b"}},             // on a's left edge
-        {{30.0f, 15.0f}, {"b"}},             // on a's right edge
-        {{15.0f, 10.0f}, {"b"}},             // on a's top edge
-        {{15.0f, 15.0f}, {"a", "b", "b"}},   // inside a and both of b's locations
-        {{100.0f, 50.0f}, {}},               // on b's right edge
+        {{10.0f, 15.0f}, {"b"}},            // on a's left edge
+        {{30.0f, 15.0f}, {"b"}},            // on a's right edge
+        {{15.0f, 10.0f}, {"b"}},            // on a's top edge
+        {{15.0f, 15.0f}, {"a", "b", "b"}},  // inside a and both of b's locations
+        {{100.0f, 50.0f}, {}},              // on b's right edge
         {{-1.0f, -1.0f}, {}},
     };
     for (const Case& c : cases) {
@@ -394,7 +413,8 @@ TEST_F(FamiliesTest, SignInfosByPointMatchesStrictlyInside) {
     ASSERT_TRUE(api->GetSign()->SignInfosByPoint(ctx, 0, CCA_GPoint{15, 15}, infos, nullptr));
     DevInterface(NQ_ITF_SIGN, NQDOC_CEB)->SetSupportMethod(NQ_SIGN_GETSIGNINFO, false);
     EXPECT_FALSE(api->GetSign()->SignInfosByPoint(ctx, 0, CCA_GPoint{15, 15}, infos, nullptr));
-    EXPECT_STREQ(ctx->GetErrorMessage(), "Interface(SIGN) not support the method(GETSIGNINFO) on DocType(CEB)");
+    EXPECT_STREQ(ctx->GetErrorMessage(),
+                 "Interface(SIGN) not support the method(GETSIGNINFO) on DocType(CEB)");
 }
 
 TEST_F(FamiliesTest, OesRefusalsNameAny) {
@@ -408,21 +428,26 @@ TEST_F(FamiliesTest, OesRefusalsNameAny) {
 TEST_F(FamiliesTest, OcrPicksThePluginByTheSourcesType) {
     std::string pdfText = "%PDF-1.7 a portable document that is long enough";
     std::string ceb = WriteFile("scan.ceb", "image bytes");
-    std::unique_ptr<ICA_StreamReader> pdfReader(
-        ICA_StreamReader::CreateMemoryStreamReader(reinterpret_cast<uint8_t*>(pdfText.data()), pdfText.size(), 0));
+    std::unique_ptr<ICA_StreamReader> pdfReader(ICA_StreamReader::CreateMemoryStreamReader(
+        reinterpret_cast<uint8_t*>(pdfText.data()), pdfText.size(), 0));
     struct Case {
         std::function<bool()> call;
         int devType;
     };
     std::vector<Case> cases = {
         {[&] { return api->GetOcr()->ImageToJson(ctx, &dib, param) != nullptr; }, NQDOC_IMAGE},
-        {[&] { return api->GetOcr()->ImageToString(ctx, reinterpret_cast<uint8_t*>(pdfText.data()), pdfText.size(), param) == CCA_String("ok"); }, NQDOC_PDF},
+        {[&] {
+             return api->GetOcr()->ImageToString(ctx, reinterpret_cast<uint8_t*>(pdfText.data()),
+                                                 pdfText.size(), param) == CCA_String("ok");
+         },
+         NQDOC_PDF},
         {[&] { return api->GetOcr()->ImageToTextpage(ctx, pdfReader.get(), param) != nullptr; }, NQDOC_PDF},
         {[&] { return api->GetOcr()->ImageToJson(ctx, ceb.c_str(), param) != nullptr; }, NQDOC_CEB},
         {[&] {
              CCA_WString w = CCA_StringConverter::utf8_to_unicode(ceb.c_str());
              return api->GetOcr()->ImageToJson(ctx, static_cast<const NQWChar*>(w), param) != nullptr;
-         }, NQDOC_CEB},
+         },
+         NQDOC_CEB},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(i);
@@ -446,8 +471,8 @@ TEST_F(FamiliesTest, OcrPicksThePluginByTheSourcesType) {
 TEST_F(FamiliesTest, OcrRefusesBadSources) {
     CCA_Dib none;
     std::string plain = "plain words that match no known format at all";
-    std::unique_ptr<ICA_StreamReader> plainReader(
-        ICA_StreamReader::CreateMemoryStreamReader(reinterpret_cast<uint8_t*>(plain.data()), plain.size(), 0));
+    std::unique_ptr<ICA_StreamReader> plainReader(ICA_StreamReader::CreateMemoryStreamReader(
+        reinterpret_cast<uint8_t*>(plain.data()), plain.size(), 0));
     std::string pdf = WriteFile("x.pdf", "%PDF-1.7 but the PDF OCR plugin reads it");
     std::string ps = WriteFile("x.ps", "%!PS");
     struct Case {
@@ -456,18 +481,28 @@ TEST_F(FamiliesTest, OcrRefusesBadSources) {
         std::string message;
     };
     std::vector<Case> cases = {
-        {[&] { return api->GetOcr()->ImageToJson(ctx, static_cast<CCA_Dib*>(nullptr), param) == nullptr; }, 0x2000002,
-         "dib(nullptr) is incorrect"},
-        {[&] { return api->GetOcr()->ImageToJson(ctx, &none, param) == nullptr; }, 0x2000002, "dib format is unknown"},
-        {[&] { return api->GetOcr()->ImageToString(ctx, reinterpret_cast<uint8_t*>(plain.data()), 0, param).IsEmpty(); },
+        {[&] { return api->GetOcr()->ImageToJson(ctx, static_cast<CCA_Dib*>(nullptr), param) == nullptr; },
+         0x2000002, "dib(nullptr) is incorrect"},
+        {[&] { return api->GetOcr()->ImageToJson(ctx, &none, param) == nullptr; }, 0x2000002,
+         "dib format is unknown"},
+        {[&] {
+             return api->GetOcr()
+                 ->ImageToString(ctx, reinterpret_cast<uint8_t*>(plain.data()), 0, param)
+                 .IsEmpty();
+         },
          0x2000002, "Buffer is empty"},
-        {[&] { return api->GetOcr()->ImageToTextpage(ctx, static_cast<ICA_StreamReader*>(nullptr), param) == nullptr; },
+        {[&] {
+             return api->GetOcr()->ImageToTextpage(ctx, static_cast<ICA_StreamReader*>(nullptr), param) ==
+                    nullptr;
+         },
          0x2000002, "streamreader is null"},
         {[&] { return api->GetOcr()->ImageToTextpage(ctx, plainReader.get(), param) == nullptr; }, 0x2000005,
          "Document type is unknown"},
-        {[&] { return api->GetOcr()->ImageToJson(ctx, static_cast<const char*>(nullptr), param) == nullptr; }, 0x2000002,
-         "File path(nullptr) is incorrect"},
-        {[&] { return api->GetOcr()->ImageToJson(ctx, static_cast<const NQWChar*>(nullptr), param) == nullptr; },
+        {[&] { return api->GetOcr()->ImageToJson(ctx, static_cast<const char*>(nullptr), param) == nullptr; },
+         0x2000002, "File path(nullptr) is incorrect"},
+        {[&] {
+             return api->GetOcr()->ImageToJson(ctx, static_cast<const NQWChar*>(nullptr), param) == nullptr;
+         },
          0x2000002, "File path(nullptr) is incorrect"},
         {[&] { return api->GetOcr()->ImageToJson(ctx, "/no/such.png", param) == nullptr; }, 0x2000002,
          "File path(/no/such.png) is incorrect"},

@@ -7,159 +7,166 @@
 namespace ofdtest {
 
 std::vector<Sample> Samples() {
-  std::vector<Sample> out;
-  ofd::Bytes manifest;
-  std::string error;
-  if (!ofd::ReadFile(SamplesDir() + "/manifest.json", 1 << 24, manifest, &error)) return out;
-  NQSharedPtr<NQJson> list =
-      NQJsonFactory::ParseJsonString(reinterpret_cast<const char*>(manifest.data()), manifest.size());
-  if (!list || list->GetJsonType() != 7) return out;
-  for (int i = 0; i < list->Size(); ++i) {
-    NQSharedPtr<NQJson> e = list->At(i);
-    out.push_back({e->GetString("file", "").str(), e});
-  }
-  return out;
+    std::vector<Sample> out;
+    ofd::Bytes manifest;
+    std::string error;
+    if (!ofd::ReadFile(SamplesDir() + "/manifest.json", 1 << 24, manifest, &error)) return out;
+    NQSharedPtr<NQJson> list =
+        NQJsonFactory::ParseJsonString(reinterpret_cast<const char*>(manifest.data()), manifest.size());
+    if (!list || list->GetJsonType() != 7) return out;
+    for (int i = 0; i < list->Size(); ++i) {
+        NQSharedPtr<NQJson> e = list->At(i);
+        out.push_back({e->GetString("file", "").str(), e});
+    }
+    return out;
 }
 
 ofd::Bytes ReadSample(const std::string& file) {
-  ofd::Bytes data;
-  std::string error;
-  EXPECT_TRUE(ofd::ReadFile(SamplesDir() + "/" + file, 1ull << 31, data, &error)) << error;
-  return data;
+    ofd::Bytes data;
+    std::string error;
+    EXPECT_TRUE(ofd::ReadFile(SamplesDir() + "/" + file, 1ull << 31, data, &error)) << error;
+    return data;
 }
 
 ofd::Bytes MakeZip(const std::vector<std::pair<std::string, std::string>>& entries) {
-  std::vector<ofd::ZipOutEntry> zipEntries;
-  for (const auto& [name, text] : entries) {
-    ofd::ZipOutEntry e;
-    e.name = name;
-    e.data.assign(text.begin(), text.end());
-    zipEntries.push_back(std::move(e));
-  }
-  ofd::Bytes out;
-  std::string error;
-  EXPECT_TRUE(ofd::WriteZip(zipEntries, out, &error)) << error;
-  return out;
+    std::vector<ofd::ZipOutEntry> zipEntries;
+    for (const auto& [name, text] : entries) {
+        ofd::ZipOutEntry e;
+        e.name = name;
+        e.data.assign(text.begin(), text.end());
+        zipEntries.push_back(std::move(e));
+    }
+    ofd::Bytes out;
+    std::string error;
+    EXPECT_TRUE(ofd::WriteZip(zipEntries, out, &error)) << error;
+    return out;
 }
 
 std::string OfdXml(const std::string& docRoot, const std::string& info) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ofd:OFD xmlns:ofd=\"http://www.ofdspec.org/2016\" "
-         "Version=\"1.0\" DocType=\"OFD\"><ofd:DocBody><ofd:DocInfo><ofd:DocID>test-doc</ofd:DocID>"
-         "<ofd:Title>Small</ofd:Title>" +
-         info + "</ofd:DocInfo>" + (docRoot.empty() ? "" : "<ofd:DocRoot>" + docRoot + "</ofd:DocRoot>") +
-         "</ofd:DocBody></ofd:OFD>";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ofd:OFD xmlns:ofd=\"http://www.ofdspec.org/2016\" "
+           "Version=\"1.0\" DocType=\"OFD\"><ofd:DocBody><ofd:DocInfo><ofd:DocID>test-doc</ofd:DocID>"
+           "<ofd:Title>Small</ofd:Title>" +
+           info + "</ofd:DocInfo>" + (docRoot.empty() ? "" : "<ofd:DocRoot>" + docRoot + "</ofd:DocRoot>") +
+           "</ofd:DocBody></ofd:OFD>";
 }
 
 std::string DocumentXml(const std::string& pages, const std::string& commonExtra, const std::string& tail) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ofd:Document xmlns:ofd=\"http://www.ofdspec.org/2016\">"
-         "<ofd:CommonData><ofd:MaxUnitID>20</ofd:MaxUnitID><ofd:PageArea><ofd:PhysicalBox>0 0 210 297"
-         "</ofd:PhysicalBox></ofd:PageArea><ofd:PublicRes>PublicRes.xml</ofd:PublicRes>" +
-         commonExtra + "</ofd:CommonData><ofd:Pages>" + pages + "</ofd:Pages>" + tail + "</ofd:Document>";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ofd:Document "
+           "xmlns:ofd=\"http://www.ofdspec.org/2016\">"
+           "<ofd:CommonData><ofd:MaxUnitID>20</ofd:MaxUnitID><ofd:PageArea><ofd:PhysicalBox>0 0 210 297"
+           "</ofd:PhysicalBox></ofd:PageArea><ofd:PublicRes>PublicRes.xml</ofd:PublicRes>" +
+           commonExtra + "</ofd:CommonData><ofd:Pages>" + pages + "</ofd:Pages>" + tail + "</ofd:Document>";
 }
 
 std::string PageXml(const std::string& body, const std::string& area) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ofd:Page xmlns:ofd=\"http://www.ofdspec.org/2016\">" +
-         (area.empty() ? std::string() : "<ofd:Area><ofd:PhysicalBox>" + area + "</ofd:PhysicalBox></ofd:Area>") +
-         "<ofd:Content><ofd:Layer ID=\"3\">" + body + "</ofd:Layer></ofd:Content></ofd:Page>";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ofd:Page xmlns:ofd=\"http://www.ofdspec.org/2016\">" +
+           (area.empty() ? std::string()
+                         : "<ofd:Area><ofd:PhysicalBox>" + area + "</ofd:PhysicalBox></ofd:Area>") +
+           "<ofd:Content><ofd:Layer ID=\"3\">" + body + "</ofd:Layer></ofd:Content></ofd:Page>";
 }
 
 std::vector<std::pair<std::string, std::string>> SmallPackageParts() {
-  return {
-      {"OFD.xml", OfdXml()},
-      {"Doc_0/Document.xml", DocumentXml("<ofd:Page ID=\"2\" BaseLoc=\"Pages/Page_0/Content.xml\"/>")},
-      {"Doc_0/PublicRes.xml",
-       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ofd:Res xmlns:ofd=\"http://www.ofdspec.org/2016\" "
-       "BaseLoc=\"Res\"><ofd:Fonts><ofd:Font ID=\"5\" FontName=\"SimSun\" FamilyName=\"SimSun\"/></ofd:Fonts>"
-       "</ofd:Res>"},
-      {"Doc_0/Pages/Page_0/Content.xml",
-       PageXml("<ofd:TextObject ID=\"4\" Boundary=\"10 10 100 20\" Font=\"5\" Size=\"5\"><ofd:TextCode X=\"0\" "
-               "Y=\"5\" DeltaX=\"g 4 5\">Hello</ofd:TextCode></ofd:TextObject><ofd:PathObject ID=\"6\" "
-               "Boundary=\"10 40 50 1\"><ofd:AbbreviatedData>M 0 0 L 50 0</ofd:AbbreviatedData></ofd:PathObject>")},
-  };
+    return {
+        {"OFD.xml", OfdXml()},
+        {"Doc_0/Document.xml", DocumentXml("<ofd:Page ID=\"2\" BaseLoc=\"Pages/Page_0/Content.xml\"/>")},
+        {"Doc_0/PublicRes.xml",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ofd:Res xmlns:ofd=\"http://www.ofdspec.org/2016\" "
+         "BaseLoc=\"Res\"><ofd:Fonts><ofd:Font ID=\"5\" FontName=\"SimSun\" "
+         "FamilyName=\"SimSun\"/></ofd:Fonts>"
+         "</ofd:Res>"},
+        {"Doc_0/Pages/Page_0/Content.xml",
+         PageXml(
+             "<ofd:TextObject ID=\"4\" Boundary=\"10 10 100 20\" Font=\"5\" Size=\"5\"><ofd:TextCode X=\"0\" "
+             "Y=\"5\" DeltaX=\"g 4 5\">Hello</ofd:TextCode></ofd:TextObject><ofd:PathObject ID=\"6\" "
+             "Boundary=\"10 40 50 1\"><ofd:AbbreviatedData>M 0 0 L 50 "
+             "0</ofd:AbbreviatedData></ofd:PathObject>")},
+    };
 }
 
-void SetPart(std::vector<std::pair<std::string, std::string>>& parts, const std::string& name, const std::string& text) {
-  for (auto& p : parts)
-    if (p.first == name) {
-      p.second = text;
-      return;
-    }
-  parts.emplace_back(name, text);
+void SetPart(std::vector<std::pair<std::string, std::string>>& parts, const std::string& name,
+             const std::string& text) {
+    for (auto& p : parts)
+        if (p.first == name) {
+            p.second = text;
+            return;
+        }
+    parts.emplace_back(name, text);
 }
 
 void DropPart(std::vector<std::pair<std::string, std::string>>& parts, const std::string& name) {
-  for (size_t i = 0; i < parts.size(); ++i)
-    if (parts[i].first == name) {
-      parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(i));
-      return;
-    }
+    for (size_t i = 0; i < parts.size(); ++i)
+        if (parts[i].first == name) {
+            parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
 }
 
 std::unique_ptr<ofd::Package> Open(const ofd::Bytes& data, std::string* error, const ofd::Limits& limits) {
-  return ofd::Package::Open(data, limits, error);
+    return ofd::Package::Open(data, limits, error);
 }
 
 std::unique_ptr<ofd::Package> Reopen(ofd::Package& pkg) {
-  ofd::Bytes data;
-  std::string error;
-  EXPECT_TRUE(pkg.Save(data, &error)) << error;
-  auto again = Open(data, &error);
-  EXPECT_TRUE(again) << error;
-  return again;
+    ofd::Bytes data;
+    std::string error;
+    EXPECT_TRUE(pkg.Save(data, &error)) << error;
+    auto again = Open(data, &error);
+    EXPECT_TRUE(again) << error;
+    return again;
 }
 
 namespace {
 void CountInto(const ofd::GraphicObject& o, std::map<ofd::ObjKind, size_t>& out) {
-  ++out[o.kind];
-  for (const auto& c : o.children) CountInto(c, out);
+    ++out[o.kind];
+    for (const auto& c : o.children) CountInto(c, out);
 }
 }  // namespace
 
 std::map<ofd::ObjKind, size_t> CountKinds(const ofd::PageContent& pc) {
-  std::map<ofd::ObjKind, size_t> out;
-  for (const auto& l : pc.layers)
-    for (const auto& o : l.objects) CountInto(o, out);
-  return out;
+    std::map<ofd::ObjKind, size_t> out;
+    for (const auto& l : pc.layers)
+        for (const auto& o : l.objects) CountInto(o, out);
+    return out;
 }
 
 size_t CountTop(const ofd::PageContent& pc) {
-  size_t n = 0;
-  for (const auto& l : pc.layers) n += l.objects.size();
-  return n;
+    size_t n = 0;
+    for (const auto& l : pc.layers) n += l.objects.size();
+    return n;
 }
 
 std::string TempDir() {
-  std::string base = testing::TempDir();
-  if (base.empty() || base.back() != '/') base += '/';
-  std::string tmpl = base + "ofdcore-XXXXXX";
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back('\0');
-  char* dir = mkdtemp(buf.data());
-  EXPECT_NE(dir, nullptr);
-  return dir ? dir : base;
+    std::string base = testing::TempDir();
+    if (base.empty() || base.back() != '/') base += '/';
+    std::string tmpl = base + "ofdcore-XXXXXX";
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    char* dir = mkdtemp(buf.data());
+    EXPECT_NE(dir, nullptr);
+    return dir ? dir : base;
 }
 
 ofd::Bytes TinyPng() {
-  // Signature, IHDR (1x1, 8-bit RGB), IDAT (one red pixel, zlib), IEND; every chunk with its CRC.
-  return {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
-          0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02, 0x00, 0x00, 0x00, 0x90, 0x77, 0x53, 0xde, 0x00, 0x00, 0x00,
-          0x0c, 0x49, 0x44, 0x41, 0x54, 0x78, 0xda, 0x63, 0xf8, 0xcf, 0xc0, 0x00, 0x00, 0x03, 0x01, 0x01, 0x00, 0xf7,
-          0x03, 0x41, 0x43, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+    // Signature, IHDR (1x1, 8-bit RGB), IDAT (one red pixel, zlib), IEND; every chunk with its CRC.
+    return {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
+            0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02, 0x00, 0x00,
+            0x00, 0x90, 0x77, 0x53, 0xde, 0x00, 0x00, 0x00, 0x0c, 0x49, 0x44, 0x41, 0x54, 0x78,
+            0xda, 0x63, 0xf8, 0xcf, 0xc0, 0x00, 0x00, 0x03, 0x01, 0x01, 0x00, 0xf7, 0x03, 0x41,
+            0x43, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
 }
 
 std::string Base64(const ofd::Bytes& data) {
-  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (size_t i = 0; i < data.size(); i += 3) {
-    uint32_t group = static_cast<uint32_t>(data[i]) << 16;
-    if (i + 1 < data.size()) group |= static_cast<uint32_t>(data[i + 1]) << 8;
-    if (i + 2 < data.size()) group |= data[i + 2];
-    out += kAlphabet[(group >> 18) & 63];
-    out += kAlphabet[(group >> 12) & 63];
-    out += i + 1 < data.size() ? kAlphabet[(group >> 6) & 63] : '=';
-    out += i + 2 < data.size() ? kAlphabet[group & 63] : '=';
-  }
-  return out;
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < data.size(); i += 3) {
+        uint32_t group = static_cast<uint32_t>(data[i]) << 16;
+        if (i + 1 < data.size()) group |= static_cast<uint32_t>(data[i + 1]) << 8;
+        if (i + 2 < data.size()) group |= data[i + 2];
+        out += kAlphabet[(group >> 18) & 63];
+        out += kAlphabet[(group >> 12) & 63];
+        out += i + 1 < data.size() ? kAlphabet[(group >> 6) & 63] : '=';
+        out += i + 2 < data.size() ? kAlphabet[group & 63] : '=';
+    }
+    return out;
 }
 
 }  // namespace ofdtest

@@ -15,8 +15,8 @@ namespace ofdtest {
 inline std::string SamplesDir() { return std::string(ZOD_SAMPLES_DIR) + "/ofd"; }
 
 struct Sample {
-  std::string file;
-  NQSharedPtr<NQJson> facts;  // the manifest entry
+    std::string file;
+    NQSharedPtr<NQJson> facts;  // the manifest entry
 };
 
 // The samples the manifest lists; empty when the samples are not on this machine.
@@ -29,14 +29,17 @@ ofd::Bytes MakeZip(const std::vector<std::pair<std::string, std::string>>& entri
 // The parts of a small valid package with one page of text; tests replace parts to break it.
 std::vector<std::pair<std::string, std::string>> SmallPackageParts();
 std::string OfdXml(const std::string& docRoot = "Doc_0/Document.xml", const std::string& info = "");
-std::string DocumentXml(const std::string& pages, const std::string& commonExtra = "", const std::string& tail = "");
+std::string DocumentXml(const std::string& pages, const std::string& commonExtra = "",
+                        const std::string& tail = "");
 std::string PageXml(const std::string& body, const std::string& area = "");
 // Replaces (or adds) one part of a part list.
-void SetPart(std::vector<std::pair<std::string, std::string>>& parts, const std::string& name, const std::string& text);
+void SetPart(std::vector<std::pair<std::string, std::string>>& parts, const std::string& name,
+             const std::string& text);
 void DropPart(std::vector<std::pair<std::string, std::string>>& parts, const std::string& name);
 
 // Opens a package image; nullptr with *error.
-std::unique_ptr<ofd::Package> Open(const ofd::Bytes& data, std::string* error, const ofd::Limits& limits = {});
+std::unique_ptr<ofd::Package> Open(const ofd::Bytes& data, std::string* error,
+                                   const ofd::Limits& limits = {});
 // Saves a package to memory and opens the result (test failures when either fails).
 std::unique_ptr<ofd::Package> Reopen(ofd::Package& pkg);
 
@@ -53,7 +56,7 @@ std::string Base64(const ofd::Bytes& data);
 
 }  // namespace ofdtest
 
-#define SKIP_WITHOUT_SAMPLES(list)                                   \
-  do {                                                               \
-    if ((list).empty()) GTEST_SKIP() << "no samples in " << ofdtest::SamplesDir(); \
-  } while (0)
+#define SKIP_WITHOUT_SAMPLES(list)                                                     \
+    do {                                                                               \
+        if ((list).empty()) GTEST_SKIP() << "no samples in " << ofdtest::SamplesDir(); \
+    } while (0)

@@ -13,222 +13,247 @@ namespace {
 const std::string kPage = "Doc_0/Pages/Page_0/Content.xml";
 
 std::string Nested(int depth, const std::string& inner) {
-  std::string s;
-  for (int i = 0; i < depth; ++i) s += "<ofd:PageBlock ID=\"" + std::to_string(100 + i) + "\">";
-  s += inner;
-  for (int i = 0; i < depth; ++i) s += "</ofd:PageBlock>";
-  return s;
+    std::string s;
+    for (int i = 0; i < depth; ++i) s += "<ofd:PageBlock ID=\"" + std::to_string(100 + i) + "\">";
+    s += inner;
+    for (int i = 0; i < depth; ++i) s += "</ofd:PageBlock>";
+    return s;
 }
 
 std::string TemplateDoc(const std::string& templates) {
-  return DocumentXml("<ofd:Page ID=\"2\" BaseLoc=\"Pages/Page_0/Content.xml\"/>", templates);
+    return DocumentXml("<ofd:Page ID=\"2\" BaseLoc=\"Pages/Page_0/Content.xml\"/>", templates);
 }
 
 struct OpenCase {
-  const char* name;
-  std::function<void(Parts&)> change;
-  const char* openError;  // substring of the open error; null when the package must open
-  const char* pageError;  // substring of page 0's parse error; null when the page must parse
+    const char* name;
+    std::function<void(Parts&)> change;
+    const char* openError;  // substring of the open error; null when the package must open
+    const char* pageError;  // substring of page 0's parse error; null when the page must parse
 };
 
 }  // namespace
 
 TEST(OfdHostile, RefusedOrReadCleanly) {
-  const OpenCase cases[] = {
-      {"no OFD.xml", [](Parts& p) { DropPart(p, "OFD.xml"); }, "OFD.xml", nullptr},
-      {"OFD.xml not XML", [](Parts& p) { SetPart(p, "OFD.xml", "this is not xml"); }, "OFD.xml", nullptr},
-      {"no DocBody", [](Parts& p) { SetPart(p, "OFD.xml", "<ofd:OFD xmlns:ofd=\"x\"/>"); }, "DocBody", nullptr},
-      {"no DocRoot", [](Parts& p) { SetPart(p, "OFD.xml", OfdXml("")); }, "DocRoot", nullptr},
-      {"DocRoot names a missing part", [](Parts& p) { SetPart(p, "OFD.xml", OfdXml("Doc_9/Document.xml")); },
-       "Doc_9/Document.xml", nullptr},
-      {"DocRoot climbs above the root", [](Parts& p) { SetPart(p, "OFD.xml", OfdXml("../../../etc/passwd")); },
-       "DocRoot", nullptr},
-      {"DocRoot is a drive path", [](Parts& p) { SetPart(p, "OFD.xml", OfdXml("C:\\Windows\\win.ini")); },
-       "DocRoot", nullptr},
-      {"DocRoot is a URL", [](Parts& p) { SetPart(p, "OFD.xml", OfdXml("file:///etc/passwd")); }, "DocRoot",
-       nullptr},
-      {"Document.xml has another root", [](Parts& p) { SetPart(p, "Doc_0/Document.xml", "<ofd:Page xmlns:ofd=\"x\"/>"); },
-       "Document", nullptr},
-      {"page climbs above the root",
-       [](Parts& p) {
-         SetPart(p, "Doc_0/Document.xml", DocumentXml("<ofd:Page ID=\"2\" BaseLoc=\"../../../../tmp/x.xml\"/>"));
-       },
-       nullptr, "no content location"},
-      {"absolute page location stays in the package",
-       [](Parts& p) { SetPart(p, "Doc_0/Document.xml", DocumentXml("<ofd:Page ID=\"2\" BaseLoc=\"/etc/passwd\"/>")); },
-       nullptr, "etc/passwd"},
-      {"template refers to itself",
-       [](Parts& p) {
-         SetPart(p, "Doc_0/Document.xml", TemplateDoc("<ofd:TemplatePage ID=\"7\" BaseLoc=\"Tpl_7.xml\"/>"));
-         SetPart(p, "Doc_0/Tpl_7.xml",
-                 "<ofd:Page xmlns:ofd=\"x\"><ofd:Template TemplateID=\"7\"/><ofd:Content/></ofd:Page>");
-         SetPart(p, kPage, "<ofd:Page xmlns:ofd=\"x\"><ofd:Template TemplateID=\"7\"/><ofd:Content/></ofd:Page>");
-       },
-       nullptr, "refers to itself"},
-      {"templates refer to each other",
-       [](Parts& p) {
-         SetPart(p, "Doc_0/Document.xml",
-                 TemplateDoc("<ofd:TemplatePage ID=\"7\" BaseLoc=\"A.xml\"/><ofd:TemplatePage ID=\"8\" BaseLoc=\"B.xml\"/>"));
-         SetPart(p, "Doc_0/A.xml", "<ofd:Page xmlns:ofd=\"x\"><ofd:Template TemplateID=\"8\"/></ofd:Page>");
-         SetPart(p, "Doc_0/B.xml", "<ofd:Page xmlns:ofd=\"x\"><ofd:Template TemplateID=\"7\"/></ofd:Page>");
-         SetPart(p, kPage, "<ofd:Page xmlns:ofd=\"x\"><ofd:Template TemplateID=\"7\"/></ofd:Page>");
-       },
-       nullptr, "refers to itself"},
-      {"composite unit refers to itself",
-       [](Parts& p) {
-         SetPart(p, "Doc_0/PublicRes.xml",
-                 "<ofd:Res xmlns:ofd=\"x\"><ofd:CompositeGraphicUnits><ofd:CompositeGraphicUnit ID=\"9\" Width=\"5\" "
-                 "Height=\"5\"><ofd:Content><ofd:CompositeObject ID=\"10\" Boundary=\"0 0 5 5\" ResourceID=\"9\"/>"
-                 "</ofd:Content></ofd:CompositeGraphicUnit></ofd:CompositeGraphicUnits></ofd:Res>");
-         SetPart(p, kPage, PageXml("<ofd:CompositeObject ID=\"11\" Boundary=\"0 0 5 5\" ResourceID=\"9\"/>"));
-       },
-       nullptr, "refers to itself"},
-      {"page blocks nested absurdly deep",
-       [](Parts& p) { SetPart(p, kPage, PageXml(Nested(300, "<ofd:PathObject ID=\"4\" Boundary=\"0 0 1 1\"/>"))); },
-       nullptr, "nested too deeply"},
-      {"page content not XML", [](Parts& p) { SetPart(p, kPage, "<<<>>>"); }, nullptr, "not well-formed"},
-      {"missing optional parts", [](Parts& p) { DropPart(p, "Doc_0/PublicRes.xml"); }, nullptr, nullptr},
-      {"damaged optional part", [](Parts& p) { SetPart(p, "Doc_0/PublicRes.xml", "<ofd:Res xmlns:ofd=\"x\"><ofd:Fonts>"); },
-       nullptr, nullptr},
-      {"draw parameters in a loop",
-       [](Parts& p) {
-         SetPart(p, "Doc_0/PublicRes.xml",
-                 "<ofd:Res xmlns:ofd=\"x\"><ofd:DrawParams><ofd:DrawParam ID=\"8\" Relative=\"9\"/><ofd:DrawParam "
-                 "ID=\"9\" Relative=\"8\"/></ofd:DrawParams></ofd:Res>");
-         SetPart(p, kPage, PageXml("<ofd:PathObject ID=\"4\" DrawParam=\"8\" Boundary=\"0 0 1 1\"/>"));
-       },
-       nullptr, nullptr},
-      {"entry names that climb are ignored",
-       [](Parts& p) { SetPart(p, "../../evil.xml", "<x/>"); }, nullptr, nullptr},
-  };
-  for (const OpenCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    Parts parts = SmallPackageParts();
-    c.change(parts);
-    std::string error;
-    auto pkg = Open(MakeZip(parts), &error);
-    if (c.openError) {
-      EXPECT_FALSE(pkg);
-      EXPECT_NE(error.find(c.openError), std::string::npos) << error;
-      continue;
+    const OpenCase cases[] = {
+        {"no OFD.xml", [](Parts& p) { DropPart(p, "OFD.xml"); }, "OFD.xml", nullptr},
+        {"OFD.xml not XML", [](Parts& p) { SetPart(p, "OFD.xml", "this is not xml"); }, "OFD.xml", nullptr},
+        {"no DocBody", [](Parts& p) { SetPart(p, "OFD.xml", "<ofd:OFD xmlns:ofd=\"x\"/>"); }, "DocBody",
+         nullptr},
+        {"no DocRoot", [](Parts& p) { SetPart(p, "OFD.xml", OfdXml("")); }, "DocRoot", nullptr},
+        {"DocRoot names a missing part",
+         [](Parts& p) { SetPart(p, "OFD.xml", OfdXml("Doc_9/Document.xml")); }, "Doc_9/Document.xml",
+         nullptr},
+        {"DocRoot climbs above the root",
+         [](Parts& p) { SetPart(p, "OFD.xml", OfdXml("../../../etc/passwd")); }, "DocRoot", nullptr},
+        {"DocRoot is a drive path", [](Parts& p) { SetPart(p, "OFD.xml", OfdXml("C:\\Windows\\win.ini")); },
+         "DocRoot", nullptr},
+        {"DocRoot is a URL", [](Parts& p) { SetPart(p, "OFD.xml", OfdXml("file:///etc/passwd")); }, "DocRoot",
+         nullptr},
+        {"Document.xml has another root",
+         [](Parts& p) { SetPart(p, "Doc_0/Document.xml", "<ofd:Page xmlns:ofd=\"x\"/>"); }, "Document",
+         nullptr},
+        {"page climbs above the root",
+         [](Parts& p) {
+             SetPart(p, "Doc_0/Document.xml",
+                     DocumentXml("<ofd:Page ID=\"2\" BaseLoc=\"../../../../tmp/x.xml\"/>"));
+         },
+         nullptr, "no content location"},
+        {"absolute page location stays in the package",
+         [](Parts& p) {
+             SetPart(p, "Doc_0/Document.xml", DocumentXml("<ofd:Page ID=\"2\" BaseLoc=\"/etc/passwd\"/>"));
+         },
+         nullptr, "etc/passwd"},
+        {"template refers to itself",
+         [](Parts& p) {
+             SetPart(p, "Doc_0/Document.xml",
+                     TemplateDoc("<ofd:TemplatePage ID=\"7\" BaseLoc=\"Tpl_7.xml\"/>"));
+             SetPart(p, "Doc_0/Tpl_7.xml",
+                     "<ofd:Page xmlns:ofd=\"x\"><ofd:Template TemplateID=\"7\"/><ofd:Content/></ofd:Page>");
+             SetPart(p, kPage,
+                     "<ofd:Page xmlns:ofd=\"x\"><ofd:Template TemplateID=\"7\"/><ofd:Content/></ofd:Page>");
+         },
+         nullptr, "refers to itself"},
+        {"templates refer to each other",
+         [](Parts& p) {
+             SetPart(p, "Doc_0/Document.xml",
+                     TemplateDoc("<ofd:TemplatePage ID=\"7\" BaseLoc=\"A.xml\"/><ofd:TemplatePage ID=\"8\" "
+                                 "BaseLoc=\"B.xml\"/>"));
+             SetPart(p, "Doc_0/A.xml",
+                     "<ofd:Page xmlns:ofd=\"x\"><ofd:Template TemplateID=\"8\"/></ofd:Page>");
+             SetPart(p, "Doc_0/B.xml",
+                     "<ofd:Page xmlns:ofd=\"x\"><ofd:Template TemplateID=\"7\"/></ofd:Page>");
+             SetPart(p, kPage, "<ofd:Page xmlns:ofd=\"x\"><ofd:Template TemplateID=\"7\"/></ofd:Page>");
+         },
+         nullptr, "refers to itself"},
+        {"composite unit refers to itself",
+         [](Parts& p) {
+             SetPart(p, "Doc_0/PublicRes.xml",
+                     "<ofd:Res xmlns:ofd=\"x\"><ofd:CompositeGraphicUnits><ofd:CompositeGraphicUnit ID=\"9\" "
+                     "Width=\"5\" "
+                     "Height=\"5\"><ofd:Content><ofd:CompositeObject ID=\"10\" Boundary=\"0 0 5 5\" "
+                     "ResourceID=\"9\"/>"
+                     "</ofd:Content></ofd:CompositeGraphicUnit></ofd:CompositeGraphicUnits></ofd:Res>");
+             SetPart(p, kPage,
+                     PageXml("<ofd:CompositeObject ID=\"11\" Boundary=\"0 0 5 5\" ResourceID=\"9\"/>"));
+         },
+         nullptr, "refers to itself"},
+        {"page blocks nested absurdly deep",
+         [](Parts& p) {
+             SetPart(p, kPage, PageXml(Nested(300, "<ofd:PathObject ID=\"4\" Boundary=\"0 0 1 1\"/>")));
+         },
+         nullptr, "nested too deeply"},
+        {"page content not XML", [](Parts& p) { SetPart(p, kPage, "<<<>>>"); }, nullptr, "not well-formed"},
+        {"missing optional parts", [](Parts& p) { DropPart(p, "Doc_0/PublicRes.xml"); }, nullptr, nullptr},
+        {"damaged optional part",
+         [](Parts& p) { SetPart(p, "Doc_0/PublicRes.xml", "<ofd:Res xmlns:ofd=\"x\"><ofd:Fonts>"); }, nullptr,
+         nullptr},
+        {"draw parameters in a loop",
+         [](Parts& p) {
+             SetPart(p, "Doc_0/PublicRes.xml",
+                     "<ofd:Res xmlns:ofd=\"x\"><ofd:DrawParams><ofd:DrawParam ID=\"8\" "
+                     "Relative=\"9\"/><ofd:DrawParam "
+                     "ID=\"9\" Relative=\"8\"/></ofd:DrawParams></ofd:Res>");
+             SetPart(p, kPage, PageXml("<ofd:PathObject ID=\"4\" DrawParam=\"8\" Boundary=\"0 0 1 1\"/>"));
+         },
+         nullptr, nullptr},
+        {"entry names that climb are ignored", [](Parts& p) { SetPart(p, "../../evil.xml", "<x/>"); },
+         nullptr, nullptr},
+    };
+    for (const OpenCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Parts parts = SmallPackageParts();
+        c.change(parts);
+        std::string error;
+        auto pkg = Open(MakeZip(parts), &error);
+        if (c.openError) {
+            EXPECT_FALSE(pkg);
+            EXPECT_NE(error.find(c.openError), std::string::npos) << error;
+            continue;
+        }
+        ASSERT_TRUE(pkg) << error;
+        auto page = pkg->Doc(0)->ParsePage(0, &error);
+        if (c.pageError) {
+            EXPECT_FALSE(page);
+            EXPECT_NE(error.find(c.pageError), std::string::npos) << error;
+        } else {
+            EXPECT_TRUE(page) << error;
+        }
+        for (const std::string& n : pkg->Names()) EXPECT_EQ(n.find(".."), std::string::npos) << n;
     }
-    ASSERT_TRUE(pkg) << error;
-    auto page = pkg->Doc(0)->ParsePage(0, &error);
-    if (c.pageError) {
-      EXPECT_FALSE(page);
-      EXPECT_NE(error.find(c.pageError), std::string::npos) << error;
-    } else {
-      EXPECT_TRUE(page) << error;
-    }
-    for (const std::string& n : pkg->Names()) EXPECT_EQ(n.find(".."), std::string::npos) << n;
-  }
 }
 
 TEST(OfdHostile, NotAPackage) {
-  for (const std::string& bytes : {std::string(), std::string("PK\x03\x04garbage", 12), std::string(5000, 'A')}) {
-    std::string error;
-    EXPECT_FALSE(Open(ofd::Bytes(bytes.begin(), bytes.end()), &error));
-    EXPECT_FALSE(error.empty());
-  }
+    for (const std::string& bytes :
+         {std::string(), std::string("PK\x03\x04garbage", 12), std::string(5000, 'A')}) {
+        std::string error;
+        EXPECT_FALSE(Open(ofd::Bytes(bytes.begin(), bytes.end()), &error));
+        EXPECT_FALSE(error.empty());
+    }
 }
 
 TEST(OfdHostile, ZipBombIsRefusedNotExpanded) {
-  ofd::Limits limits;
-  limits.maxEntrySize = 1 << 20;
-  // 8 MiB of spaces compress to a few kilobytes.
-  Parts parts = SmallPackageParts();
-  SetPart(parts, kPage, PageXml(std::string(8 << 20, ' ')));
-  ofd::Bytes zip = MakeZip(parts);
-  ASSERT_LT(zip.size(), 200000u);
-  std::string error;
-  auto pkg = Open(zip, &error, limits);
-  ASSERT_TRUE(pkg) << error;
-  EXPECT_FALSE(pkg->Doc(0)->ParsePage(0, &error));
-  EXPECT_NE(error.find("size limit"), std::string::npos) << error;
+    ofd::Limits limits;
+    limits.maxEntrySize = 1 << 20;
+    // 8 MiB of spaces compress to a few kilobytes.
+    Parts parts = SmallPackageParts();
+    SetPart(parts, kPage, PageXml(std::string(8 << 20, ' ')));
+    ofd::Bytes zip = MakeZip(parts);
+    ASSERT_LT(zip.size(), 200000u);
+    std::string error;
+    auto pkg = Open(zip, &error, limits);
+    ASSERT_TRUE(pkg) << error;
+    EXPECT_FALSE(pkg->Doc(0)->ParsePage(0, &error));
+    EXPECT_NE(error.find("size limit"), std::string::npos) << error;
 
-  SetPart(parts, "OFD.xml", OfdXml("Doc_0/Document.xml", "<ofd:Subject>" + std::string(3 << 20, 'x') + "</ofd:Subject>"));
-  EXPECT_FALSE(Open(MakeZip(parts), &error, limits));
-  EXPECT_NE(error.find("OFD.xml"), std::string::npos) << error;
+    SetPart(parts, "OFD.xml",
+            OfdXml("Doc_0/Document.xml", "<ofd:Subject>" + std::string(3 << 20, 'x') + "</ofd:Subject>"));
+    EXPECT_FALSE(Open(MakeZip(parts), &error, limits));
+    EXPECT_NE(error.find("OFD.xml"), std::string::npos) << error;
 }
 
 TEST(OfdHostile, PackageLargerThanTheLimit) {
-  ofd::Limits limits;
-  limits.maxPackageSize = 100;
-  std::string error;
-  EXPECT_FALSE(Open(MakeZip(SmallPackageParts()), &error, limits));
-  EXPECT_NE(error.find("size limit"), std::string::npos);
+    ofd::Limits limits;
+    limits.maxPackageSize = 100;
+    std::string error;
+    EXPECT_FALSE(Open(MakeZip(SmallPackageParts()), &error, limits));
+    EXPECT_NE(error.find("size limit"), std::string::npos);
 }
 
 TEST(OfdHostile, TooManyObjectsOnAPage) {
-  ofd::Limits limits;
-  limits.maxObjectsPerPage = 10;
-  std::string body;
-  for (int i = 0; i < 20; ++i) body += "<ofd:PathObject ID=\"" + std::to_string(100 + i) + "\" Boundary=\"0 0 1 1\"/>";
-  Parts parts = SmallPackageParts();
-  SetPart(parts, kPage, PageXml(body));
-  std::string error;
-  auto pkg = Open(MakeZip(parts), &error, limits);
-  ASSERT_TRUE(pkg);
-  EXPECT_FALSE(pkg->Doc(0)->ParsePage(0, &error));
-  EXPECT_NE(error.find("limit"), std::string::npos) << error;
+    ofd::Limits limits;
+    limits.maxObjectsPerPage = 10;
+    std::string body;
+    for (int i = 0; i < 20; ++i)
+        body += "<ofd:PathObject ID=\"" + std::to_string(100 + i) + "\" Boundary=\"0 0 1 1\"/>";
+    Parts parts = SmallPackageParts();
+    SetPart(parts, kPage, PageXml(body));
+    std::string error;
+    auto pkg = Open(MakeZip(parts), &error, limits);
+    ASSERT_TRUE(pkg);
+    EXPECT_FALSE(pkg->Doc(0)->ParsePage(0, &error));
+    EXPECT_NE(error.find("limit"), std::string::npos) << error;
 }
 
 TEST(OfdHostile, AbsurdNumbersAreRefusedOrClamped) {
-  Parts parts = SmallPackageParts();
-  SetPart(parts, kPage,
-          PageXml("<ofd:TextObject ID=\"4\" Boundary=\"NaN 0 1e400 5\" CTM=\"inf 0 0 1 0 0\" Font=\"5\" Size=\"-1e300\" "
-                  "Alpha=\"99999\" LineWidth=\"-5\"><ofd:TextCode X=\"1e308\" Y=\"nan\" DeltaX=\"g 4000000000 1.5 "
-                  "g -5 2 g\">ABC</ofd:TextCode></ofd:TextObject>",
-                  "0 0 1e300 -5"));
-  std::string error;
-  auto pkg = Open(MakeZip(parts), &error);
-  ASSERT_TRUE(pkg) << error;
-  ofd::Box box;
-  ASSERT_TRUE(pkg->Doc(0)->PageBox(0, box, &error));
-  EXPECT_TRUE(box == (ofd::Box{0, 0, 210, 297})) << "an absurd page area falls back to the document's";
-  auto page = pkg->Doc(0)->ParsePage(0, &error);
-  ASSERT_TRUE(page) << error;
-  const ofd::GraphicObject& o = page->layers[0].objects[0];
-  EXPECT_FALSE(o.hasCtm);
-  EXPECT_EQ(o.alpha, 255);
-  EXPECT_DOUBLE_EQ(o.lineWidth, 0.353);
-  EXPECT_TRUE(std::isfinite(o.bounds.x) && std::isfinite(o.bounds.w));
-  ASSERT_EQ(o.codes.size(), 1u);
-  EXPECT_LE(o.codes[0].dx.size(), 2u) << "a repeat count never expands past the glyphs";
-  EXPECT_TRUE(std::isfinite(o.codes[0].x) && std::isfinite(o.codes[0].y));
+    Parts parts = SmallPackageParts();
+    SetPart(
+        parts, kPage,
+        PageXml(
+            "<ofd:TextObject ID=\"4\" Boundary=\"NaN 0 1e400 5\" CTM=\"inf 0 0 1 0 0\" Font=\"5\" "
+            "Size=\"-1e300\" "
+            "Alpha=\"99999\" LineWidth=\"-5\"><ofd:TextCode X=\"1e308\" Y=\"nan\" DeltaX=\"g 4000000000 1.5 "
+            "g -5 2 g\">ABC</ofd:TextCode></ofd:TextObject>",
+            "0 0 1e300 -5"));
+    std::string error;
+    auto pkg = Open(MakeZip(parts), &error);
+    ASSERT_TRUE(pkg) << error;
+    ofd::Box box;
+    ASSERT_TRUE(pkg->Doc(0)->PageBox(0, box, &error));
+    EXPECT_TRUE(box == (ofd::Box{0, 0, 210, 297})) << "an absurd page area falls back to the document's";
+    auto page = pkg->Doc(0)->ParsePage(0, &error);
+    ASSERT_TRUE(page) << error;
+    const ofd::GraphicObject& o = page->layers[0].objects[0];
+    EXPECT_FALSE(o.hasCtm);
+    EXPECT_EQ(o.alpha, 255);
+    EXPECT_DOUBLE_EQ(o.lineWidth, 0.353);
+    EXPECT_TRUE(std::isfinite(o.bounds.x) && std::isfinite(o.bounds.w));
+    ASSERT_EQ(o.codes.size(), 1u);
+    EXPECT_LE(o.codes[0].dx.size(), 2u) << "a repeat count never expands past the glyphs";
+    EXPECT_TRUE(std::isfinite(o.codes[0].x) && std::isfinite(o.codes[0].y));
 }
 
 TEST(OfdHostile, NumberParsing) {
-  EXPECT_EQ(ofd::ParseNumber("  12.5 "), 12.5);
-  EXPECT_EQ(ofd::ParseNumber("+3"), 3);
-  for (const char* bad : {"", "nan", "inf", "-inf", "1e400", "12x", "1e8", "--1"}) EXPECT_FALSE(ofd::ParseNumber(bad)) << bad;
-  EXPECT_FALSE(ofd::ParseBox("0 0 -5 5"));
-  EXPECT_FALSE(ofd::ParseBox("0 0 5"));
-  EXPECT_FALSE(ofd::ParseMatrix("1 0 0 1 0"));
-  EXPECT_FALSE(ofd::ParseId("-1"));
-  EXPECT_FALSE(ofd::ParseId("4294967296"));
-  EXPECT_EQ(ofd::ParseDeltas("g 3 1.5 2", 10), (std::vector<double>{1.5, 1.5, 1.5, 2}));
-  EXPECT_EQ(ofd::ParseDeltas("g 3000000000 1", 4).size(), 4u);
-  EXPECT_EQ(ofd::ParseDeltas("1 2 x 3", 10), (std::vector<double>{1, 2}));
-  EXPECT_EQ(ofd::NormaliseEntryName("a/./b/../c"), "a/c");
-  EXPECT_EQ(ofd::NormaliseEntryName("/a\\b"), "a/b");
-  EXPECT_EQ(ofd::NormaliseEntryName("a/../../b"), "");
-  auto cmds = ofd::ParsePathData("M 0 0 L 10 5 B 1 2 3 4 5 6 C Q 1 1", 100, 1e7);
-  ASSERT_EQ(cmds.size(), 4u) << "a command short of operands ends the path";
-  EXPECT_EQ(cmds[2].op, 'B');
+    EXPECT_EQ(ofd::ParseNumber("  12.5 "), 12.5);
+    EXPECT_EQ(ofd::ParseNumber("+3"), 3);
+    for (const char* bad : {"", "nan", "inf", "-inf", "1e400", "12x", "1e8", "--1"})
+        EXPECT_FALSE(ofd::ParseNumber(bad)) << bad;
+    EXPECT_FALSE(ofd::ParseBox("0 0 -5 5"));
+    EXPECT_FALSE(ofd::ParseBox("0 0 5"));
+    EXPECT_FALSE(ofd::ParseMatrix("1 0 0 1 0"));
+    EXPECT_FALSE(ofd::ParseId("-1"));
+    EXPECT_FALSE(ofd::ParseId("4294967296"));
+    EXPECT_EQ(ofd::ParseDeltas("g 3 1.5 2", 10), (std::vector<double>{1.5, 1.5, 1.5, 2}));
+    EXPECT_EQ(ofd::ParseDeltas("g 3000000000 1", 4).size(), 4u);
+    EXPECT_EQ(ofd::ParseDeltas("1 2 x 3", 10), (std::vector<double>{1, 2}));
+    EXPECT_EQ(ofd::NormaliseEntryName("a/./b/../c"), "a/c");
+    EXPECT_EQ(ofd::NormaliseEntryName("/a\\b"), "a/b");
+    EXPECT_EQ(ofd::NormaliseEntryName("a/../../b"), "");
+    auto cmds = ofd::ParsePathData("M 0 0 L 10 5 B 1 2 3 4 5 6 C Q 1 1", 100, 1e7);
+    ASSERT_EQ(cmds.size(), 4u) << "a command short of operands ends the path";
+    EXPECT_EQ(cmds[2].op, 'B');
 }
 
 TEST(OfdHostile, DamagedXmlKeepsWhatWasRead) {
-  // Document.xml cut off after its pages: the pages are still there, with a warning.
-  Parts parts = SmallPackageParts();
-  std::string doc = DocumentXml("<ofd:Page ID=\"2\" BaseLoc=\"Pages/Page_0/Content.xml\"/>");
-  SetPart(parts, "Doc_0/Document.xml", doc.substr(0, doc.size() - 20));
-  std::string error;
-  auto pkg = Open(MakeZip(parts), &error);
-  ASSERT_TRUE(pkg) << error;
-  EXPECT_EQ(pkg->Doc(0)->PageCount(), 1u);
-  auto warnings = pkg->TakeWarnings();
-  ASSERT_FALSE(warnings.empty());
-  EXPECT_NE(warnings[0].find("not well-formed"), std::string::npos) << warnings[0];
-  EXPECT_TRUE(pkg->Doc(0)->ParsePage(0, &error)) << error;
+    // Document.xml cut off after its pages: the pages are still there, with a warning.
+    Parts parts = SmallPackageParts();
+    std::string doc = DocumentXml("<ofd:Page ID=\"2\" BaseLoc=\"Pages/Page_0/Content.xml\"/>");
+    SetPart(parts, "Doc_0/Document.xml", doc.substr(0, doc.size() - 20));
+    std::string error;
+    auto pkg = Open(MakeZip(parts), &error);
+    ASSERT_TRUE(pkg) << error;
+    EXPECT_EQ(pkg->Doc(0)->PageCount(), 1u);
+    auto warnings = pkg->TakeWarnings();
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_NE(warnings[0].find("not well-formed"), std::string::npos) << warnings[0];
+    EXPECT_TRUE(pkg->Doc(0)->ParsePage(0, &error)) << error;
 }

@@ -46,7 +46,8 @@ TEST(PlatformConcurrency, ZipParserSharedByThreads) {
     std::unique_ptr<ICA_ZipWriter> writer(CCA_ZipFactory::CreateZipWriter(out.get()));
     for (int i = 0; i < 8; ++i) {
         std::string body(10000 + i, static_cast<char>('a' + i));
-        ASSERT_EQ(writer->AddEntry(("e" + std::to_string(i)).c_str(), body.data(), body.size(), true), CA_ZIP_OK);
+        ASSERT_EQ(writer->AddEntry(("e" + std::to_string(i)).c_str(), body.data(), body.size(), true),
+                  CA_ZIP_OK);
     }
     ASSERT_EQ(writer->Close(), CA_ZIP_OK);
     std::unique_ptr<ICA_StreamReader> reader(

@@ -39,7 +39,8 @@ private:
 // Memory writer whose failAt-th WriteBlock (and later ones) fail.
 class FaultyWriter : public ICA_StreamWriter {
 public:
-    explicit FaultyWriter(int failAt) : inner_(ICA_StreamWriter::CreateMemoryStreamWriter(-1)), failAt_(failAt) {}
+    explicit FaultyWriter(int failAt)
+        : inner_(ICA_StreamWriter::CreateMemoryStreamWriter(-1)), failAt_(failAt) {}
 
     bool WriteBlock(const void* data, size_t size) override {
         ++writes_;

@@ -14,9 +14,9 @@ TEST(CCAGRect, RectInRectAndContains) {
         CCA_GRect inner;
         int inside;
     } rows[] = {
-        {{10, 10, 20, 20}, 1}, {{0, 0, 100, 50}, 1}, {{-1, 10, 20, 20}, 0},
-        {{10, 10, 101, 20}, 0}, {{90, 40, 110, 60}, 0}, {{200, 200, 300, 300}, 0},
-        {{20, 20, 10, 10}, 0},  // inverted rectangles are not inside anything
+        {{10, 10, 20, 20}, 1},  {{0, 0, 100, 50}, 1},      {{-1, 10, 20, 20}, 0}, {{10, 10, 101, 20}, 0},
+        {{90, 40, 110, 60}, 0}, {{200, 200, 300, 300}, 0}, {{20, 20, 10, 10}, 0},  // inverted rectangles are
+                                                                                   // not inside anything
     };
     for (const Row& r : rows) EXPECT_EQ(outer.RectInRect(r.inner) != 0, r.inside != 0);
     EXPECT_TRUE(outer.Contains(100, 50));

@@ -40,8 +40,9 @@ TEST(ImageFormat, SignatureTable) {
         {"empty", "", CA_IMAGE_NONE},
     };
     for (const Row& r : rows) {
-        EXPECT_EQ(CA_GetImageFormatFromBytes(reinterpret_cast<const unsigned char*>(r.head.data()), r.head.size()),
-                  r.format)
+        EXPECT_EQ(
+            CA_GetImageFormatFromBytes(reinterpret_cast<const unsigned char*>(r.head.data()), r.head.size()),
+            r.format)
             << r.name;
         std::unique_ptr<ICA_StreamReader> reader(platform_test::ReaderOver(r.head.data(), r.head.size()));
         ASSERT_TRUE(reader);

@@ -31,15 +31,23 @@ TEST(NQJsonParse, ScalarTypes) {
         int type;
         const char* name;
     } rows[] = {
-        {"null", NQJson::kNull, "null"},          {"5", NQJson::kInt, "int"},
-        {"-5", NQJson::kInt, "int"},              {"9223372036854775807", NQJson::kInt, "int"},
-        {"9223372036854775808", NQJson::kUInt, "uint"}, {"18446744073709551615", NQJson::kUInt, "uint"},
-        {"1.5", NQJson::kDouble, "double"},       {"1e3", NQJson::kDouble, "double"},
+        {"null", NQJson::kNull, "null"},
+        {"5", NQJson::kInt, "int"},
+        {"-5", NQJson::kInt, "int"},
+        {"9223372036854775807", NQJson::kInt, "int"},
+        {"9223372036854775808", NQJson::kUInt, "uint"},
+        {"18446744073709551615", NQJson::kUInt, "uint"},
+        {"1.5", NQJson::kDouble, "double"},
+        {"1e3", NQJson::kDouble, "double"},
         {"18446744073709551616", NQJson::kDouble, "double"},
-        {"-9223372036854775809", NQJson::kDouble, "double"}, {"0e91", NQJson::kDouble, "double"},
-        {"-0", NQJson::kInt, "int"},             {"1e-400", NQJson::kDouble, "double"},
-        {"\"s\"", NQJson::kString, "string"},     {"true", NQJson::kBool, "bool"},
-        {"[1]", NQJson::kArray, "array"},         {"{\"a\":1}", NQJson::kObject, "object"},
+        {"-9223372036854775809", NQJson::kDouble, "double"},
+        {"0e91", NQJson::kDouble, "double"},
+        {"-0", NQJson::kInt, "int"},
+        {"1e-400", NQJson::kDouble, "double"},
+        {"\"s\"", NQJson::kString, "string"},
+        {"true", NQJson::kBool, "bool"},
+        {"[1]", NQJson::kArray, "array"},
+        {"{\"a\":1}", NQJson::kObject, "object"},
     };
     for (const Row& r : rows) {
         auto v = NQJsonFactory::ParseJsonString(r.text);
@@ -56,9 +64,14 @@ TEST(NQJsonParse, NumbersAreCorrectlyRounded) {
     struct Row {
         const char* text;
         double value;
-    } rows[] = {{"0.1", 0.1}, {"2.2250738585072011e-308", 2.2250738585072011e-308}, {"0e91", 0.0},
-                {"1e-400", 0.0}, {"-1e-400", -0.0}, {"1.7976931348623157e308", 1.7976931348623157e308},
-                {"9007199254740993.0", 9007199254740992.0}, {"123456789012345678901234567890", 1.2345678901234568e29}};
+    } rows[] = {{"0.1", 0.1},
+                {"2.2250738585072011e-308", 2.2250738585072011e-308},
+                {"0e91", 0.0},
+                {"1e-400", 0.0},
+                {"-1e-400", -0.0},
+                {"1.7976931348623157e308", 1.7976931348623157e308},
+                {"9007199254740993.0", 9007199254740992.0},
+                {"123456789012345678901234567890", 1.2345678901234568e29}};
     for (const Row& r : rows) {
         auto v = NQJsonFactory::ParseJsonString(r.text);
         ASSERT_TRUE(v) << r.text;
@@ -72,13 +85,38 @@ TEST(NQJsonParse, NumbersAreCorrectlyRounded) {
 }
 
 TEST(NQJsonParse, RejectsNonJson) {
-    const char* bad[] = {"", " ", "{", "[1,]", "{\"a\":}", "{a:1}", "'x'", "[1] [2]", "nul", "01", "1.", "NaN",
-                         "Infinity", "-", "\"unterminated", "{\"a\" 1}", "[\"\\x\"]", "[\"\\uD800\"]",
-                         "[\"\\uDC00\"]", "[\"\\uD800\\u0041\"]", "// c\n1", "\"tab\there\"", "\"\\",
-                         "\"\\u", "\"\\uDC0", "1e400", "-1e400", "1e99999999999"};
+    const char* bad[] = {"",
+                         " ",
+                         "{",
+                         "[1,]",
+                         "{\"a\":}",
+                         "{a:1}",
+                         "'x'",
+                         "[1] [2]",
+                         "nul",
+                         "01",
+                         "1.",
+                         "NaN",
+                         "Infinity",
+                         "-",
+                         "\"unterminated",
+                         "{\"a\" 1}",
+                         "[\"\\x\"]",
+                         "[\"\\uD800\"]",
+                         "[\"\\uDC00\"]",
+                         "[\"\\uD800\\u0041\"]",
+                         "// c\n1",
+                         "\"tab\there\"",
+                         "\"\\",
+                         "\"\\u",
+                         "\"\\uDC0",
+                         "1e400",
+                         "-1e400",
+                         "1e99999999999"};
     for (const char* text : bad) {
         NQJsonParseError error;
-        EXPECT_FALSE(NQJsonFactory::ParseJsonString(text, static_cast<unsigned>(-1), nullptr, &error)) << text;
+        EXPECT_FALSE(NQJsonFactory::ParseJsonString(text, static_cast<unsigned>(-1), nullptr, &error))
+            << text;
         EXPECT_NE(error.code, 0) << text;
         EXPECT_FALSE(error.message.IsEmpty()) << text;
     }
@@ -105,8 +143,8 @@ TEST(NQJsonParse, LengthLimitsTheText) {
 }
 
 TEST(NQJsonParse, InvalidUtf8IsRejected) {
-    const char* bad[] = {"\"\xC0\xAF\"", "\"\xED\xA0\x80\"", "\"\xF4\x90\x80\x80\"", "\"\xC3\"", "\"\x80\"",
-                         "{\"\xFF\":1}"};
+    const char* bad[] = {"\"\xC0\xAF\"", "\"\xED\xA0\x80\"", "\"\xF4\x90\x80\x80\"",
+                         "\"\xC3\"",     "\"\x80\"",         "{\"\xFF\":1}"};
     for (const char* text : bad) EXPECT_FALSE(NQJsonFactory::ParseJsonString(text)) << text;
     auto ok = NQJsonFactory::ParseJsonString("\"\xE4\xB8\xAD\\u6587\\ud83d\\ude00\"");
     ASSERT_TRUE(ok);
@@ -138,7 +176,8 @@ TEST(NQJsonParse, DeepNestingFailsCleanly) {
 
 TEST(NQJsonParse, EveryPrefixFailsOrParses) {
     const std::string doc =
-        "{\"Name\":\"\xE5\x8F\x91\xE7\xA5\xA8\",\"Items\":[1,-2,3.5e-1,true,false,null,{\"k\":[\"\\u00e9\\n\"]}],"
+        "{\"Name\":\"\xE5\x8F\x91\xE7\xA5\xA8\",\"Items\":[1,-2,3.5e-1,true,false,null,{\"k\":["
+        "\"\\u00e9\\n\"]}],"
         "\"Big\":18446744073709551615,\"Empty\":{},\"E\":[]}";
     ASSERT_TRUE(Parse(doc));
     for (size_t len = 0; len < doc.size(); ++len) {
@@ -151,7 +190,8 @@ TEST(NQJsonParse, EveryPrefixFailsOrParses) {
 }
 
 TEST(NQJsonRead, TypedReadRule) {
-    auto v = Parse(R"({"i":3,"neg":-1,"big":5000000000,"d":3.0,"frac":3.5,"huge":1e300,"s":"7","b":true,"n":null,
+    auto v =
+        Parse(R"({"i":3,"neg":-1,"big":5000000000,"d":3.0,"frac":3.5,"huge":1e300,"s":"7","b":true,"n":null,
                       "u":18446744073709551615,"a":[1],"o":{}})");
     ASSERT_TRUE(v);
     // Numbers convert when the value fits.
@@ -226,7 +266,8 @@ TEST(NQJsonWrite, MembersKeepInsertionOrder) {
     EXPECT_FALSE(o->RemoveMember("Mid"));
     // Parsed text keeps its order too, also for objects large enough to be indexed.
     std::string text = "{";
-    for (int i = 99; i >= 0; --i) text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + (i ? "," : "}");
+    for (int i = 99; i >= 0; --i)
+        text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + (i ? "," : "}");
     auto big = Parse(text);
     ASSERT_TRUE(big);
     EXPECT_EQ(Build(big), text);
@@ -322,11 +363,16 @@ TEST(NQJsonWrite, SharedMembersAndCycles) {
 
 TEST(NQJsonWrite, InvalidUtf8IsReplacedOnOutput) {
     auto o = NQJsonFactory::CreateObject();
-    o->SetString("bad", "a\xC0\xAF" "b\xED\xA0\x80" "c\xF0\x9F");
+    o->SetString("bad",
+                 "a\xC0\xAF"
+                 "b\xED\xA0\x80"
+                 "c\xF0\x9F");
     o->SetString("\xFF", "key too");
     std::string text = Build(o);
-    EXPECT_EQ(text, "{\"bad\":\"a\xEF\xBF\xBD\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
-                    "c\xEF\xBF\xBD\xEF\xBF\xBD\",\"\xEF\xBF\xBD\":\"key too\"}");
+    EXPECT_EQ(text,
+              "{\"bad\":\"a\xEF\xBF\xBD\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
+              "c\xEF\xBF\xBD\xEF\xBF\xBD\",\"\xEF\xBF\xBD\":\"key too\"}");
     // Whatever went in, what comes out parses.
     EXPECT_TRUE(Parse(text));
     // The stored text itself is kept as given.
@@ -335,7 +381,8 @@ TEST(NQJsonWrite, InvalidUtf8IsReplacedOnOutput) {
 
 TEST(NQJsonWrite, NumbersRoundTripAndNonFiniteBecomesNull) {
     auto a = NQJsonFactory::CreateArray();
-    const double values[] = {0.1, 1.0 / 3, 1e300, -2.5e-300, 5e-324, 1.7976931348623157e308, 123456789.0, -0.0};
+    const double values[] = {0.1,         1.0 / 3, 1e300, -2.5e-300, 5e-324, 1.7976931348623157e308,
+                             123456789.0, -0.0};
     for (double d : values) a->AppendDouble(d);
     a->AppendDouble(std::nan(""));
     a->AppendDouble(std::numeric_limits<double>::infinity());
@@ -358,7 +405,13 @@ TEST(NQJsonWrite, NumbersRoundTripAndNonFiniteBecomesNull) {
 
 TEST(NQJsonRoundTrip, ParseBuildParseIsStable) {
     const char* docs[] = {
-        "{}", "[]", "null", "0", "-1", "\"\"", "[[],{},[{}]]",
+        "{}",
+        "[]",
+        "null",
+        "0",
+        "-1",
+        "\"\"",
+        "[[],{},[{}]]",
         R"({"a":[1,2,{"b":null,"c":[true,false]}],"d":"\u0000\u001f\"\\/","e":-0.5,"f":18446744073709551615})",
         "\"\xE4\xB8\xAD\xF0\x9F\x98\x80\"",
         R"({"a\u0000b":1,"a":2})",  // a NUL inside a key keeps the two keys apart
@@ -446,8 +499,13 @@ TEST(NQJsonHelper, RectangleForm) {
     EXPECT_TRUE(NQJsonHelper::ToRectF(Parse(R"({"Left":1,"Top":2,"Right":3,"Bottom":4})"), back));
 
     CCA_GRect untouched(9, 9, 9, 9);
-    const char* notRects[] = {R"({"Left":1,"Top":2,"Right":3})", R"({"Left":"1","Top":2,"Right":3,"Bottom":4})",
-                              "[1,2,3]", "[1,2,3,\"4\"]", "5", "null", "\"rect\""};
+    const char* notRects[] = {R"({"Left":1,"Top":2,"Right":3})",
+                              R"({"Left":"1","Top":2,"Right":3,"Bottom":4})",
+                              "[1,2,3]",
+                              "[1,2,3,\"4\"]",
+                              "5",
+                              "null",
+                              "\"rect\""};
     for (const char* text : notRects) {
         CCA_GRect out = untouched;
         EXPECT_FALSE(NQJsonHelper::ToRectF(Parse(text), out)) << text;

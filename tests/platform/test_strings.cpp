@@ -138,7 +138,10 @@ const Utf8Case kUtf8Cases[] = {
     {"max scalar", "\xF4\x8F\xBF\xBF", u"\U0010FFFF", true},
     {"last before surrogates", "\xED\x9F\xBF", u"\uD7FF", true},
     {"first after surrogates", "\xEE\x80\x80", u"\uE000", true},
-    {"BOM kept", "\xEF\xBB\xBF" "a", u"\uFEFFa", true},
+    {"BOM kept",
+     "\xEF\xBB\xBF"
+     "a",
+     u"\uFEFFa", true},
     {"overlong slash 2", "\xC0\xAF", u"", false},
     {"overlong C1", "\xC1\xBF", u"", false},
     {"overlong 3", "\xE0\x80\xAF", u"", false},
@@ -152,7 +155,10 @@ const Utf8Case kUtf8Cases[] = {
     {"F5 lead", "\xF5\x80\x80\x80", u"", false},
     {"FF byte", "\xFF", u"", false},
     {"FE byte", "\xFE", u"", false},
-    {"lone continuation", "a\x80" "b", u"", false},
+    {"lone continuation",
+     "a\x80"
+     "b",
+     u"", false},
     {"truncated 2", "\xC3", u"", false},
     {"truncated 3", "\xE4\xB8", u"", false},
     {"truncated 4", "\xF0\x9F\x98", u"", false},

@@ -27,11 +27,20 @@ TEST(GetFileExt, Table) {
         const char* path;
         const char* ext;
     } rows[] = {
-        {"a.ofd", ".ofd"},           {"/x/y/b.OFD", ".OFD"},         {"c.tar.gz", ".gz"},
-        {"noext", ""},               {"dir.d/noext", ""},            {"dir.d\\noext", ""},
-        {".hidden", ""},             {"/x/.hidden", ""},             {"trailing.", ""},
-        {"", ""},                    {"C:\\docs\\file.Ofd", ".Ofd"}, {"\xE6\x96\x87.ofd", ".ofd"},
-        {"a/b.c/d.e", ".e"},         {"/", ""},
+        {"a.ofd", ".ofd"},
+        {"/x/y/b.OFD", ".OFD"},
+        {"c.tar.gz", ".gz"},
+        {"noext", ""},
+        {"dir.d/noext", ""},
+        {"dir.d\\noext", ""},
+        {".hidden", ""},
+        {"/x/.hidden", ""},
+        {"trailing.", ""},
+        {"", ""},
+        {"C:\\docs\\file.Ofd", ".Ofd"},
+        {"\xE6\x96\x87.ofd", ".ofd"},
+        {"a/b.c/d.e", ".e"},
+        {"/", ""},
     };
     for (const Row& r : rows) EXPECT_EQ(GetFileExt(r.path, -1), r.ext) << r.path;
     EXPECT_EQ(GetFileExt("file.ofd.bak", 8), ".ofd");

@@ -53,8 +53,16 @@ TEST(XmlParse, FindsChildrenByLocalName) {
 }
 
 TEST(XmlParse, MalformedGivesNull) {
-    const char* bad[] = {"", "   ", "<a>", "<a></b>", "<a x=1/>", "text", "<a/><b/>", "<?xml version=\"1.0\"?>",
-                         "<a><b></a></b>", "<a><![CDATA[x</a>"};
+    const char* bad[] = {"",
+                         "   ",
+                         "<a>",
+                         "<a></b>",
+                         "<a x=1/>",
+                         "text",
+                         "<a/><b/>",
+                         "<?xml version=\"1.0\"?>",
+                         "<a><b></a></b>",
+                         "<a><![CDATA[x</a>"};
     for (const char* text : bad) EXPECT_FALSE(CCA_XMLFactory::ParseXML(text)) << text;
     EXPECT_FALSE(CCA_XMLFactory::ParseXML(nullptr));
     // Length bounds the text.
@@ -64,7 +72,8 @@ TEST(XmlParse, MalformedGivesNull) {
 
 TEST(XmlParse, EntityExpansionIsNotPerformed) {
     const char* lol =
-        "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\"><!ENTITY lol2 \"&lol;&lol;&lol;&lol;\">]>"
+        "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\"><!ENTITY lol2 "
+        "\"&lol;&lol;&lol;&lol;\">]>"
         "<lolz>&lol2;</lolz>";
     NodePtr root(CCA_XMLFactory::ParseXML(lol));
     if (root) {
@@ -128,15 +137,17 @@ TEST(XmlBuild, CreateFillAppendWrite) {
     EXPECT_EQ(root->GetChildByName("DocBody")->GetChildByName("DocInfo")->GetChildByName("DocID"), id);
 
     std::string text = root->ToXMLString().str();
-    EXPECT_EQ(text,
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ofd:OFD xmlns:ofd=\"http://www.ofdspec.org/2016\" "
-              "Version=\"1.1\"><ofd:DocBody><ofd:DocInfo><ofd:DocID late=\"yes\">abc&lt;&amp;&gt;\"</ofd:DocID>"
-              "<ofd:Title>\xE6\xA0\x87\xE9\xA2\x98</ofd:Title></ofd:DocInfo></ofd:DocBody></ofd:OFD>");
+    EXPECT_EQ(
+        text,
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ofd:OFD xmlns:ofd=\"http://www.ofdspec.org/2016\" "
+        "Version=\"1.1\"><ofd:DocBody><ofd:DocInfo><ofd:DocID late=\"yes\">abc&lt;&amp;&gt;\"</ofd:DocID>"
+        "<ofd:Title>\xE6\xA0\x87\xE9\xA2\x98</ofd:Title></ofd:DocInfo></ofd:DocBody></ofd:OFD>");
     NodePtr back(CCA_XMLFactory::ParseXML(text.c_str()));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->ToXMLString(), text.c_str());
-    EXPECT_EQ(back->GetChildByName("DocBody")->GetChildByName("DocInfo")->GetChildByName("DocID")->GetContent(),
-              "abc<&>\"");
+    EXPECT_EQ(
+        back->GetChildByName("DocBody")->GetChildByName("DocInfo")->GetChildByName("DocID")->GetContent(),
+        "abc<&>\"");
     std::string pretty = root->ToXMLString(false, true).str();
     EXPECT_EQ(pretty.rfind("<ofd:OFD", 0), 0u);
     EXPECT_NE(pretty.find("\n  <ofd:DocBody>"), std::string::npos);

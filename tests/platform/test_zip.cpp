@@ -32,7 +32,8 @@ Bytes WriteArchive(const std::vector<Entry>& entries) {
     std::unique_ptr<ICA_StreamWriter> out(ICA_StreamWriter::CreateMemoryStreamWriter(-1));
     std::unique_ptr<ICA_ZipWriter> zip(CCA_ZipFactory::CreateZipWriter(out.get()));
     for (const Entry& e : entries)
-        EXPECT_EQ(zip->AddEntry(e.name.c_str(), e.data.data(), e.data.size(), e.compress), CA_ZIP_OK) << e.name;
+        EXPECT_EQ(zip->AddEntry(e.name.c_str(), e.data.data(), e.data.size(), e.compress), CA_ZIP_OK)
+            << e.name;
     EXPECT_EQ(zip->Close(), CA_ZIP_OK);
     const uint8_t* p = out->GetBuffer();
     return Bytes(p, p + out->GetLength());
@@ -86,8 +87,8 @@ struct CraftEntry {
 };
 
 struct CraftOptions {
-    int64_t entryCount = -1;     // -1 = the real count
-    int64_t cdOffsetDelta = 0;   // added to the real central directory offset
+    int64_t entryCount = -1;    // -1 = the real count
+    int64_t cdOffsetDelta = 0;  // added to the real central directory offset
     int64_t cdSizeDelta = 0;
 };
 
@@ -133,7 +134,8 @@ Bytes Craft(const std::vector<CraftEntry>& entries, const CraftOptions& opt = {}
     }
     uint32_t cdOffset = static_cast<uint32_t>(out.size());
     out.insert(out.end(), cd.begin(), cd.end());
-    uint32_t count = opt.entryCount >= 0 ? static_cast<uint32_t>(opt.entryCount) : static_cast<uint32_t>(entries.size());
+    uint32_t count =
+        opt.entryCount >= 0 ? static_cast<uint32_t>(opt.entryCount) : static_cast<uint32_t>(entries.size());
     Put32(out, 0x06054b50);
     Put16(out, 0);
     Put16(out, 0);
@@ -330,7 +332,8 @@ TEST(ZipLimits, CorruptDataFailsCrcCheck) {
 }
 
 TEST(ZipHostile, HandMadeArchivesAreReadExactly) {
-    Bytes archive = Craft({{"../../etc/passwd", "x"}, {"/abs/name", "y"}, {"dup", "first"}, {"dup", "second"}});
+    Bytes archive =
+        Craft({{"../../etc/passwd", "x"}, {"/abs/name", "y"}, {"dup", "first"}, {"dup", "second"}});
     Opened z = Open(archive);
     ASSERT_EQ(z.result, CA_ZIP_OK);
     EXPECT_EQ(z.parser->GetEntryCount(), 4);
@@ -411,7 +414,8 @@ TEST(ZipHostile, EncryptedEntryIsUnsupported) {
 }
 
 TEST(ZipHostile, EveryTruncatedPrefixFailsCleanly) {
-    Bytes archive = WriteArchive({{"OFD.xml", "<a/>", true}, {"b.bin", RandomText(600, 3), false},
+    Bytes archive = WriteArchive({{"OFD.xml", "<a/>", true},
+                                  {"b.bin", RandomText(600, 3), false},
                                   {"c.txt", std::string(2000, 'c'), true}});
     for (size_t len = 0; len < archive.size(); ++len) {
         Bytes cut(archive.begin(), archive.begin() + static_cast<std::ptrdiff_t>(len));
@@ -460,7 +464,8 @@ TEST(ZipFaults, ReaderFailingOnNthCall) {
 
 TEST(ZipFaults, OpenReadsOnlyTheDirectory) {
     std::vector<Entry> entries;
-    for (int i = 0; i < 8; ++i) entries.push_back({"part" + std::to_string(i), RandomText(512 * 1024, i), false});
+    for (int i = 0; i < 8; ++i)
+        entries.push_back({"part" + std::to_string(i), RandomText(512 * 1024, i), false});
     Bytes archive = WriteArchive(entries);
     ASSERT_GT(archive.size(), 4u << 20);
     auto* reader = new FaultyReader(ReaderOver(archive.data(), archive.size()), 0);

@@ -85,7 +85,8 @@ int RunMain(int argc, char** argv) {
     // Said plainly here, since the parser would only complain that a command is missing.
     std::string word = CommandWord(argc, argv);
     if (!word.empty() && !IsCommand(app, word)) {
-        std::fprintf(stderr, "zodedado: unknown command '%s'\nRun 'zodedado --help' for the commands.\n", word.c_str());
+        std::fprintf(stderr, "zodedado: unknown command '%s'\nRun 'zodedado --help' for the commands.\n",
+                     word.c_str());
         return kExitUsage;
     }
     try {

@@ -87,7 +87,6 @@ std::vector<PageRange> ParseRanges(std::string_view text) {
     return ranges;
 }
 
-
 }  // namespace
 
 void CheckPageListSyntax(std::string_view text) { ParseRanges(text); }
@@ -106,7 +105,8 @@ std::vector<int> ParsePageList(std::string_view text, int pageCount) {
 std::pair<int, int> ParsePagePair(std::string_view text, int pageCount) {
     size_t colon = text.find(':');
     if (colon == std::string_view::npos) throw UsageError("bad page pair " + Quote(text) + " (expected A:B)");
-    return {PageNumber(text.substr(0, colon), pageCount, text), PageNumber(text.substr(colon + 1), pageCount, text)};
+    return {PageNumber(text.substr(0, colon), pageCount, text),
+            PageNumber(text.substr(colon + 1), pageCount, text)};
 }
 
 PageSize ParsePageSize(std::string_view text) {
@@ -121,8 +121,8 @@ std::pair<int, PageSize> ParseInsertSpec(std::string_view text, int pageCount, P
     std::string_view where = Trim(text.substr(0, colon));
     int n = ParsePositiveInt(where);
     if (n < 0 || n > pageCount + 1)
-        throw UsageError("bad insert position " + Quote(where) + " (expected 1 to " + std::to_string(pageCount + 1) +
-                         ")");
+        throw UsageError("bad insert position " + Quote(where) + " (expected 1 to " +
+                         std::to_string(pageCount + 1) + ")");
     PageSize size = colon == std::string_view::npos ? fallback : ParsePageSize(text.substr(colon + 1));
     return {n - 1, size};
 }

@@ -17,7 +17,8 @@ namespace zcli {
 namespace {
 
 void RequireEditablePages(Context& ctx, const std::string& file) {
-    if (!ctx.Document()->CanEditPages()) throw Failure(file + ": the pages of this document cannot be edited");
+    if (!ctx.Document()->CanEditPages())
+        throw Failure(file + ": the pages of this document cannot be edited");
 }
 
 // ---- meta -------------------------------------------------------------------------------------
@@ -89,8 +90,8 @@ void RemovePageSet(Context& ctx, std::vector<int> indices) {
         int end = indices[k], start = end;
         while (k + 1 < indices.size() && indices[k + 1] == start - 1) start = indices[++k];
         ++k;
-        if (!doc->RemovePages(start, end)) ctx.Fail("cannot remove pages " + std::to_string(start + 1) + "-" +
-                                                    std::to_string(end + 1));
+        if (!doc->RemovePages(start, end))
+            ctx.Fail("cannot remove pages " + std::to_string(start + 1) + "-" + std::to_string(end + 1));
     }
 }
 
@@ -98,7 +99,8 @@ PageSize SizeOfPage(Context& ctx, int index) {
     JsonDoc scratch;
     JsonValue info = PageInfo(ctx, index, scratch.GetAllocator());
     PageSize size;
-    if (info.HasMember("Width") && info["Width"].IsNumber() && info.HasMember("Height") && info["Height"].IsNumber()) {
+    if (info.HasMember("Width") && info["Width"].IsNumber() && info.HasMember("Height") &&
+        info["Height"].IsNumber()) {
         size.width = static_cast<float>(info["Width"].GetDouble());
         size.height = static_cast<float>(info["Height"].GetDouble());
     }
@@ -128,17 +130,21 @@ int RunPages(Host& host, const PagesOptions& opt) {
     if (!opt.remove.empty()) {
         std::vector<int> pages = ParsePageList(opt.remove, count);
         std::set<int> unique(pages.begin(), pages.end());
-        if (static_cast<int>(unique.size()) == count) throw UsageError("cannot delete every page of the document");
+        if (static_cast<int>(unique.size()) == count)
+            throw UsageError("cannot delete every page of the document");
         RemovePageSet(ctx, std::vector<int>(unique.begin(), unique.end()));
     } else if (!opt.move.empty() || !opt.swap.empty()) {
         bool move = !opt.move.empty();
         auto [a, b] = ParsePagePair(move ? opt.move : opt.swap, count);
-        if (a == b) throw UsageError("--" + std::string(move ? "move" : "swap") + " needs two different pages");
-        if (!(move ? doc->MovePage(a, b) : doc->SwapPage(a, b))) ctx.Fail(move ? "cannot move the page" : "cannot swap the pages");
+        if (a == b)
+            throw UsageError("--" + std::string(move ? "move" : "swap") + " needs two different pages");
+        if (!(move ? doc->MovePage(a, b) : doc->SwapPage(a, b)))
+            ctx.Fail(move ? "cannot move the page" : "cannot swap the pages");
     } else {
         auto [index, size] = ParseInsertSpec(opt.insert, count, PageSize{});
         // Without a size the new page takes the size of the page it displaces (the last, when appended).
-        if (opt.insert.find(':') == std::string::npos && count > 0) size = SizeOfPage(ctx, std::min(index, count - 1));
+        if (opt.insert.find(':') == std::string::npos && count > 0)
+            size = SizeOfPage(ctx, std::min(index, count - 1));
         InsertBlankPage(ctx, index, size);
     }
     ctx.Save(opt.output);
@@ -187,7 +193,8 @@ int RunMerge(Host& host, const MergeOptions& opt) {
     for (size_t i = 1; i < opt.files.size(); ++i) {
         Context source(host);
         IG_Document* other = source.Open(opt.files[i]);
-        NQErrorCode rc = doc->MergeDocument(other, NQSharedPtr<const NQJson>(), target.Get()->GetTaskMonitor());
+        NQErrorCode rc =
+            doc->MergeDocument(other, NQSharedPtr<const NQJson>(), target.Get()->GetTaskMonitor());
         if (NQFailed(rc)) {
             std::string why = rc == NQ_ERR_NOT_SUPPORTED ? "merging is not supported for this document type"
                                                          : "the merge failed";
@@ -244,18 +251,21 @@ void AddPagesCommand(CLI::App& app, Runner* chosen) {
     cmd->add_option("--delete", opt->remove, "Delete pages: N, N-M, N-, lists with commas");
     cmd->add_option("--move", opt->move, "FROM:TO  move page FROM so that it becomes page TO");
     cmd->add_option("--swap", opt->swap, "A:B  exchange two pages");
-    cmd->add_option("--insert", opt->insert,
-                    "INDEX[:WxH]  insert a blank page that becomes page INDEX (size in mm; default: the size of "
-                    "the page it displaces)");
+    cmd->add_option(
+        "--insert", opt->insert,
+        "INDEX[:WxH]  insert a blank page that becomes page INDEX (size in mm; default: the size of "
+        "the page it displaces)");
     cmd->add_option("-o,--output", opt->output, "Where to write the result")->required();
     cmd->callback([opt, chosen] { *chosen = [opt](Host& host) { return RunPages(host, *opt); }; });
 }
 
 void AddExtractCommand(CLI::App& app, Runner* chosen) {
     auto opt = std::make_shared<ExtractOptions>();
-    CLI::App* cmd = app.add_subcommand("extract", "Write a new document made of some pages, in the order listed");
+    CLI::App* cmd =
+        app.add_subcommand("extract", "Write a new document made of some pages, in the order listed");
     cmd->add_option("FILE", opt->file, "Document")->required();
-    cmd->add_option("--pages", opt->pages, "Pages, numbered from 1: N, N-M, N-, lists with commas")->required();
+    cmd->add_option("--pages", opt->pages, "Pages, numbered from 1: N, N-M, N-, lists with commas")
+        ->required();
     cmd->add_option("-o,--output", opt->output, "Where to write the result")->required();
     cmd->callback([opt, chosen] { *chosen = [opt](Host& host) { return RunExtract(host, *opt); }; });
 }

@@ -73,15 +73,17 @@ std::string InfoText(const JsonValue& info) {
         if (m.value.IsObject() && std::string_view(m.name.GetString()) == "CustomDatas")
             for (const auto& c : m.value.GetObject())
                 if (c.value.IsString())
-                    out += "  " + Printable(c.name.GetString()) + ": " + Printable(c.value.GetString()) + "\n";
+                    out +=
+                        "  " + Printable(c.name.GetString()) + ": " + Printable(c.value.GetString()) + "\n";
     }
-    out += "  " + Plural(info["Outlines"].GetInt(), "outline") + ", " + Plural(info["Bookmarks"].GetInt(), "bookmark") +
-           ", " + Plural(info["Annotations"].GetInt(), "annotation") + ", " +
+    out += "  " + Plural(info["Outlines"].GetInt(), "outline") + ", " +
+           Plural(info["Bookmarks"].GetInt(), "bookmark") + ", " +
+           Plural(info["Annotations"].GetInt(), "annotation") + ", " +
            Plural(info["Signatures"].GetInt(), "signature") + ", " +
            Plural(info["Attachments"].Size(), "attachment") + "\n";
     for (const auto& att : info["Attachments"].GetArray())
-        out += "  attachment: " + Printable(MemberText(att, "Name")) + " (" + Printable(MemberText(att, "Format")) +
-               ", " + MemberText(att, "Size") + " KB)\n";
+        out += "  attachment: " + Printable(MemberText(att, "Name")) + " (" +
+               Printable(MemberText(att, "Format")) + ", " + MemberText(att, "Size") + " KB)\n";
     return out;
 }
 
@@ -132,7 +134,8 @@ int RunInfo(Host& host, const InfoOptions& opt) {
 void AddInfoCommand(CLI::App& app, Runner* chosen) {
     auto opt = std::make_shared<InfoOptions>();
     CLI::App* cmd = app.add_subcommand("info", "Show type, pages, metadata and contents of documents");
-    cmd->add_option("FILE", opt->files, "Documents to inspect (worked on in parallel, see --jobs)")->required();
+    cmd->add_option("FILE", opt->files, "Documents to inspect (worked on in parallel, see --jobs)")
+        ->required();
     cmd->callback([opt, chosen] { *chosen = [opt](Host& host) { return RunInfo(host, *opt); }; });
 }
 

@@ -39,24 +39,29 @@ void CollectRegistry(Host& host, JsonDoc& out) {
         for (int t = 1; t < NQ_ITF_COUNT; ++t) {
             if (t == NQ_ITF_CONVERT) continue;
             for (int d = 1; d < NQDOC_COUNT; ++d) {
-                INQApi_DevInterface* itf = dev->GetInterface(static_cast<unsigned char>(t), static_cast<NQDocType>(d));
+                INQApi_DevInterface* itf =
+                    dev->GetInterface(static_cast<unsigned char>(t), static_cast<NQDocType>(d));
                 if (!itf) continue;
                 JsonValue item(rapidjson::kObjectType);
-                item.AddMember("Family", JsonString(api->GetInterfaceTypeName(static_cast<unsigned char>(t)), a), a);
+                item.AddMember("Family",
+                               JsonString(api->GetInterfaceTypeName(static_cast<unsigned char>(t)), a), a);
                 item.AddMember("DocType", JsonString(api->GetDocTypeName(static_cast<NQDocType>(d)), a), a);
-                item.AddMember("Implementation", JsonString(itf->GetImplName() ? itf->GetImplName() : "", a), a);
+                item.AddMember("Implementation", JsonString(itf->GetImplName() ? itf->GetImplName() : "", a),
+                               a);
                 item.AddMember("Methods", MethodNames(itf, static_cast<unsigned char>(t), a), a);
                 interfaces.PushBack(item, a);
             }
         }
         for (int x = 1; x < NQDOC_COUNT; ++x) {
             for (int y = 1; y < NQDOC_COUNT; ++y) {
-                INQApi_DevInterface* itf = dev->GetX2YInterface(static_cast<NQDocType>(x), static_cast<NQDocType>(y));
+                INQApi_DevInterface* itf =
+                    dev->GetX2YInterface(static_cast<NQDocType>(x), static_cast<NQDocType>(y));
                 if (!itf) continue;
                 JsonValue item(rapidjson::kObjectType);
                 item.AddMember("From", JsonString(api->GetDocTypeName(static_cast<NQDocType>(x)), a), a);
                 item.AddMember("To", JsonString(api->GetDocTypeName(static_cast<NQDocType>(y)), a), a);
-                item.AddMember("Implementation", JsonString(itf->GetImplName() ? itf->GetImplName() : "", a), a);
+                item.AddMember("Implementation", JsonString(itf->GetImplName() ? itf->GetImplName() : "", a),
+                               a);
                 item.AddMember("Methods", MethodNames(itf, NQ_ITF_CONVERT, a), a);
                 converters.PushBack(item, a);
             }
@@ -86,12 +91,12 @@ std::string PluginsText(const JsonDoc& out) {
             if (w.IsString()) text += "Warning: " + std::string(w.GetString()) + "\n";
     text += "Interfaces:\n";
     for (const auto& i : out["Interfaces"].GetArray())
-        text += "  " + MemberText(i, "Family") + " " + MemberText(i, "DocType") + " (" + MemberText(i, "Implementation") +
-                "): " + JoinStrings(i["Methods"]) + "\n";
+        text += "  " + MemberText(i, "Family") + " " + MemberText(i, "DocType") + " (" +
+                MemberText(i, "Implementation") + "): " + JoinStrings(i["Methods"]) + "\n";
     text += "Converters:\n";
     for (const auto& c : out["Converters"].GetArray())
-        text += "  " + MemberText(c, "From") + " -> " + MemberText(c, "To") + " (" + MemberText(c, "Implementation") +
-                "): " + JoinStrings(c["Methods"]) + "\n";
+        text += "  " + MemberText(c, "From") + " -> " + MemberText(c, "To") + " (" +
+                MemberText(c, "Implementation") + "): " + JoinStrings(c["Methods"]) + "\n";
     text += "Conversion table:\n";
     for (const auto& from : out["ConvertTable"].GetObject())
         if (from.value.IsObject())
@@ -125,7 +130,8 @@ int RunConvert(Host& host, const ConvertOptions& opt) {
     for (auto [key, name] : {std::pair{"XDocType", &opt.from}, std::pair{"YDocType", &opt.to}}) {
         if (name->empty()) continue;
         if (api->GetDocTypeByName(name->c_str()) == NQDOC_UNKNOWN)
-            throw UsageError("unknown document type " + *name + " (names are capitals: OFD, PDF, IMAGE, ...)");
+            throw UsageError("unknown document type " + *name +
+                             " (names are capitals: OFD, PDF, IMAGE, ...)");
         param.AddMember(JsonValue(key, a), JsonString(*name, a), a);
     }
     RemoveOnExit temp{TempSibling(opt.output)};
@@ -141,7 +147,8 @@ int RunConvert(Host& host, const ConvertOptions& opt) {
 
 void AddPluginsCommand(CLI::App& app, Runner* chosen) {
     CLI::App* cmd = app.add_subcommand(
-        "plugins", "Show the initialisation result, the registered interfaces with their methods, and conversions");
+        "plugins",
+        "Show the initialisation result, the registered interfaces with their methods, and conversions");
     cmd->callback([chosen] { *chosen = [](Host& host) { return RunPlugins(host); }; });
 }
 

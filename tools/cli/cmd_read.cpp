@@ -79,9 +79,11 @@ int RunObjects(Host& host, const ObjectsOptions& opt) {
 
 void AddTextCommand(CLI::App& app, Runner* chosen) {
     auto opt = std::make_shared<TextOptions>();
-    CLI::App* cmd = app.add_subcommand("text", "Print the text of pages in reading order (pages separated by a form feed)");
+    CLI::App* cmd = app.add_subcommand(
+        "text", "Print the text of pages in reading order (pages separated by a form feed)");
     cmd->add_option("FILE", opt->file, "Document")->required();
-    cmd->add_option("--page", opt->pages, "Pages to print, numbered from 1: N, N-M, N-, lists with commas (default all)");
+    cmd->add_option("--page", opt->pages,
+                    "Pages to print, numbered from 1: N, N-M, N-, lists with commas (default all)");
     cmd->callback([opt, chosen] { *chosen = [opt](Host& host) { return RunText(host, *opt); }; });
 }
 

@@ -78,7 +78,8 @@ void Console::Submit(size_t index, std::string text) {
     std::lock_guard<std::mutex> lock(mutex_);
     pending_[index] = std::move(text);
     bool cleared = false;
-    for (auto it = pending_.begin(); it != pending_.end() && it->first == nextToPrint_; it = pending_.erase(it)) {
+    for (auto it = pending_.begin(); it != pending_.end() && it->first == nextToPrint_;
+         it = pending_.erase(it)) {
         if (!cleared) ClearLocked(), cleared = true;
         WriteAll(stdout, it->second);
         ++nextToPrint_;

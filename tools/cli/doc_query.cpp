@@ -103,7 +103,8 @@ std::vector<AttachmentEntry> Attachments(Context& ctx) {
     CCA_ObjArrayTemplate<G_AttachmentInfo> list = ctx.Document()->Attachments();
     for (int i = 0; i < list.GetSize(); ++i) {
         const G_AttachmentInfo& a = list[i];
-        out.push_back({ToStd(a.name), ToStd(a.format), ToStd(a.creationDate), ToStd(a.fileLoc), a.size, a.attachID});
+        out.push_back(
+            {ToStd(a.name), ToStd(a.format), ToStd(a.creationDate), ToStd(a.fileLoc), a.size, a.attachID});
     }
     return out;
 }
@@ -128,14 +129,16 @@ std::string AttachmentData(Context& ctx, const AttachmentEntry& entry) {
 
 std::string PageText(IG_Document* doc, int index) {
     PageHold page(doc, index);
-    if (!page || !page.get()->IsValid()) throw Failure("page " + std::to_string(index + 1) + " does not load");
+    if (!page || !page.get()->IsValid())
+        throw Failure("page " + std::to_string(index + 1) + " does not load");
     IG_TextPage* text = page.get()->TextPage(NQSharedPtr<const NQJson>());
     return text ? ToStd(text->GetText()) : std::string();
 }
 
 JsonValue PageObjects(IG_Document* doc, int index, JsonAlloc& alloc) {
     PageHold page(doc, index);
-    if (!page || !page.get()->IsValid()) throw Failure("page " + std::to_string(index + 1) + " does not load");
+    if (!page || !page.get()->IsValid())
+        throw Failure("page " + std::to_string(index + 1) + " does not load");
     NQErrorCode parsed = page.get()->ParseContent();
     if (NQFailed(parsed)) throw Failure("page " + std::to_string(index + 1) + " does not parse", parsed);
     JsonValue out(rapidjson::kObjectType);

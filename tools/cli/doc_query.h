@@ -51,7 +51,7 @@ int CountSignatures(Context& ctx);
 
 struct AttachmentEntry {
     std::string name, format, creationDate, fileLoc;
-    double size = 0;       // in KB, as the document states it
+    double size = 0;  // in KB, as the document states it
     uint32_t id = 0;
 };
 std::vector<AttachmentEntry> Attachments(Context& ctx);

@@ -18,7 +18,8 @@ public:
 // the failure is the host's own, e.g. a refused attachment name).
 class Failure : public std::runtime_error {
 public:
-    explicit Failure(const std::string& message, int32_t code = 0) : std::runtime_error(message), code_(code) {}
+    explicit Failure(const std::string& message, int32_t code = 0)
+        : std::runtime_error(message), code_(code) {}
     int32_t Code() const { return code_; }
 
 private:

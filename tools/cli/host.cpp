@@ -131,12 +131,13 @@ void Context::Close() {
 }
 
 void Context::FlushWarnings() {
-    while (const char* w = ctx_->GetNextWarning()) host_.Warn(path_.empty() ? std::string(w) : path_ + ": " + w);
+    while (const char* w = ctx_->GetNextWarning())
+        host_.Warn(path_.empty() ? std::string(w) : path_ + ": " + w);
 }
 
 std::filesystem::path TempSibling(const std::filesystem::path& target) {
-    std::filesystem::path name = "." + target.stem().string() + ".zodedado-" + std::to_string(getpid()) +
-                                 target.extension().string();
+    std::filesystem::path name =
+        "." + target.stem().string() + ".zodedado-" + std::to_string(getpid()) + target.extension().string();
     return target.parent_path() / name;
 }
 

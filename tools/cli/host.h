@@ -20,10 +20,10 @@ class IG_Document;
 namespace zcli {
 
 struct GlobalOptions {
-    std::string pluginDir;   // empty: the plugins folder beside the installed library
-    bool json = false;       // machine-readable output
-    int verbosity = 0;       // -q gives -1, each -v adds one
-    unsigned jobs = 0;       // 0: one worker per core
+    std::string pluginDir;  // empty: the plugins folder beside the installed library
+    bool json = false;      // machine-readable output
+    int verbosity = 0;      // -q gives -1, each -v adds one
+    unsigned jobs = 0;      // 0: one worker per core
 };
 
 // The console logger's threshold for a verbosity: quiet and default show no library log lines (the

@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
         zcli::JsonDoc image = zcli::FromNQJson(appearance->PageObject(2)->ToJson());
         if (image.IsObject() && image.HasMember("ResourceID") && image["ResourceID"].IsUint() &&
             image["ResourceID"].GetUint() == 0)
-            host.Warn("the image object was made without its picture (the document model took no image data)");
+            host.Warn(
+                "the image object was made without its picture (the document model took no image data)");
         doc->ClosePage(page->PageIndex());
         if (!host.Dom()->Save(ctx.Get(), NQSharedPtr<NQJson>())) ctx.Fail("cannot save the document");
         ctx.Close();

@@ -13,6 +13,8 @@ JsonDoc FromNQJson(const NQSharedPtr<NQJson>& value);
 // A new NQJson holding `value` (an empty pointer when the library refuses the text).
 NQSharedPtr<NQJson> ToNQJson(const JsonValue& value);
 // The library's 8-bit text as a standard string.
-inline std::string ToStd(const CCA_String& s) { return std::string(s.c_str(), static_cast<size_t>(s.GetLength())); }
+inline std::string ToStd(const CCA_String& s) {
+    return std::string(s.c_str(), static_cast<size_t>(s.GetLength()));
+}
 
 }  // namespace zcli

@@ -18,6 +18,7 @@ std::string Printable(std::string_view text);
 
 // Writes `data` to `dir`/`name` (a name from SafeFileName). Never follows a symbolic link at the
 // target; an existing file is refused unless `overwrite`. Returns "" on success, else the reason.
-std::string WriteFileInDir(const std::string& dir, const std::string& name, std::string_view data, bool overwrite);
+std::string WriteFileInDir(const std::string& dir, const std::string& name, std::string_view data,
+                           bool overwrite);
 
 }  // namespace zcli

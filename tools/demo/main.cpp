@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
     CCA_String table = Pretty(api->GetConvertTable());
     printf("Conversion table:\n%s\n", table.c_str());
 
-    bool written = WriteFile(outDir / "init-result.json", resultText) && WriteFile(outDir / "convert-table.json", table);
+    bool written =
+        WriteFile(outDir / "init-result.json", resultText) && WriteFile(outDir / "convert-table.json", table);
     NQApi_Destroy(api);
     if (!written) {
         fprintf(stderr, "cannot write into %s\n", outDir.string().c_str());

@@ -25,246 +25,246 @@ class Package;
 class Document;
 
 struct XmlPart {
-  std::string name;  // entry name in the package
-  pugi::xml_document doc;
-  bool dirty = false;
-  bool damaged = false;  // not well-formed: holds what could be read
-  pugi::xml_node Root() const { return doc.document_element(); }
-  std::string Dir() const;  // folder of the part, "" for the root
+    std::string name;  // entry name in the package
+    pugi::xml_document doc;
+    bool dirty = false;
+    bool damaged = false;  // not well-formed: holds what could be read
+    pugi::xml_node Root() const { return doc.document_element(); }
+    std::string Dir() const;  // folder of the part, "" for the root
 };
 
 // Kinds carry the bit values of the document model's page-object types.
 enum class ObjKind : uint32_t { Unknown = 0, Image = 1, Path = 2, Text = 4, Video = 8, Composite = 16 };
 
 struct Color {
-  bool present = false;
-  std::vector<double> value;  // components in the colour space, 0..255 for RGB
-  int index = -1;
-  uint32_t colorSpace = 0;
-  int alpha = 255;
-  std::string shading;  // "AxialShd", "RadialShd", "Pattern" ... when the colour is not plain
-  uint32_t Rgb() const;  // 0xRRGGBB (grey and CMYK converted), black when unknown
+    bool present = false;
+    std::vector<double> value;  // components in the colour space, 0..255 for RGB
+    int index = -1;
+    uint32_t colorSpace = 0;
+    int alpha = 255;
+    std::string shading;   // "AxialShd", "RadialShd", "Pattern" ... when the colour is not plain
+    uint32_t Rgb() const;  // 0xRRGGBB (grey and CMYK converted), black when unknown
 };
 
 struct Dest {
-  std::string type = "XYZ";
-  uint32_t pageId = 0;
-  double left = 0, top = 0, right = 0, bottom = 0, zoom = 0;
+    std::string type = "XYZ";
+    uint32_t pageId = 0;
+    double left = 0, top = 0, right = 0, bottom = 0, zoom = 0;
 };
 
 struct Action {
-  std::string event = "CLICK";  // DO, PO, CLICK
-  std::string kind;             // Goto, URI, GotoA, Sound, Movie
-  bool hasDest = false;
-  Dest dest;
-  std::string bookmark;
-  std::string uri, base;
-  uint32_t attachId = 0;
-  bool newWindow = true;
-  uint32_t resourceId = 0;
-  int volume = 100;
-  bool repeat = false, synchronous = false;
-  std::string op = "Play";
-  std::optional<Box> region;
+    std::string event = "CLICK";  // DO, PO, CLICK
+    std::string kind;             // Goto, URI, GotoA, Sound, Movie
+    bool hasDest = false;
+    Dest dest;
+    std::string bookmark;
+    std::string uri, base;
+    uint32_t attachId = 0;
+    bool newWindow = true;
+    uint32_t resourceId = 0;
+    int volume = 100;
+    bool repeat = false, synchronous = false;
+    std::string op = "Play";
+    std::optional<Box> region;
 };
 
 struct TextCode {
-  double x = 0, y = 0;
-  std::vector<double> dx, dy;  // advances between successive glyphs, expanded
-  std::string text;            // UTF-8
+    double x = 0, y = 0;
+    std::vector<double> dx, dy;  // advances between successive glyphs, expanded
+    std::string text;            // UTF-8
 };
 
 struct GlyphTransform {
-  int codePosition = 0, codeCount = 1, glyphCount = 1;
-  std::vector<uint32_t> glyphs;
+    int codePosition = 0, codeCount = 1, glyphCount = 1;
+    std::vector<uint32_t> glyphs;
 };
 
 struct PathCommand {
-  char op = 'M';  // M L Q B A C S
-  std::vector<double> args;
+    char op = 'M';  // M L Q B A C S
+    std::vector<double> args;
 };
 
 struct GraphicObject {
-  ObjKind kind = ObjKind::Unknown;
-  uint32_t id = 0;
-  std::string name;
-  Box boundary;  // in the parent's space (the page for top-level units)
-  Matrix ctm;
-  bool hasCtm = false;
-  double lineWidth = 0.353;
-  int alpha = 255;
-  bool visible = true;
-  uint32_t drawParam = 0;
-  Color fill, stroke;
-  bool doFill = false, doStroke = false;
-  // text
-  uint32_t font = 0;
-  double size = 0;
-  double hscale = 1;
-  int readDirection = 0, charDirection = 0, weight = 400;
-  bool italic = false;
-  std::vector<TextCode> codes;
-  std::vector<GlyphTransform> transforms;
-  // path
-  std::string pathData;
-  bool evenOdd = false;
-  // image and composite
-  uint32_t resourceId = 0;
-  bool hasClips = false;
-  std::vector<Action> actions;
-  std::vector<GraphicObject> children;  // content of a composite unit
-  // placement and origin
-  Matrix toPage;  // unit space to page space
-  Box bounds;     // bounding box in page space
-  XmlPart* part = nullptr;
-  pugi::xml_node node;
-  size_t CountWithChildren() const;
+    ObjKind kind = ObjKind::Unknown;
+    uint32_t id = 0;
+    std::string name;
+    Box boundary;  // in the parent's space (the page for top-level units)
+    Matrix ctm;
+    bool hasCtm = false;
+    double lineWidth = 0.353;
+    int alpha = 255;
+    bool visible = true;
+    uint32_t drawParam = 0;
+    Color fill, stroke;
+    bool doFill = false, doStroke = false;
+    // text
+    uint32_t font = 0;
+    double size = 0;
+    double hscale = 1;
+    int readDirection = 0, charDirection = 0, weight = 400;
+    bool italic = false;
+    std::vector<TextCode> codes;
+    std::vector<GlyphTransform> transforms;
+    // path
+    std::string pathData;
+    bool evenOdd = false;
+    // image and composite
+    uint32_t resourceId = 0;
+    bool hasClips = false;
+    std::vector<Action> actions;
+    std::vector<GraphicObject> children;  // content of a composite unit
+    // placement and origin
+    Matrix toPage;  // unit space to page space
+    Box bounds;     // bounding box in page space
+    XmlPart* part = nullptr;
+    pugi::xml_node node;
+    size_t CountWithChildren() const;
 };
 
 struct Layer {
-  uint32_t id = 0;
-  std::string type = "Body";
-  uint32_t drawParam = 0;
-  bool fromTemplate = false;
-  uint32_t templateId = 0;
-  std::vector<GraphicObject> objects;
-  XmlPart* part = nullptr;
-  pugi::xml_node node;
+    uint32_t id = 0;
+    std::string type = "Body";
+    uint32_t drawParam = 0;
+    bool fromTemplate = false;
+    uint32_t templateId = 0;
+    std::vector<GraphicObject> objects;
+    XmlPart* part = nullptr;
+    pugi::xml_node node;
 };
 
 struct PageContent {
-  Box area;
-  std::vector<Layer> layers;
-  std::vector<std::pair<uint32_t, std::string>> templates;  // template ID, ZOrder
-  std::vector<Action> actions;
-  size_t objectCount = 0;  // graphic units built, composite content included
-  XmlPart* part = nullptr;
+    Box area;
+    std::vector<Layer> layers;
+    std::vector<std::pair<uint32_t, std::string>> templates;  // template ID, ZOrder
+    std::vector<Action> actions;
+    size_t objectCount = 0;  // graphic units built, composite content included
+    XmlPart* part = nullptr;
 };
 
 struct FontRes {
-  uint32_t id = 0;
-  std::string name, family, charset = "unicode";
-  bool serif = false, bold = false, italic = false, fixedWidth = false;
-  std::string file;  // entry name of the embedded font, empty when none
+    uint32_t id = 0;
+    std::string name, family, charset = "unicode";
+    bool serif = false, bold = false, italic = false, fixedWidth = false;
+    std::string file;  // entry name of the embedded font, empty when none
 };
 
 struct MediaRes {
-  uint32_t id = 0;
-  std::string type = "Image", format;
-  std::string file;  // entry name
+    uint32_t id = 0;
+    std::string type = "Image", format;
+    std::string file;  // entry name
 };
 
 struct DrawParamRes {
-  uint32_t id = 0, relative = 0;
-  std::optional<double> lineWidth;
-  Color fill, stroke;
+    uint32_t id = 0, relative = 0;
+    std::optional<double> lineWidth;
+    Color fill, stroke;
 };
 
 struct ColorSpaceRes {
-  uint32_t id = 0;
-  std::string type = "RGB";
-  int bitsPerComponent = 8;
+    uint32_t id = 0;
+    std::string type = "RGB";
+    int bitsPerComponent = 8;
 };
 
 struct CompositeRes {
-  uint32_t id = 0;
-  double width = 0, height = 0;
-  XmlPart* part = nullptr;
-  pugi::xml_node node;  // the CompositeGraphicUnit element
+    uint32_t id = 0;
+    double width = 0, height = 0;
+    XmlPart* part = nullptr;
+    pugi::xml_node node;  // the CompositeGraphicUnit element
 };
 
 struct Resources {
-  std::map<uint32_t, FontRes> fonts;
-  std::map<uint32_t, MediaRes> media;
-  std::map<uint32_t, DrawParamRes> drawParams;
-  std::map<uint32_t, ColorSpaceRes> colorSpaces;
-  std::map<uint32_t, CompositeRes> composites;
-  std::set<std::string> parts;  // resource files read
+    std::map<uint32_t, FontRes> fonts;
+    std::map<uint32_t, MediaRes> media;
+    std::map<uint32_t, DrawParamRes> drawParams;
+    std::map<uint32_t, ColorSpaceRes> colorSpaces;
+    std::map<uint32_t, CompositeRes> composites;
+    std::set<std::string> parts;  // resource files read
 };
 
 struct TemplateRef {
-  uint32_t id = 0;
-  std::string name, zorder = "Background";
-  std::string path;  // entry name of its content
+    uint32_t id = 0;
+    std::string name, zorder = "Background";
+    std::string path;  // entry name of its content
 };
 
 struct Annotation {
-  uint32_t id = 0;
-  std::string type, subtype, creator, lastModDate, remark;
-  bool visible = true, print = true, noZoom = false, noRotate = false, readOnly = true;
-  std::vector<std::pair<std::string, std::string>> parameters;
-  Box boundary;
-  bool hasAppearance = false;
-  std::vector<GraphicObject> appearance;
-  std::vector<Action> actions;
-  XmlPart* part = nullptr;
-  pugi::xml_node node;
+    uint32_t id = 0;
+    std::string type, subtype, creator, lastModDate, remark;
+    bool visible = true, print = true, noZoom = false, noRotate = false, readOnly = true;
+    std::vector<std::pair<std::string, std::string>> parameters;
+    Box boundary;
+    bool hasAppearance = false;
+    std::vector<GraphicObject> appearance;
+    std::vector<Action> actions;
+    XmlPart* part = nullptr;
+    pugi::xml_node node;
 };
 
 struct OutlineItem {
-  std::string title;
-  int count = 0;
-  bool expanded = true;
-  std::vector<Action> actions;
-  std::vector<OutlineItem> children;
+    std::string title;
+    int count = 0;
+    bool expanded = true;
+    std::vector<Action> actions;
+    std::vector<OutlineItem> children;
 };
 
 struct Bookmark {
-  std::string name;
-  Dest dest;
+    std::string name;
+    Dest dest;
 };
 
 struct Attachment {
-  uint32_t id = 0;
-  std::string name, format, creationDate, modDate, usage;
-  double sizeKB = 0;
-  bool visible = true;
-  std::string file;  // entry name
+    uint32_t id = 0;
+    std::string name, format, creationDate, modDate, usage;
+    double sizeKB = 0;
+    bool visible = true;
+    std::string file;  // entry name
 };
 
 struct StampAnnot {
-  uint32_t id = 0;
-  uint32_t pageRef = 0;
-  Box boundary;
+    uint32_t id = 0;
+    uint32_t pageRef = 0;
+    Box boundary;
 };
 
 struct Signature {
-  uint32_t id = 0;
-  std::string type = "Seal";
-  std::string path;  // Signature.xml
-  std::string provider, company, method, dateTime, sealFile, signedValueFile;
-  std::vector<StampAnnot> stamps;
-  std::vector<std::string> references;
+    uint32_t id = 0;
+    std::string type = "Seal";
+    std::string path;  // Signature.xml
+    std::string provider, company, method, dateTime, sealFile, signedValueFile;
+    std::vector<StampAnnot> stamps;
+    std::vector<std::string> references;
 };
 
 struct TagNode {
-  std::string name, text;
-  std::vector<std::pair<uint32_t, uint32_t>> objectRefs;  // page ID, object ID
-  std::vector<TagNode> children;
+    std::string name, text;
+    std::vector<std::pair<uint32_t, uint32_t>> objectRefs;  // page ID, object ID
+    std::vector<TagNode> children;
 };
 
 struct CustomTag {
-  std::string nameSpace, schemaLoc, file;
-  TagNode root;
+    std::string nameSpace, schemaLoc, file;
+    TagNode root;
 };
 
 struct Permissions {
-  bool edit = true, annot = true, exportable = true, signature = true, watermark = true, printScreen = true;
-  bool printable = true;
-  int copies = -1;
-  std::string startDate, endDate;
+    bool edit = true, annot = true, exportable = true, signature = true, watermark = true, printScreen = true;
+    bool printable = true;
+    int copies = -1;
+    std::string startDate, endDate;
 };
 
 struct Preferences {
-  std::string pageMode = "None", pageLayout = "OneColumn", tabDisplay = "DocTitle", zoomMode = "Default";
-  double zoom = 0;
-  bool hideToolbar = false, hideMenubar = false, hideWindowUI = false;
+    std::string pageMode = "None", pageLayout = "OneColumn", tabDisplay = "DocTitle", zoomMode = "Default";
+    double zoom = 0;
+    bool hideToolbar = false, hideMenubar = false, hideWindowUI = false;
 };
 
 struct VersionInfo {
-  std::string id, baseLoc;
-  int index = 0;
-  bool current = false;
+    std::string id, baseLoc;
+    int index = 0;
+    bool current = false;
 };
 
 // The keys of the document information, in the order of the standard.
@@ -272,195 +272,198 @@ extern const char* const kMetadataKeys[12];
 
 // One DocBody of the package.
 class Document {
- public:
-  Document(Package& package, int index, pugi::xml_node docBody);
-  Document(const Document&) = delete;
-  Document& operator=(const Document&) = delete;
+public:
+    Document(Package& package, int index, pugi::xml_node docBody);
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
 
-  bool Load(std::string* error);
-  Package& Owner() { return package_; }
-  int Index() const { return index_; }
-  const std::string& RootPath() const { return docXml_->name; }
-  const std::vector<VersionInfo>& Versions() const { return versions_; }
+    bool Load(std::string* error);
+    Package& Owner() { return package_; }
+    int Index() const { return index_; }
+    const std::string& RootPath() const { return docXml_->name; }
+    const std::vector<VersionInfo>& Versions() const { return versions_; }
 
-  // Document information; keys are the element names (Title, Author ...), anything else is custom data.
-  std::string Metadata(const std::string& key);
-  std::vector<std::pair<std::string, std::string>> AllMetadata();
-  std::vector<std::pair<std::string, std::string>> CustomData();
-  void SetMetadata(const std::string& key, const std::string& value);
-  void RemoveMetadata(const std::string& key);
+    // Document information; keys are the element names (Title, Author ...), anything else is custom data.
+    std::string Metadata(const std::string& key);
+    std::vector<std::pair<std::string, std::string>> AllMetadata();
+    std::vector<std::pair<std::string, std::string>> CustomData();
+    void SetMetadata(const std::string& key, const std::string& value);
+    void RemoveMetadata(const std::string& key);
 
-  size_t PageCount();
-  uint32_t PageId(size_t index);
-  int PageIndexById(uint32_t id);
-  const Box& DocumentBox() const { return pageArea_; }
-  bool HasDocumentBox() const { return hasPageArea_; }
-  // Page box: the page's own Area, else the document's PageArea. False with *error when the page part is gone.
-  bool PageBox(size_t index, Box& box, std::string* error);
-  std::unique_ptr<PageContent> ParsePage(size_t index, std::string* error);
+    size_t PageCount();
+    uint32_t PageId(size_t index);
+    int PageIndexById(uint32_t id);
+    const Box& DocumentBox() const { return pageArea_; }
+    bool HasDocumentBox() const { return hasPageArea_; }
+    // Page box: the page's own Area, else the document's PageArea. False with *error when the page part is
+    // gone.
+    bool PageBox(size_t index, Box& box, std::string* error);
+    std::unique_ptr<PageContent> ParsePage(size_t index, std::string* error);
 
-  const Resources& Res() { return res_; }
-  const std::vector<TemplateRef>& Templates() const { return templates_; }
-  std::unique_ptr<PageContent> ParseTemplate(uint32_t templateId, std::string* error);
-  uint32_t MaxUnitId() const { return maxUnitId_; }
+    const Resources& Res() { return res_; }
+    const std::vector<TemplateRef>& Templates() const { return templates_; }
+    std::unique_ptr<PageContent> ParseTemplate(uint32_t templateId, std::string* error);
+    uint32_t MaxUnitId() const { return maxUnitId_; }
 
-  std::vector<OutlineItem> Outlines();
-  std::vector<Bookmark> Bookmarks();
-  std::vector<Action> DocActions();
-  Permissions GetPermissions();
-  Preferences GetPreferences();
-  void SetPreferences(const Preferences& p);
-  std::vector<CustomTag> CustomTags();
-  std::vector<Signature> Signatures();
+    std::vector<OutlineItem> Outlines();
+    std::vector<Bookmark> Bookmarks();
+    std::vector<Action> DocActions();
+    Permissions GetPermissions();
+    Preferences GetPreferences();
+    void SetPreferences(const Preferences& p);
+    std::vector<CustomTag> CustomTags();
+    std::vector<Signature> Signatures();
 
-  // Annotations of a page (by page ID); empty when none.
-  std::vector<Annotation> PageAnnotations(uint32_t pageId, std::string* error);
-  // Adds an annotation element to the page's annotation part (created when needed); returns it.
-  pugi::xml_node AddAnnotation(uint32_t pageId, const std::string& type, int index, XmlPart** part);
-  bool RemoveAnnotation(uint32_t pageId, uint32_t annotId);
-  // The view of one Annot element.
-  Annotation ReadAnnotation(XmlPart* part, pugi::xml_node a);
-  // ID of a font resource named `name`, added to a document resource part when there is none.
-  uint32_t EnsureFont(const std::string& name);
-  // Adds a MultiMedia resource (`type` Image, Audio or Video; `format` such as "PNG") whose file, named
-  // from the new ID and `extension` (".png"), holds `data`. It goes into the first DocumentRes part,
-  // made (with its reference) when there is none. Returns the new ID; 0 with *error, nothing changed.
-  uint32_t AddMedia(const std::string& type, const std::string& format, const std::string& extension, Bytes data,
-                    std::string* error);
+    // Annotations of a page (by page ID); empty when none.
+    std::vector<Annotation> PageAnnotations(uint32_t pageId, std::string* error);
+    // Adds an annotation element to the page's annotation part (created when needed); returns it.
+    pugi::xml_node AddAnnotation(uint32_t pageId, const std::string& type, int index, XmlPart** part);
+    bool RemoveAnnotation(uint32_t pageId, uint32_t annotId);
+    // The view of one Annot element.
+    Annotation ReadAnnotation(XmlPart* part, pugi::xml_node a);
+    // ID of a font resource named `name`, added to a document resource part when there is none.
+    uint32_t EnsureFont(const std::string& name);
+    // Adds a MultiMedia resource (`type` Image, Audio or Video; `format` such as "PNG") whose file, named
+    // from the new ID and `extension` (".png"), holds `data`. It goes into the first DocumentRes part,
+    // made (with its reference) when there is none. Returns the new ID; 0 with *error, nothing changed.
+    uint32_t AddMedia(const std::string& type, const std::string& format, const std::string& extension,
+                      Bytes data, std::string* error);
 
-  std::vector<Attachment> Attachments();
-  bool ReadAttachment(uint32_t id, Bytes& out, std::string* error);
-  // Adds a file as an attachment; returns its ID (0 on failure).
-  uint32_t AddAttachment(const std::string& name, const std::string& format, const Bytes& data, std::string* error);
-  bool RemoveAttachment(uint32_t id);
-
-  // Page edits. Indices are checked by the caller.
-  bool InsertPage(size_t index, double width, double height, std::string* error);
-  bool RemovePage(size_t index);
-  bool SwapPages(size_t a, size_t b);
-  bool MovePage(size_t from, size_t to);
-  // Appends copies of pages of another document with the resources and templates they use.
-  bool AppendPagesFrom(Document& src, const std::vector<size_t>& pages, std::string* error);
-
-  // Page-object edits: the XML node is created in the layer's part; the caller parses it back.
-  uint32_t NewId();
-  void Touch(XmlPart* part);
-  GraphicObject BuildObject(XmlPart* part, pugi::xml_node node, const Matrix& parentToPage, std::string* error);
-  // Ensures MaxUnitID is above every ID used (called before saving a changed document).
-  void FixMaxUnitId();
-  bool Changed();
-
-  // Location of a reference made in `part` (its BaseLoc folder when given), resolved inside the package.
-  std::optional<std::string> Resolve(const std::string& dir, const std::string& loc);
-
- private:
-  friend class Package;
-  struct PageSlot {
-    uint32_t id = 0;
-    pugi::xml_node node;  // Page element of Document.xml
-    std::string path;
-  };
-  struct ParseState {
-    size_t objects = 0;
-    std::vector<uint32_t> compositeStack;
-    std::vector<uint32_t> templateStack;
-    std::string error;
-  };
-
-  void ReadCommonData();
-  void ReadResourceFile(const std::string& loc, const std::string& dir);
-  // Folder a resource part's files are relative to: its BaseLoc, else its own folder.
-  std::string ResourceBase(const XmlPart& part) const;
-  // The first usable resource part (DocumentRes, or PublicRes too when `publicToo`); a DocumentRes part
-  // (with its reference in CommonData) is made when there is none.
-  XmlPart* ResourcePart(bool publicToo);
-  void ReadPages();
-  XmlPart* OptionalPart(pugi::xml_node parent, const char* local);
-  bool ParseUnits(pugi::xml_node parent, XmlPart* part, const Matrix& parentToPage, std::vector<GraphicObject>& out,
-                  int depth, ParseState& st);
-  bool ParseObject(pugi::xml_node n, XmlPart* part, const Matrix& parentToPage, GraphicObject& o, int depth,
-                   ParseState& st);
-  bool ParseLayers(pugi::xml_node pageRoot, XmlPart* part, bool fromTemplate, uint32_t tplId, PageContent& pc,
-                   ParseState& st);
-  bool AddTemplateLayers(pugi::xml_node pageRoot, const std::string& zorder, PageContent& pc, ParseState& st,
-                         int depth);
-  void ApplyDrawParam(GraphicObject& o);
-  pugi::xml_node DocInfo(bool create);
-  pugi::xml_node DocumentChild(const char* local, bool create);
-  XmlPart* AttachmentsPart(bool create);
-  XmlPart* AnnotationsPart(bool create);
-  std::string AnnotationPartFor(uint32_t pageId, bool create);
-  void ScanMaxId();
-  std::string RelativeToDoc(const std::string& dir, const std::string& path) const;
-  void RemapIds(pugi::xml_node n, uint32_t offset);
-  std::string CopyPartFrom(Document& src, const std::string& srcPath, const std::string& stem, uint32_t offset,
+    std::vector<Attachment> Attachments();
+    bool ReadAttachment(uint32_t id, Bytes& out, std::string* error);
+    // Adds a file as an attachment; returns its ID (0 on failure).
+    uint32_t AddAttachment(const std::string& name, const std::string& format, const Bytes& data,
                            std::string* error);
+    bool RemoveAttachment(uint32_t id);
 
-  Package& package_;
-  int index_;
-  pugi::xml_node docBody_;
-  XmlPart* docXml_ = nullptr;
-  Box pageArea_{0, 0, 210, 297};
-  bool hasPageArea_ = false;
-  uint32_t maxUnitId_ = 0;
-  bool scannedIds_ = false;
-  Resources res_;
-  std::vector<TemplateRef> templates_;
-  std::vector<PageSlot> pages_;
-  std::vector<VersionInfo> versions_;
+    // Page edits. Indices are checked by the caller.
+    bool InsertPage(size_t index, double width, double height, std::string* error);
+    bool RemovePage(size_t index);
+    bool SwapPages(size_t a, size_t b);
+    bool MovePage(size_t from, size_t to);
+    // Appends copies of pages of another document with the resources and templates they use.
+    bool AppendPagesFrom(Document& src, const std::vector<size_t>& pages, std::string* error);
+
+    // Page-object edits: the XML node is created in the layer's part; the caller parses it back.
+    uint32_t NewId();
+    void Touch(XmlPart* part);
+    GraphicObject BuildObject(XmlPart* part, pugi::xml_node node, const Matrix& parentToPage,
+                              std::string* error);
+    // Ensures MaxUnitID is above every ID used (called before saving a changed document).
+    void FixMaxUnitId();
+    bool Changed();
+
+    // Location of a reference made in `part` (its BaseLoc folder when given), resolved inside the package.
+    std::optional<std::string> Resolve(const std::string& dir, const std::string& loc);
+
+private:
+    friend class Package;
+    struct PageSlot {
+        uint32_t id = 0;
+        pugi::xml_node node;  // Page element of Document.xml
+        std::string path;
+    };
+    struct ParseState {
+        size_t objects = 0;
+        std::vector<uint32_t> compositeStack;
+        std::vector<uint32_t> templateStack;
+        std::string error;
+    };
+
+    void ReadCommonData();
+    void ReadResourceFile(const std::string& loc, const std::string& dir);
+    // Folder a resource part's files are relative to: its BaseLoc, else its own folder.
+    std::string ResourceBase(const XmlPart& part) const;
+    // The first usable resource part (DocumentRes, or PublicRes too when `publicToo`); a DocumentRes part
+    // (with its reference in CommonData) is made when there is none.
+    XmlPart* ResourcePart(bool publicToo);
+    void ReadPages();
+    XmlPart* OptionalPart(pugi::xml_node parent, const char* local);
+    bool ParseUnits(pugi::xml_node parent, XmlPart* part, const Matrix& parentToPage,
+                    std::vector<GraphicObject>& out, int depth, ParseState& st);
+    bool ParseObject(pugi::xml_node n, XmlPart* part, const Matrix& parentToPage, GraphicObject& o, int depth,
+                     ParseState& st);
+    bool ParseLayers(pugi::xml_node pageRoot, XmlPart* part, bool fromTemplate, uint32_t tplId,
+                     PageContent& pc, ParseState& st);
+    bool AddTemplateLayers(pugi::xml_node pageRoot, const std::string& zorder, PageContent& pc,
+                           ParseState& st, int depth);
+    void ApplyDrawParam(GraphicObject& o);
+    pugi::xml_node DocInfo(bool create);
+    pugi::xml_node DocumentChild(const char* local, bool create);
+    XmlPart* AttachmentsPart(bool create);
+    XmlPart* AnnotationsPart(bool create);
+    std::string AnnotationPartFor(uint32_t pageId, bool create);
+    void ScanMaxId();
+    std::string RelativeToDoc(const std::string& dir, const std::string& path) const;
+    void RemapIds(pugi::xml_node n, uint32_t offset);
+    std::string CopyPartFrom(Document& src, const std::string& srcPath, const std::string& stem,
+                             uint32_t offset, std::string* error);
+
+    Package& package_;
+    int index_;
+    pugi::xml_node docBody_;
+    XmlPart* docXml_ = nullptr;
+    Box pageArea_{0, 0, 210, 297};
+    bool hasPageArea_ = false;
+    uint32_t maxUnitId_ = 0;
+    bool scannedIds_ = false;
+    Resources res_;
+    std::vector<TemplateRef> templates_;
+    std::vector<PageSlot> pages_;
+    std::vector<VersionInfo> versions_;
 };
 
 class Package {
- public:
-  ~Package();
-  // Opens a package image; nullptr with *error naming the missing or broken part.
-  static std::unique_ptr<Package> Open(Bytes data, const Limits& limits, std::string* error);
-  // A new package with one document: an A4 page area and no pages.
-  static std::unique_ptr<Package> Create(const Limits& limits);
+public:
+    ~Package();
+    // Opens a package image; nullptr with *error naming the missing or broken part.
+    static std::unique_ptr<Package> Open(Bytes data, const Limits& limits, std::string* error);
+    // A new package with one document: an A4 page area and no pages.
+    static std::unique_ptr<Package> Create(const Limits& limits);
 
-  int DocumentCount() const { return static_cast<int>(docs_.size()); }
-  Document* Doc(int index) { return index >= 0 && index < DocumentCount() ? docs_[index].get() : nullptr; }
-  const Limits& limits() const { return limits_; }
-  std::recursive_mutex& Mutex() { return mutex_; }
-  // Folder of OFD.xml (locations in it are relative to it).
-  std::string OfdDir() const { return ofdXml_ ? ofdXml_->Dir() : std::string(); }
-  XmlPart* OfdPart() const { return ofdXml_; }
+    int DocumentCount() const { return static_cast<int>(docs_.size()); }
+    Document* Doc(int index) { return index >= 0 && index < DocumentCount() ? docs_[index].get() : nullptr; }
+    const Limits& limits() const { return limits_; }
+    std::recursive_mutex& Mutex() { return mutex_; }
+    // Folder of OFD.xml (locations in it are relative to it).
+    std::string OfdDir() const { return ofdXml_ ? ofdXml_->Dir() : std::string(); }
+    XmlPart* OfdPart() const { return ofdXml_; }
 
-  // Parts. Names are entry names (resolved locations).
-  bool Has(const std::string& name) const;
-  std::optional<std::string> Find(const std::string& name) const;
-  XmlPart* Xml(const std::string& name, std::string* error);
-  bool Read(const std::string& name, Bytes& out, std::string* error);
-  XmlPart* NewXml(const std::string& name, const std::string& text);
-  void Put(const std::string& name, Bytes data);
-  void Remove(const std::string& name);
-  std::string UniqueName(const std::string& stem, const std::string& suffix) const;
-  std::vector<std::string> Names() const;
-  void Warn(const std::string& text);
-  std::vector<std::string> TakeWarnings();
-  bool Changed() const;
+    // Parts. Names are entry names (resolved locations).
+    bool Has(const std::string& name) const;
+    std::optional<std::string> Find(const std::string& name) const;
+    XmlPart* Xml(const std::string& name, std::string* error);
+    bool Read(const std::string& name, Bytes& out, std::string* error);
+    XmlPart* NewXml(const std::string& name, const std::string& text);
+    void Put(const std::string& name, Bytes data);
+    void Remove(const std::string& name);
+    std::string UniqueName(const std::string& stem, const std::string& suffix) const;
+    std::vector<std::string> Names() const;
+    void Warn(const std::string& text);
+    std::vector<std::string> TakeWarnings();
+    bool Changed() const;
 
-  bool Save(Bytes& out, std::string* error);
-  // Writes to a temporary file in the target's folder and renames it over the target.
-  bool SaveToFile(const std::string& path, std::string* error);
+    bool Save(Bytes& out, std::string* error);
+    // Writes to a temporary file in the target's folder and renames it over the target.
+    bool SaveToFile(const std::string& path, std::string* error);
 
- private:
-  Package() = default;
-  enum class State { Original, New, Removed };
-  struct Entry {
-    State state = State::Original;
-    Bytes data;  // New
-  };
+private:
+    Package() = default;
+    enum class State { Original, New, Removed };
+    struct Entry {
+        State state = State::Original;
+        Bytes data;  // New
+    };
 
-  Limits limits_;
-  std::unique_ptr<ZipReader> zip_;
-  std::map<std::string, Entry> entries_;
-  std::vector<std::string> order_;
-  std::map<std::string, std::unique_ptr<XmlPart>> xml_;
-  std::vector<std::unique_ptr<Document>> docs_;
-  XmlPart* ofdXml_ = nullptr;
-  std::vector<std::string> warnings_;
-  std::recursive_mutex mutex_;
+    Limits limits_;
+    std::unique_ptr<ZipReader> zip_;
+    std::map<std::string, Entry> entries_;
+    std::vector<std::string> order_;
+    std::map<std::string, std::unique_ptr<XmlPart>> xml_;
+    std::vector<std::unique_ptr<Document>> docs_;
+    XmlPart* ofdXml_ = nullptr;
+    std::vector<std::string> warnings_;
+    std::recursive_mutex mutex_;
 };
 
 // Reads a whole file with the package size limit; false with *error.

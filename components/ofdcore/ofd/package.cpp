@@ -13,350 +13,354 @@
 namespace ofd {
 
 std::string XmlPart::Dir() const {
-  size_t slash = name.rfind('/');
-  return slash == std::string::npos ? std::string() : name.substr(0, slash);
+    size_t slash = name.rfind('/');
+    return slash == std::string::npos ? std::string() : name.substr(0, slash);
 }
 
 Package::~Package() {
-  // Documents hold nodes of the parts: drop them first.
-  docs_.clear();
-  xml_.clear();
+    // Documents hold nodes of the parts: drop them first.
+    docs_.clear();
+    xml_.clear();
 }
 
 std::unique_ptr<Package> Package::Open(Bytes data, const Limits& limits, std::string* error) {
-  std::unique_ptr<Package> p(new Package);
-  p->limits_ = limits;
-  p->zip_ = ZipReader::Open(std::move(data), limits, error);
-  if (!p->zip_) return nullptr;
-  for (const std::string& n : p->zip_->Names()) {
-    p->entries_[n] = Entry{};
-    p->order_.push_back(n);
-  }
-  std::optional<std::string> ofdName = p->Find("OFD.xml");
-  if (!ofdName) {
-    *error = "Part(OFD.xml) is missing";
-    return nullptr;
-  }
-  p->ofdXml_ = p->Xml(*ofdName, error);
-  if (!p->ofdXml_) return nullptr;
-  pugi::xml_node root = p->ofdXml_->Root();
-  if (!Is(root, "OFD")) {
-    *error = "Part(OFD.xml) has no OFD element";
-    return nullptr;
-  }
-  int index = 0;
-  for (pugi::xml_node body = root.first_child(); body; body = body.next_sibling()) {
-    if (!Is(body, "DocBody")) continue;
-    auto doc = std::make_unique<Document>(*p, index, body);
-    std::string docError;
-    if (!doc->Load(&docError)) {
-      // The first document is what a host opens: without it the package is unusable. Later ones are skipped.
-      if (p->docs_.empty()) {
-        *error = docError;
-        return nullptr;
-      }
-      p->Warn(docError);
-      continue;
+    std::unique_ptr<Package> p(new Package);
+    p->limits_ = limits;
+    p->zip_ = ZipReader::Open(std::move(data), limits, error);
+    if (!p->zip_) return nullptr;
+    for (const std::string& n : p->zip_->Names()) {
+        p->entries_[n] = Entry{};
+        p->order_.push_back(n);
     }
-    p->docs_.push_back(std::move(doc));
-    ++index;
-  }
-  if (p->docs_.empty()) {
-    *error = "Part(OFD.xml) has no DocBody";
-    return nullptr;
-  }
-  return p;
+    std::optional<std::string> ofdName = p->Find("OFD.xml");
+    if (!ofdName) {
+        *error = "Part(OFD.xml) is missing";
+        return nullptr;
+    }
+    p->ofdXml_ = p->Xml(*ofdName, error);
+    if (!p->ofdXml_) return nullptr;
+    pugi::xml_node root = p->ofdXml_->Root();
+    if (!Is(root, "OFD")) {
+        *error = "Part(OFD.xml) has no OFD element";
+        return nullptr;
+    }
+    int index = 0;
+    for (pugi::xml_node body = root.first_child(); body; body = body.next_sibling()) {
+        if (!Is(body, "DocBody")) continue;
+        auto doc = std::make_unique<Document>(*p, index, body);
+        std::string docError;
+        if (!doc->Load(&docError)) {
+            // The first document is what a host opens: without it the package is unusable. Later ones are
+            // skipped.
+            if (p->docs_.empty()) {
+                *error = docError;
+                return nullptr;
+            }
+            p->Warn(docError);
+            continue;
+        }
+        p->docs_.push_back(std::move(doc));
+        ++index;
+    }
+    if (p->docs_.empty()) {
+        *error = "Part(OFD.xml) has no DocBody";
+        return nullptr;
+    }
+    return p;
 }
 
 namespace {
 std::string NewDocId() {
-  std::random_device rd;
-  std::mt19937_64 gen((static_cast<uint64_t>(rd()) << 32) ^ rd() ^ static_cast<uint64_t>(time(nullptr)));
-  static const char hex[] = "0123456789abcdef";
-  std::string s;
-  for (int i = 0; i < 32; ++i) s.push_back(hex[gen() & 15]);
-  return s;
+    std::random_device rd;
+    std::mt19937_64 gen((static_cast<uint64_t>(rd()) << 32) ^ rd() ^ static_cast<uint64_t>(time(nullptr)));
+    static const char hex[] = "0123456789abcdef";
+    std::string s;
+    for (int i = 0; i < 32; ++i) s.push_back(hex[gen() & 15]);
+    return s;
 }
 
 std::string Today() {
-  time_t t = time(nullptr);
-  struct tm tmv;
-  gmtime_r(&t, &tmv);
-  char buf[16];
-  strftime(buf, sizeof buf, "%Y-%m-%d", &tmv);
-  return buf;
+    time_t t = time(nullptr);
+    struct tm tmv;
+    gmtime_r(&t, &tmv);
+    char buf[16];
+    strftime(buf, sizeof buf, "%Y-%m-%d", &tmv);
+    return buf;
 }
 }  // namespace
 
 std::unique_ptr<Package> Package::Create(const Limits& limits) {
-  std::unique_ptr<Package> p(new Package);
-  p->limits_ = limits;
-  std::string ofd = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + "<ofd:OFD xmlns:ofd=\"" +
-                    kOfdNamespace +
-                    "\" Version=\"1.1\" DocType=\"OFD\"><ofd:DocBody><ofd:DocInfo><ofd:DocID>" + NewDocId() +
-                    "</ofd:DocID><ofd:CreationDate>" + Today() +
-                    "</ofd:CreationDate><ofd:Creator>zodedado</ofd:Creator><ofd:CreatorVersion>5.11"
-                    "</ofd:CreatorVersion></ofd:DocInfo><ofd:DocRoot>Doc_0/Document.xml</ofd:DocRoot>"
-                    "</ofd:DocBody></ofd:OFD>";
-  std::string doc = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + "<ofd:Document xmlns:ofd=\"" +
-                    kOfdNamespace +
-                    "\"><ofd:CommonData><ofd:MaxUnitID>0</ofd:MaxUnitID><ofd:PageArea><ofd:PhysicalBox>0 0 210 297"
-                    "</ofd:PhysicalBox></ofd:PageArea></ofd:CommonData><ofd:Pages/></ofd:Document>";
-  p->ofdXml_ = p->NewXml("OFD.xml", ofd);
-  p->NewXml("Doc_0/Document.xml", doc);
-  auto d = std::make_unique<Document>(*p, 0, Child(p->ofdXml_->Root(), "DocBody"));
-  std::string error;
-  if (!d->Load(&error)) return nullptr;
-  p->docs_.push_back(std::move(d));
-  return p;
+    std::unique_ptr<Package> p(new Package);
+    p->limits_ = limits;
+    std::string ofd = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + "<ofd:OFD xmlns:ofd=\"" +
+                      kOfdNamespace +
+                      "\" Version=\"1.1\" DocType=\"OFD\"><ofd:DocBody><ofd:DocInfo><ofd:DocID>" +
+                      NewDocId() + "</ofd:DocID><ofd:CreationDate>" + Today() +
+                      "</ofd:CreationDate><ofd:Creator>zodedado</ofd:Creator><ofd:CreatorVersion>5.11"
+                      "</ofd:CreatorVersion></ofd:DocInfo><ofd:DocRoot>Doc_0/Document.xml</ofd:DocRoot>"
+                      "</ofd:DocBody></ofd:OFD>";
+    std::string doc =
+        std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + "<ofd:Document xmlns:ofd=\"" +
+        kOfdNamespace +
+        "\"><ofd:CommonData><ofd:MaxUnitID>0</ofd:MaxUnitID><ofd:PageArea><ofd:PhysicalBox>0 0 210 297"
+        "</ofd:PhysicalBox></ofd:PageArea></ofd:CommonData><ofd:Pages/></ofd:Document>";
+    p->ofdXml_ = p->NewXml("OFD.xml", ofd);
+    p->NewXml("Doc_0/Document.xml", doc);
+    auto d = std::make_unique<Document>(*p, 0, Child(p->ofdXml_->Root(), "DocBody"));
+    std::string error;
+    if (!d->Load(&error)) return nullptr;
+    p->docs_.push_back(std::move(d));
+    return p;
 }
 
 bool Package::Has(const std::string& name) const {
-  auto it = entries_.find(name);
-  return it != entries_.end() && it->second.state != State::Removed;
+    auto it = entries_.find(name);
+    return it != entries_.end() && it->second.state != State::Removed;
 }
 
 std::optional<std::string> Package::Find(const std::string& name) const {
-  if (name.empty()) return std::nullopt;
-  if (Has(name)) return name;
-  // Producers are careless with letter case; Windows readers forgive it, so do we.
-  std::string lower = ToLowerAscii(name);
-  for (const auto& [n, e] : entries_)
-    if (e.state != State::Removed && ToLowerAscii(n) == lower) return n;
-  return std::nullopt;
+    if (name.empty()) return std::nullopt;
+    if (Has(name)) return name;
+    // Producers are careless with letter case; Windows readers forgive it, so do we.
+    std::string lower = ToLowerAscii(name);
+    for (const auto& [n, e] : entries_)
+        if (e.state != State::Removed && ToLowerAscii(n) == lower) return n;
+    return std::nullopt;
 }
 
 bool Package::Read(const std::string& name, Bytes& out, std::string* error) {
-  auto it = entries_.find(name);
-  if (it == entries_.end() || it->second.state == State::Removed) {
-    *error = "Part(" + name + ") is missing";
-    return false;
-  }
-  if (it->second.state == State::New) {
-    auto x = xml_.find(name);
-    if (x != xml_.end()) {
-      std::string s = XmlToString(x->second->doc);
-      out.assign(s.begin(), s.end());
-    } else {
-      out = it->second.data;
+    auto it = entries_.find(name);
+    if (it == entries_.end() || it->second.state == State::Removed) {
+        *error = "Part(" + name + ") is missing";
+        return false;
     }
-    return true;
-  }
-  auto x = xml_.find(name);
-  if (x != xml_.end() && x->second->dirty) {
-    std::string s = XmlToString(x->second->doc);
-    out.assign(s.begin(), s.end());
-    return true;
-  }
-  return zip_->Read(name, out, error);
+    if (it->second.state == State::New) {
+        auto x = xml_.find(name);
+        if (x != xml_.end()) {
+            std::string s = XmlToString(x->second->doc);
+            out.assign(s.begin(), s.end());
+        } else {
+            out = it->second.data;
+        }
+        return true;
+    }
+    auto x = xml_.find(name);
+    if (x != xml_.end() && x->second->dirty) {
+        std::string s = XmlToString(x->second->doc);
+        out.assign(s.begin(), s.end());
+        return true;
+    }
+    return zip_->Read(name, out, error);
 }
 
 XmlPart* Package::Xml(const std::string& name, std::string* error) {
-  auto x = xml_.find(name);
-  if (x != xml_.end()) {
-    if (Has(name)) return x->second.get();
-    *error = "Part(" + name + ") is missing";
-    return nullptr;
-  }
-  Bytes data;
-  if (!Read(name, data, error)) return nullptr;
-  auto part = std::make_unique<XmlPart>();
-  part->name = name;
-  pugi::xml_parse_result r = part->doc.load_buffer(data.data(), data.size(), XmlParseFlags());
-  if (!r) {
-    if (!part->doc.document_element()) {
-      *error = "Part(" + name + ") is not well-formed XML: " + r.description();
-      return nullptr;
+    auto x = xml_.find(name);
+    if (x != xml_.end()) {
+        if (Has(name)) return x->second.get();
+        *error = "Part(" + name + ") is missing";
+        return nullptr;
     }
-    // Keep what was read before the fault; the part is copied through unchanged unless edited.
-    part->damaged = true;
-    Warn("Part(" + name + ") is not well-formed XML: " + r.description() + " at offset " + std::to_string(r.offset));
-  }
-  XmlPart* raw = part.get();
-  xml_[name] = std::move(part);
-  return raw;
+    Bytes data;
+    if (!Read(name, data, error)) return nullptr;
+    auto part = std::make_unique<XmlPart>();
+    part->name = name;
+    pugi::xml_parse_result r = part->doc.load_buffer(data.data(), data.size(), XmlParseFlags());
+    if (!r) {
+        if (!part->doc.document_element()) {
+            *error = "Part(" + name + ") is not well-formed XML: " + r.description();
+            return nullptr;
+        }
+        // Keep what was read before the fault; the part is copied through unchanged unless edited.
+        part->damaged = true;
+        Warn("Part(" + name + ") is not well-formed XML: " + r.description() + " at offset " +
+             std::to_string(r.offset));
+    }
+    XmlPart* raw = part.get();
+    xml_[name] = std::move(part);
+    return raw;
 }
 
 XmlPart* Package::NewXml(const std::string& name, const std::string& text) {
-  auto part = std::make_unique<XmlPart>();
-  part->name = name;
-  part->doc.load_buffer(text.data(), text.size(), XmlParseFlags());
-  part->dirty = true;
-  XmlPart* raw = part.get();
-  xml_[name] = std::move(part);
-  if (!entries_.count(name)) order_.push_back(name);
-  entries_[name] = Entry{State::New, {}};
-  return raw;
+    auto part = std::make_unique<XmlPart>();
+    part->name = name;
+    part->doc.load_buffer(text.data(), text.size(), XmlParseFlags());
+    part->dirty = true;
+    XmlPart* raw = part.get();
+    xml_[name] = std::move(part);
+    if (!entries_.count(name)) order_.push_back(name);
+    entries_[name] = Entry{State::New, {}};
+    return raw;
 }
 
 void Package::Put(const std::string& name, Bytes data) {
-  xml_.erase(name);
-  if (!entries_.count(name)) order_.push_back(name);
-  entries_[name] = Entry{State::New, std::move(data)};
+    xml_.erase(name);
+    if (!entries_.count(name)) order_.push_back(name);
+    entries_[name] = Entry{State::New, std::move(data)};
 }
 
 void Package::Remove(const std::string& name) {
-  auto it = entries_.find(name);
-  if (it == entries_.end()) return;
-  it->second.state = State::Removed;
-  it->second.data.clear();
-  auto x = xml_.find(name);
-  if (x != xml_.end()) x->second->dirty = false;
+    auto it = entries_.find(name);
+    if (it == entries_.end()) return;
+    it->second.state = State::Removed;
+    it->second.data.clear();
+    auto x = xml_.find(name);
+    if (x != xml_.end()) x->second->dirty = false;
 }
 
 std::string Package::UniqueName(const std::string& stem, const std::string& suffix) const {
-  std::string name = stem + suffix;
-  for (int i = 1; entries_.count(name) || Find(name); ++i) name = stem + "_" + std::to_string(i) + suffix;
-  return name;
+    std::string name = stem + suffix;
+    for (int i = 1; entries_.count(name) || Find(name); ++i) name = stem + "_" + std::to_string(i) + suffix;
+    return name;
 }
 
 std::vector<std::string> Package::Names() const {
-  std::vector<std::string> out;
-  for (const std::string& n : order_)
-    if (Has(n)) out.push_back(n);
-  return out;
+    std::vector<std::string> out;
+    for (const std::string& n : order_)
+        if (Has(n)) out.push_back(n);
+    return out;
 }
 
 void Package::Warn(const std::string& text) {
-  if (warnings_.size() < 1000) warnings_.push_back(text);
+    if (warnings_.size() < 1000) warnings_.push_back(text);
 }
 
 std::vector<std::string> Package::TakeWarnings() {
-  std::vector<std::string> w;
-  w.swap(warnings_);
-  return w;
+    std::vector<std::string> w;
+    w.swap(warnings_);
+    return w;
 }
 
 bool Package::Changed() const {
-  for (const auto& [n, e] : entries_)
-    if (e.state != State::Original) return true;
-  for (const auto& [n, x] : xml_)
-    if (x->dirty) return true;
-  return false;
+    for (const auto& [n, e] : entries_)
+        if (e.state != State::Original) return true;
+    for (const auto& [n, x] : xml_)
+        if (x->dirty) return true;
+    return false;
 }
 
 bool Package::Save(Bytes& out, std::string* error) {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
-  for (auto& d : docs_)
-    if (d->Changed()) d->FixMaxUnitId();
-  for (bool rawCopies : {true, false}) {
-    std::vector<ZipOutEntry> entries;
-    auto add = [&](const std::string& name) -> bool {
-      auto it = entries_.find(name);
-      if (it == entries_.end() || it->second.state == State::Removed) return true;
-      ZipOutEntry e;
-      e.name = name;
-      auto x = xml_.find(name);
-      if (x != xml_.end() && (x->second->dirty || it->second.state == State::New)) {
-        std::string s = XmlToString(x->second->doc);
-        e.data.assign(s.begin(), s.end());
-      } else if (it->second.state == State::New) {
-        e.data = it->second.data;
-      } else if (rawCopies) {
-        e.source = zip_.get();
-        e.sourceName = name;
-      } else {
-        std::string readError;
-        if (!zip_->Read(name, e.data, &readError)) {
-          Warn("Part(" + name + ") left out of the saved package: " + readError);
-          return true;
-        }
-      }
-      entries.push_back(std::move(e));
-      return true;
-    };
-    // OFD.xml first: readers that stream the package find the entry point at once.
-    std::string ofdName = ofdXml_ ? ofdXml_->name : std::string("OFD.xml");
-    add(ofdName);
-    for (const std::string& n : order_)
-      if (n != ofdName) add(n);
-    std::string writeError;
-    if (WriteZip(entries, out, &writeError)) return true;
-    *error = writeError;
-    if (!zip_) break;
-  }
-  return false;
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    for (auto& d : docs_)
+        if (d->Changed()) d->FixMaxUnitId();
+    for (bool rawCopies : {true, false}) {
+        std::vector<ZipOutEntry> entries;
+        auto add = [&](const std::string& name) -> bool {
+            auto it = entries_.find(name);
+            if (it == entries_.end() || it->second.state == State::Removed) return true;
+            ZipOutEntry e;
+            e.name = name;
+            auto x = xml_.find(name);
+            if (x != xml_.end() && (x->second->dirty || it->second.state == State::New)) {
+                std::string s = XmlToString(x->second->doc);
+                e.data.assign(s.begin(), s.end());
+            } else if (it->second.state == State::New) {
+                e.data = it->second.data;
+            } else if (rawCopies) {
+                e.source = zip_.get();
+                e.sourceName = name;
+            } else {
+                std::string readError;
+                if (!zip_->Read(name, e.data, &readError)) {
+                    Warn("Part(" + name + ") left out of the saved package: " + readError);
+                    return true;
+                }
+            }
+            entries.push_back(std::move(e));
+            return true;
+        };
+        // OFD.xml first: readers that stream the package find the entry point at once.
+        std::string ofdName = ofdXml_ ? ofdXml_->name : std::string("OFD.xml");
+        add(ofdName);
+        for (const std::string& n : order_)
+            if (n != ofdName) add(n);
+        std::string writeError;
+        if (WriteZip(entries, out, &writeError)) return true;
+        *error = writeError;
+        if (!zip_) break;
+    }
+    return false;
 }
 
 bool Package::SaveToFile(const std::string& path, std::string* error) {
-  Bytes data;
-  if (!Save(data, error)) return false;
-  return WriteFileAtomically(path, data, error);
+    Bytes data;
+    if (!Save(data, error)) return false;
+    return WriteFileAtomically(path, data, error);
 }
 
 bool ReadFile(const std::string& path, uint64_t limit, Bytes& out, std::string* error) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    *error = "Cannot open file(" + path + "): " + strerror(errno);
-    return false;
-  }
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = "Cannot open file(" + path + "): " + strerror(errno);
+        return false;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        *error = "File(" + path + ") is not a regular file";
+        return false;
+    }
+    if (static_cast<uint64_t>(st.st_size) > limit) {
+        close(fd);
+        *error = "File(" + path + ") is larger than the package size limit";
+        return false;
+    }
+    out.resize(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    while (done < out.size()) {
+        ssize_t got = read(fd, out.data() + done, out.size() - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += static_cast<size_t>(got);
+    }
     close(fd);
-    *error = "File(" + path + ") is not a regular file";
-    return false;
-  }
-  if (static_cast<uint64_t>(st.st_size) > limit) {
-    close(fd);
-    *error = "File(" + path + ") is larger than the package size limit";
-    return false;
-  }
-  out.resize(static_cast<size_t>(st.st_size));
-  size_t done = 0;
-  while (done < out.size()) {
-    ssize_t got = read(fd, out.data() + done, out.size() - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    done += static_cast<size_t>(got);
-  }
-  close(fd);
-  out.resize(done);
-  return true;
+    out.resize(done);
+    return true;
 }
 
 bool WriteFileAtomically(const std::string& path, const Bytes& data, std::string* error) {
-  size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? std::string(".") : (slash == 0 ? std::string("/") : path.substr(0, slash));
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (base.empty()) {
-    *error = "Invalid target path(" + path + ")";
-    return false;
-  }
-  std::string tmpl = dir + "/." + base + ".XXXXXX";
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back('\0');
-  int fd = mkstemp(buf.data());
-  if (fd < 0) {
-    *error = "Cannot create a temporary file in folder(" + dir + "): " + strerror(errno);
-    return false;
-  }
-  std::string tmp(buf.data());
-  struct stat st;
-  fchmod(fd, stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
-  size_t done = 0;
-  bool ok = true;
-  while (done < data.size()) {
-    ssize_t put = write(fd, data.data() + done, data.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      ok = false;
-      break;
+    size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? std::string(".")
+                                                 : (slash == 0 ? std::string("/") : path.substr(0, slash));
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (base.empty()) {
+        *error = "Invalid target path(" + path + ")";
+        return false;
     }
-    done += static_cast<size_t>(put);
-  }
-  if (ok && fsync(fd) != 0) ok = false;
-  if (close(fd) != 0) ok = false;
-  if (!ok) {
-    *error = "Cannot write file(" + path + "): " + strerror(errno);
-    unlink(tmp.c_str());
-    return false;
-  }
-  if (rename(tmp.c_str(), path.c_str()) != 0) {
-    *error = "Cannot replace file(" + path + "): " + strerror(errno);
-    unlink(tmp.c_str());
-    return false;
-  }
-  return true;
+    std::string tmpl = dir + "/." + base + ".XXXXXX";
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    int fd = mkstemp(buf.data());
+    if (fd < 0) {
+        *error = "Cannot create a temporary file in folder(" + dir + "): " + strerror(errno);
+        return false;
+    }
+    std::string tmp(buf.data());
+    struct stat st;
+    fchmod(fd, stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
+    size_t done = 0;
+    bool ok = true;
+    while (done < data.size()) {
+        ssize_t put = write(fd, data.data() + done, data.size() - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            ok = false;
+            break;
+        }
+        done += static_cast<size_t>(put);
+    }
+    if (ok && fsync(fd) != 0) ok = false;
+    if (close(fd) != 0) ok = false;
+    if (!ok) {
+        *error = "Cannot write file(" + path + "): " + strerror(errno);
+        unlink(tmp.c_str());
+        return false;
+    }
+    if (rename(tmp.c_str(), path.c_str()) != 0) {
+        *error = "Cannot replace file(" + path + "): " + strerror(errno);
+        unlink(tmp.c_str());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace ofd

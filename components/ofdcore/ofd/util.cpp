@@ -13,267 +13,269 @@ bool IsSep(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c
 
 // Splits on separators; returns the next token or an empty view at the end.
 std::string_view NextToken(std::string_view& s) {
-  size_t i = 0;
-  while (i < s.size() && IsSep(s[i])) ++i;
-  size_t j = i;
-  while (j < s.size() && !IsSep(s[j])) ++j;
-  std::string_view tok = s.substr(i, j - i);
-  s.remove_prefix(j);
-  return tok;
+    size_t i = 0;
+    while (i < s.size() && IsSep(s[i])) ++i;
+    size_t j = i;
+    while (j < s.size() && !IsSep(s[j])) ++j;
+    std::string_view tok = s.substr(i, j - i);
+    s.remove_prefix(j);
+    return tok;
 }
 
 }  // namespace
 
 Box Matrix::MapBox(const Box& r) const {
-  double xs[4] = {r.x, r.x + r.w, r.x, r.x + r.w};
-  double ys[4] = {r.y, r.y, r.y + r.h, r.y + r.h};
-  double minx = 0, miny = 0, maxx = 0, maxy = 0;
-  for (int i = 0; i < 4; ++i) {
-    Apply(xs[i], ys[i]);
-    if (i == 0 || xs[i] < minx) minx = xs[i];
-    if (i == 0 || ys[i] < miny) miny = ys[i];
-    if (i == 0 || xs[i] > maxx) maxx = xs[i];
-    if (i == 0 || ys[i] > maxy) maxy = ys[i];
-  }
-  return {minx, miny, maxx - minx, maxy - miny};
+    double xs[4] = {r.x, r.x + r.w, r.x, r.x + r.w};
+    double ys[4] = {r.y, r.y, r.y + r.h, r.y + r.h};
+    double minx = 0, miny = 0, maxx = 0, maxy = 0;
+    for (int i = 0; i < 4; ++i) {
+        Apply(xs[i], ys[i]);
+        if (i == 0 || xs[i] < minx) minx = xs[i];
+        if (i == 0 || ys[i] < miny) miny = ys[i];
+        if (i == 0 || xs[i] > maxx) maxx = xs[i];
+        if (i == 0 || ys[i] > maxy) maxy = ys[i];
+    }
+    return {minx, miny, maxx - minx, maxy - miny};
 }
 
 std::optional<double> ParseNumber(std::string_view text, double limit) {
-  text = Trim(text);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  double v = 0;
-  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
-  if (!std::isfinite(v) || std::fabs(v) > limit) return std::nullopt;
-  return v;
+    text = Trim(text);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    double v = 0;
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
+    if (!std::isfinite(v) || std::fabs(v) > limit) return std::nullopt;
+    return v;
 }
 
 std::optional<std::vector<double>> ParseNumbers(std::string_view text, size_t maxCount, double limit) {
-  std::vector<double> out;
-  while (true) {
-    std::string_view tok = NextToken(text);
-    if (tok.empty()) break;
-    if (out.size() >= maxCount) return std::nullopt;
-    auto v = ParseNumber(tok, limit);
-    if (!v) return std::nullopt;
-    out.push_back(*v);
-  }
-  return out;
+    std::vector<double> out;
+    while (true) {
+        std::string_view tok = NextToken(text);
+        if (tok.empty()) break;
+        if (out.size() >= maxCount) return std::nullopt;
+        auto v = ParseNumber(tok, limit);
+        if (!v) return std::nullopt;
+        out.push_back(*v);
+    }
+    return out;
 }
 
 std::optional<Box> ParseBox(std::string_view text, double limit) {
-  auto v = ParseNumbers(text, 4, limit);
-  if (!v || v->size() != 4) return std::nullopt;
-  if ((*v)[2] < 0 || (*v)[3] < 0) return std::nullopt;
-  return Box{(*v)[0], (*v)[1], (*v)[2], (*v)[3]};
+    auto v = ParseNumbers(text, 4, limit);
+    if (!v || v->size() != 4) return std::nullopt;
+    if ((*v)[2] < 0 || (*v)[3] < 0) return std::nullopt;
+    return Box{(*v)[0], (*v)[1], (*v)[2], (*v)[3]};
 }
 
 std::optional<Matrix> ParseMatrix(std::string_view text, double limit) {
-  auto v = ParseNumbers(text, 6, limit);
-  if (!v || v->size() != 6) return std::nullopt;
-  return Matrix{(*v)[0], (*v)[1], (*v)[2], (*v)[3], (*v)[4], (*v)[5]};
+    auto v = ParseNumbers(text, 6, limit);
+    if (!v || v->size() != 6) return std::nullopt;
+    return Matrix{(*v)[0], (*v)[1], (*v)[2], (*v)[3], (*v)[4], (*v)[5]};
 }
 
 std::optional<uint32_t> ParseId(std::string_view text) {
-  text = Trim(text);
-  if (text.empty()) return std::nullopt;
-  uint32_t v = 0;
-  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
-  return v;
+    text = Trim(text);
+    if (text.empty()) return std::nullopt;
+    uint32_t v = 0;
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
+    return v;
 }
 
 bool ParseBool(std::string_view text, bool fallback) {
-  text = Trim(text);
-  if (text == "true" || text == "1") return true;
-  if (text == "false" || text == "0") return false;
-  return fallback;
+    text = Trim(text);
+    if (text == "true" || text == "1") return true;
+    if (text == "false" || text == "0") return false;
+    return fallback;
 }
 
 std::vector<double> ParseDeltas(std::string_view text, size_t maxCount, double limit) {
-  std::vector<double> out;
-  while (out.size() < maxCount) {
-    std::string_view tok = NextToken(text);
-    if (tok.empty()) break;
-    if (tok == "g") {
-      auto n = ParseNumber(NextToken(text), 1e12);
-      auto d = ParseNumber(NextToken(text), limit);
-      if (!n || !d || *n < 0) break;
-      size_t count = static_cast<size_t>(std::min(*n, static_cast<double>(maxCount - out.size())));
-      out.insert(out.end(), count, *d);
-      continue;
+    std::vector<double> out;
+    while (out.size() < maxCount) {
+        std::string_view tok = NextToken(text);
+        if (tok.empty()) break;
+        if (tok == "g") {
+            auto n = ParseNumber(NextToken(text), 1e12);
+            auto d = ParseNumber(NextToken(text), limit);
+            if (!n || !d || *n < 0) break;
+            size_t count = static_cast<size_t>(std::min(*n, static_cast<double>(maxCount - out.size())));
+            out.insert(out.end(), count, *d);
+            continue;
+        }
+        auto v = ParseNumber(tok, limit);
+        if (!v) break;
+        out.push_back(*v);
     }
-    auto v = ParseNumber(tok, limit);
-    if (!v) break;
-    out.push_back(*v);
-  }
-  return out;
+    return out;
 }
 
 std::string FormatNumber(double v) {
-  if (!std::isfinite(v)) v = 0;
-  if (v == 0) return "0";
-  // Shortest text that reads back to the same value, in plain (not exponent) form.
-  char buf[64];
-  auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-  if (ec != std::errc()) return "0";
-  return std::string(buf, ptr);
+    if (!std::isfinite(v)) v = 0;
+    if (v == 0) return "0";
+    // Shortest text that reads back to the same value, in plain (not exponent) form.
+    char buf[64];
+    auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    if (ec != std::errc()) return "0";
+    return std::string(buf, ptr);
 }
 
 std::string FormatBox(const Box& b) {
-  return FormatNumber(b.x) + " " + FormatNumber(b.y) + " " + FormatNumber(b.w) + " " + FormatNumber(b.h);
+    return FormatNumber(b.x) + " " + FormatNumber(b.y) + " " + FormatNumber(b.w) + " " + FormatNumber(b.h);
 }
 
 std::string FormatMatrix(const Matrix& m) {
-  return FormatNumber(m.a) + " " + FormatNumber(m.b) + " " + FormatNumber(m.c) + " " + FormatNumber(m.d) + " " +
-         FormatNumber(m.e) + " " + FormatNumber(m.f);
+    return FormatNumber(m.a) + " " + FormatNumber(m.b) + " " + FormatNumber(m.c) + " " + FormatNumber(m.d) +
+           " " + FormatNumber(m.e) + " " + FormatNumber(m.f);
 }
 
 std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
-    s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-    s.remove_suffix(1);
-  return s;
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+        s.remove_suffix(1);
+    return s;
 }
 
 std::u32string Utf8ToU32(std::string_view s) {
-  std::u32string out;
-  out.reserve(s.size());
-  size_t i = 0;
-  while (i < s.size()) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    char32_t cp = 0xFFFD;
-    size_t len = 1;
-    if (c < 0x80) {
-      cp = c;
-    } else if ((c >> 5) == 6) {
-      len = 2;
-      cp = c & 0x1F;
-    } else if ((c >> 4) == 14) {
-      len = 3;
-      cp = c & 0x0F;
-    } else if ((c >> 3) == 30) {
-      len = 4;
-      cp = c & 0x07;
-    } else {
-      out.push_back(0xFFFD);
-      ++i;
-      continue;
+    std::u32string out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        char32_t cp = 0xFFFD;
+        size_t len = 1;
+        if (c < 0x80) {
+            cp = c;
+        } else if ((c >> 5) == 6) {
+            len = 2;
+            cp = c & 0x1F;
+        } else if ((c >> 4) == 14) {
+            len = 3;
+            cp = c & 0x0F;
+        } else if ((c >> 3) == 30) {
+            len = 4;
+            cp = c & 0x07;
+        } else {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        bool ok = i + len <= s.size();
+        for (size_t k = 1; ok && k < len; ++k) {
+            unsigned char cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc >> 6) != 2)
+                ok = false;
+            else
+                cp = (cp << 6) | (cc & 0x3F);
+        }
+        if (!ok || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        out.push_back(cp);
+        i += len;
     }
-    bool ok = i + len <= s.size();
-    for (size_t k = 1; ok && k < len; ++k) {
-      unsigned char cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc >> 6) != 2) ok = false;
-      else cp = (cp << 6) | (cc & 0x3F);
-    }
-    if (!ok || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      out.push_back(0xFFFD);
-      ++i;
-      continue;
-    }
-    out.push_back(cp);
-    i += len;
-  }
-  return out;
+    return out;
 }
 
 size_t Utf8Length(std::string_view s) { return Utf8ToU32(s).size(); }
 
 std::string U32ToUtf8(std::u32string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (char32_t cp : s) {
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    std::string out;
+    out.reserve(s.size());
+    for (char32_t cp : s) {
+        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+        if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+        } else if (cp < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
     }
-  }
-  return out;
+    return out;
 }
 
 bool IsValidUtf8(std::string_view s) {
-  std::u32string cps = Utf8ToU32(s);
-  return U32ToUtf8(cps) == s;
+    std::u32string cps = Utf8ToU32(s);
+    return U32ToUtf8(cps) == s;
 }
 
 std::string ToLowerAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
 }
 
 bool DecodeBase64(std::string_view text, uint64_t maxSize, std::vector<uint8_t>& out, std::string* error) {
-  out.clear();
-  if (text.empty() || text.size() % 4 != 0) {
-    *error = "Base64 data is empty or its length is not a multiple of 4";
-    return false;
-  }
-  size_t pad = text.ends_with("==") ? 2 : text.ends_with('=') ? 1 : 0;
-  uint64_t size = text.size() / 4 * 3 - pad;
-  if (size > maxSize) {
-    *error = "Decoded data(" + std::to_string(size) + " bytes) is larger than the entry size limit(" +
-             std::to_string(maxSize) + ")";
-    return false;
-  }
-  auto value = [](char c) -> int {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-  };
-  std::vector<uint8_t> bytes;
-  bytes.reserve(size);
-  size_t body = text.size() - pad;
-  uint32_t acc = 0;
-  for (size_t i = 0; i < body; ++i) {
-    int v = value(text[i]);
-    if (v < 0) {
-      *error = "Base64 data has an invalid character at offset " + std::to_string(i);
-      return false;
+    out.clear();
+    if (text.empty() || text.size() % 4 != 0) {
+        *error = "Base64 data is empty or its length is not a multiple of 4";
+        return false;
     }
-    acc = (acc << 6) | static_cast<uint32_t>(v);
-    if (i % 4 == 3) {
-      bytes.push_back(static_cast<uint8_t>(acc >> 16));
-      bytes.push_back(static_cast<uint8_t>(acc >> 8));
-      bytes.push_back(static_cast<uint8_t>(acc));
-      acc = 0;
+    size_t pad = text.ends_with("==") ? 2 : text.ends_with('=') ? 1 : 0;
+    uint64_t size = text.size() / 4 * 3 - pad;
+    if (size > maxSize) {
+        *error = "Decoded data(" + std::to_string(size) + " bytes) is larger than the entry size limit(" +
+                 std::to_string(maxSize) + ")";
+        return false;
     }
-  }
-  // The last group carries 12 bits (two '=') or 18 bits (one '='); the bits beyond the data must be zero,
-  // so each byte string has exactly one encoding.
-  if (pad == 2) {
-    if (acc & 0xF) {
-      *error = "Base64 data has non-zero padding bits";
-      return false;
+    auto value = [](char c) -> int {
+        if (c >= 'A' && c <= 'Z') return c - 'A';
+        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+        if (c >= '0' && c <= '9') return c - '0' + 52;
+        if (c == '+') return 62;
+        if (c == '/') return 63;
+        return -1;
+    };
+    std::vector<uint8_t> bytes;
+    bytes.reserve(size);
+    size_t body = text.size() - pad;
+    uint32_t acc = 0;
+    for (size_t i = 0; i < body; ++i) {
+        int v = value(text[i]);
+        if (v < 0) {
+            *error = "Base64 data has an invalid character at offset " + std::to_string(i);
+            return false;
+        }
+        acc = (acc << 6) | static_cast<uint32_t>(v);
+        if (i % 4 == 3) {
+            bytes.push_back(static_cast<uint8_t>(acc >> 16));
+            bytes.push_back(static_cast<uint8_t>(acc >> 8));
+            bytes.push_back(static_cast<uint8_t>(acc));
+            acc = 0;
+        }
     }
-    bytes.push_back(static_cast<uint8_t>(acc >> 4));
-  } else if (pad == 1) {
-    if (acc & 0x3) {
-      *error = "Base64 data has non-zero padding bits";
-      return false;
+    // The last group carries 12 bits (two '=') or 18 bits (one '='); the bits beyond the data must be zero,
+    // so each byte string has exactly one encoding.
+    if (pad == 2) {
+        if (acc & 0xF) {
+            *error = "Base64 data has non-zero padding bits";
+            return false;
+        }
+        bytes.push_back(static_cast<uint8_t>(acc >> 4));
+    } else if (pad == 1) {
+        if (acc & 0x3) {
+            *error = "Base64 data has non-zero padding bits";
+            return false;
+        }
+        bytes.push_back(static_cast<uint8_t>(acc >> 10));
+        bytes.push_back(static_cast<uint8_t>(acc >> 2));
     }
-    bytes.push_back(static_cast<uint8_t>(acc >> 10));
-    bytes.push_back(static_cast<uint8_t>(acc >> 2));
-  }
-  out.swap(bytes);
-  return true;
+    out.swap(bytes);
+    return true;
 }
 
 }  // namespace ofd

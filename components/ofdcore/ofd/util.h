@@ -12,37 +12,37 @@ namespace ofd {
 // Bounds applied to everything read from a package. Packages come from outside, so every size, count and
 // depth has a ceiling; the defaults suit real documents with a wide margin.
 struct Limits {
-  uint64_t maxEntrySize = 256ull << 20;     // bytes of one uncompressed entry
-  uint64_t maxPackageSize = 2048ull << 20;  // bytes of the package itself
-  size_t maxEntries = 100000;               // entries in the ZIP directory
-  int maxDepth = 64;                        // nesting of blocks, composites, templates, outlines
-  size_t maxObjectsPerPage = 2000000;       // graphic units built for one page
-  size_t maxPages = 1000000;                // pages of one document
-  double maxCoordinate = 1.0e7;             // millimetres; beyond this a number is refused
+    uint64_t maxEntrySize = 256ull << 20;     // bytes of one uncompressed entry
+    uint64_t maxPackageSize = 2048ull << 20;  // bytes of the package itself
+    size_t maxEntries = 100000;               // entries in the ZIP directory
+    int maxDepth = 64;                        // nesting of blocks, composites, templates, outlines
+    size_t maxObjectsPerPage = 2000000;       // graphic units built for one page
+    size_t maxPages = 1000000;                // pages of one document
+    double maxCoordinate = 1.0e7;             // millimetres; beyond this a number is refused
 };
 
 // A rectangle "x y w h" in millimetres.
 struct Box {
-  double x = 0, y = 0, w = 0, h = 0;
-  bool Empty() const { return w <= 0 || h <= 0; }
-  bool operator==(const Box&) const = default;
+    double x = 0, y = 0, w = 0, h = 0;
+    bool Empty() const { return w <= 0 || h <= 0; }
+    bool operator==(const Box&) const = default;
 };
 
 // The affine transform "a b c d e f": x' = a x + c y + e, y' = b x + d y + f.
 struct Matrix {
-  double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
-  void Apply(double& x, double& y) const {
-    double nx = a * x + c * y + e, ny = b * x + d * y + f;
-    x = nx;
-    y = ny;
-  }
-  // this then other
-  Matrix Then(const Matrix& o) const {
-    return {a * o.a + b * o.c, a * o.b + b * o.d, c * o.a + d * o.c, c * o.b + d * o.d, e * o.a + f * o.c + o.e,
-            e * o.b + f * o.d + o.f};
-  }
-  Box MapBox(const Box& r) const;
-  bool IsIdentity() const { return a == 1 && b == 0 && c == 0 && d == 1 && e == 0 && f == 0; }
+    double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+    void Apply(double& x, double& y) const {
+        double nx = a * x + c * y + e, ny = b * x + d * y + f;
+        x = nx;
+        y = ny;
+    }
+    // this then other
+    Matrix Then(const Matrix& o) const {
+        return {a * o.a + b * o.c, a * o.b + b * o.d,       c * o.a + d * o.c,
+                c * o.b + d * o.d, e * o.a + f * o.c + o.e, e * o.b + f * o.d + o.f};
+    }
+    Box MapBox(const Box& r) const;
+    bool IsIdentity() const { return a == 1 && b == 0 && c == 0 && d == 1 && e == 0 && f == 0; }
 };
 
 // Parses one number; nullopt for text that is not a finite number or lies beyond +-limit.

@@ -7,227 +7,233 @@
 namespace ofd {
 
 std::string NormaliseEntryName(const std::string& name) {
-  std::vector<std::string> parts;
-  std::string cur;
-  auto flush = [&]() -> bool {
-    if (cur.empty() || cur == ".") {
-    } else if (cur == "..") {
-      if (parts.empty()) return false;
-      parts.pop_back();
-    } else {
-      parts.push_back(cur);
+    std::vector<std::string> parts;
+    std::string cur;
+    auto flush = [&]() -> bool {
+        if (cur.empty() || cur == ".") {
+        } else if (cur == "..") {
+            if (parts.empty()) return false;
+            parts.pop_back();
+        } else {
+            parts.push_back(cur);
+        }
+        cur.clear();
+        return true;
+    };
+    for (char c : name) {
+        if (c == '/' || c == '\\') {
+            if (!flush()) return {};
+        } else {
+            cur.push_back(c);
+        }
     }
-    cur.clear();
-    return true;
-  };
-  for (char c : name) {
-    if (c == '/' || c == '\\') {
-      if (!flush()) return {};
-    } else {
-      cur.push_back(c);
+    if (!flush()) return {};
+    std::string out;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i) out.push_back('/');
+        out += parts[i];
     }
-  }
-  if (!flush()) return {};
-  std::string out;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (i) out.push_back('/');
-    out += parts[i];
-  }
-  return out;
+    return out;
 }
 
 ZipReader::~ZipReader() {
-  if (zip_) zip_discard(zip_);
+    if (zip_) zip_discard(zip_);
 }
 
 std::unique_ptr<ZipReader> ZipReader::Open(Bytes data, const Limits& limits, std::string* error) {
-  if (data.empty()) {
-    *error = "Package is empty";
-    return nullptr;
-  }
-  if (data.size() > limits.maxPackageSize) {
-    *error = "Package is larger than the size limit";
-    return nullptr;
-  }
-  std::unique_ptr<ZipReader> r(new ZipReader);
-  r->data_ = std::move(data);
-  r->limits_ = limits;
-  zip_error_t zerr;
-  zip_error_init(&zerr);
-  zip_source_t* src = zip_source_buffer_create(r->data_.data(), r->data_.size(), 0, &zerr);
-  if (!src) {
-    *error = std::string("Package is not a ZIP archive: ") + zip_error_strerror(&zerr);
+    if (data.empty()) {
+        *error = "Package is empty";
+        return nullptr;
+    }
+    if (data.size() > limits.maxPackageSize) {
+        *error = "Package is larger than the size limit";
+        return nullptr;
+    }
+    std::unique_ptr<ZipReader> r(new ZipReader);
+    r->data_ = std::move(data);
+    r->limits_ = limits;
+    zip_error_t zerr;
+    zip_error_init(&zerr);
+    zip_source_t* src = zip_source_buffer_create(r->data_.data(), r->data_.size(), 0, &zerr);
+    if (!src) {
+        *error = std::string("Package is not a ZIP archive: ") + zip_error_strerror(&zerr);
+        zip_error_fini(&zerr);
+        return nullptr;
+    }
+    r->zip_ = zip_open_from_source(src, ZIP_RDONLY, &zerr);
+    if (!r->zip_) {
+        *error = std::string("Package is not a ZIP archive: ") + zip_error_strerror(&zerr);
+        zip_source_free(src);
+        zip_error_fini(&zerr);
+        return nullptr;
+    }
     zip_error_fini(&zerr);
-    return nullptr;
-  }
-  r->zip_ = zip_open_from_source(src, ZIP_RDONLY, &zerr);
-  if (!r->zip_) {
-    *error = std::string("Package is not a ZIP archive: ") + zip_error_strerror(&zerr);
-    zip_source_free(src);
-    zip_error_fini(&zerr);
-    return nullptr;
-  }
-  zip_error_fini(&zerr);
-  zip_int64_t n = zip_get_num_entries(r->zip_, 0);
-  if (n < 0 || static_cast<uint64_t>(n) > limits.maxEntries) {
-    *error = "Package has too many entries";
-    return nullptr;
-  }
-  for (zip_int64_t i = 0; i < n; ++i) {
-    const char* raw = zip_get_name(r->zip_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
-    if (!raw) continue;
-    std::string rawName(raw);
-    if (!rawName.empty() && (rawName.back() == '/' || rawName.back() == '\\')) continue;  // folder
-    std::string norm = NormaliseEntryName(rawName);
-    if (norm.empty() || r->index_.count(norm)) continue;  // climbing or repeated names: first one wins
-    r->index_[norm] = static_cast<uint64_t>(i);
-    r->lowerIndex_.emplace(ToLowerAscii(norm), norm);
-    r->names_.push_back(norm);
-  }
-  return r;
+    zip_int64_t n = zip_get_num_entries(r->zip_, 0);
+    if (n < 0 || static_cast<uint64_t>(n) > limits.maxEntries) {
+        *error = "Package has too many entries";
+        return nullptr;
+    }
+    for (zip_int64_t i = 0; i < n; ++i) {
+        const char* raw = zip_get_name(r->zip_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+        if (!raw) continue;
+        std::string rawName(raw);
+        if (!rawName.empty() && (rawName.back() == '/' || rawName.back() == '\\')) continue;  // folder
+        std::string norm = NormaliseEntryName(rawName);
+        if (norm.empty() || r->index_.count(norm)) continue;  // climbing or repeated names: first one wins
+        r->index_[norm] = static_cast<uint64_t>(i);
+        r->lowerIndex_.emplace(ToLowerAscii(norm), norm);
+        r->names_.push_back(norm);
+    }
+    return r;
 }
 
 std::optional<std::string> ZipReader::Find(const std::string& name) const {
-  if (index_.count(name)) return name;
-  auto it = lowerIndex_.find(ToLowerAscii(name));
-  if (it != lowerIndex_.end()) return it->second;
-  return std::nullopt;
+    if (index_.count(name)) return name;
+    auto it = lowerIndex_.find(ToLowerAscii(name));
+    if (it != lowerIndex_.end()) return it->second;
+    return std::nullopt;
 }
 
 int64_t ZipReader::IndexOf(const std::string& name) const {
-  auto it = index_.find(name);
-  return it == index_.end() ? -1 : static_cast<int64_t>(it->second);
+    auto it = index_.find(name);
+    return it == index_.end() ? -1 : static_cast<int64_t>(it->second);
 }
 
 uint64_t ZipReader::DeclaredSize(const std::string& name) const {
-  int64_t idx = IndexOf(name);
-  if (idx < 0) return 0;
-  zip_stat_t st;
-  zip_stat_init(&st);
-  if (zip_stat_index(zip_, static_cast<zip_uint64_t>(idx), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) return 0;
-  return st.size;
+    int64_t idx = IndexOf(name);
+    if (idx < 0) return 0;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(zip_, static_cast<zip_uint64_t>(idx), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+        return 0;
+    return st.size;
 }
 
 bool ZipReader::Read(const std::string& name, Bytes& out, std::string* error) const {
-  out.clear();
-  int64_t idx = IndexOf(name);
-  if (idx < 0) {
-    *error = "Part(" + name + ") is missing";
-    return false;
-  }
-  uint64_t declared = DeclaredSize(name);
-  if (declared > limits_.maxEntrySize) {
-    *error = "Part(" + name + ") is larger than the entry size limit";
-    return false;
-  }
-  zip_file_t* f = zip_fopen_index(zip_, static_cast<zip_uint64_t>(idx), 0);
-  if (!f) {
-    *error = "Part(" + name + ") cannot be read: " + zip_strerror(zip_);
-    return false;
-  }
-  out.reserve(static_cast<size_t>(declared));
-  uint8_t buf[65536];
-  bool ok = true;
-  while (true) {
-    zip_int64_t got = zip_fread(f, buf, sizeof buf);
-    if (got < 0) {
-      *error = "Part(" + name + ") is damaged: " + zip_error_strerror(zip_file_get_error(f));
-      ok = false;
-      break;
+    out.clear();
+    int64_t idx = IndexOf(name);
+    if (idx < 0) {
+        *error = "Part(" + name + ") is missing";
+        return false;
     }
-    if (got == 0) break;
-    // The declared size may lie: the limit is checked on what actually comes out.
-    if (out.size() + static_cast<uint64_t>(got) > limits_.maxEntrySize) {
-      *error = "Part(" + name + ") is larger than the entry size limit";
-      ok = false;
-      break;
+    uint64_t declared = DeclaredSize(name);
+    if (declared > limits_.maxEntrySize) {
+        *error = "Part(" + name + ") is larger than the entry size limit";
+        return false;
     }
-    out.insert(out.end(), buf, buf + got);
-  }
-  zip_fclose(f);
-  if (!ok) out.clear();
-  return ok;
+    zip_file_t* f = zip_fopen_index(zip_, static_cast<zip_uint64_t>(idx), 0);
+    if (!f) {
+        *error = "Part(" + name + ") cannot be read: " + zip_strerror(zip_);
+        return false;
+    }
+    out.reserve(static_cast<size_t>(declared));
+    uint8_t buf[65536];
+    bool ok = true;
+    while (true) {
+        zip_int64_t got = zip_fread(f, buf, sizeof buf);
+        if (got < 0) {
+            *error = "Part(" + name + ") is damaged: " + zip_error_strerror(zip_file_get_error(f));
+            ok = false;
+            break;
+        }
+        if (got == 0) break;
+        // The declared size may lie: the limit is checked on what actually comes out.
+        if (out.size() + static_cast<uint64_t>(got) > limits_.maxEntrySize) {
+            *error = "Part(" + name + ") is larger than the entry size limit";
+            ok = false;
+            break;
+        }
+        out.insert(out.end(), buf, buf + got);
+    }
+    zip_fclose(f);
+    if (!ok) out.clear();
+    return ok;
 }
 
 bool WriteZip(const std::vector<ZipOutEntry>& entries, Bytes& out, std::string* error) {
-  zip_error_t zerr;
-  zip_error_init(&zerr);
-  zip_source_t* mem = zip_source_buffer_create(nullptr, 0, 0, &zerr);
-  if (!mem) {
-    *error = std::string("Cannot create the package: ") + zip_error_strerror(&zerr);
+    zip_error_t zerr;
+    zip_error_init(&zerr);
+    zip_source_t* mem = zip_source_buffer_create(nullptr, 0, 0, &zerr);
+    if (!mem) {
+        *error = std::string("Cannot create the package: ") + zip_error_strerror(&zerr);
+        zip_error_fini(&zerr);
+        return false;
+    }
+    zip_source_keep(mem);
+    zip_t* za = zip_open_from_source(mem, ZIP_TRUNCATE, &zerr);
+    if (!za) {
+        *error = std::string("Cannot create the package: ") + zip_error_strerror(&zerr);
+        zip_error_fini(&zerr);
+        zip_source_free(mem);
+        return false;
+    }
     zip_error_fini(&zerr);
-    return false;
-  }
-  zip_source_keep(mem);
-  zip_t* za = zip_open_from_source(mem, ZIP_TRUNCATE, &zerr);
-  if (!za) {
-    *error = std::string("Cannot create the package: ") + zip_error_strerror(&zerr);
-    zip_error_fini(&zerr);
-    zip_source_free(mem);
-    return false;
-  }
-  zip_error_fini(&zerr);
-  bool ok = true;
-  for (const ZipOutEntry& e : entries) {
-    zip_source_t* s = nullptr;
-    if (e.source) {
-      int64_t idx = e.source->IndexOf(e.sourceName);
-      if (idx >= 0) s = zip_source_zip(za, e.source->Handle(), static_cast<zip_uint64_t>(idx), ZIP_FL_COMPRESSED, 0, -1);
+    bool ok = true;
+    for (const ZipOutEntry& e : entries) {
+        zip_source_t* s = nullptr;
+        if (e.source) {
+            int64_t idx = e.source->IndexOf(e.sourceName);
+            if (idx >= 0)
+                s = zip_source_zip(za, e.source->Handle(), static_cast<zip_uint64_t>(idx), ZIP_FL_COMPRESSED,
+                                   0, -1);
+        } else {
+            s = zip_source_buffer(za, e.data.empty() ? static_cast<const void*>("") : e.data.data(),
+                                  e.data.size(), 0);
+        }
+        if (!s) {
+            *error = "Cannot add part(" + e.name + ") to the package: " + zip_strerror(za);
+            ok = false;
+            break;
+        }
+        zip_int64_t idx = zip_file_add(za, e.name.c_str(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        if (idx < 0) {
+            zip_source_free(s);
+            *error = "Cannot add part(" + e.name + ") to the package: " + zip_strerror(za);
+            ok = false;
+            break;
+        }
+        if (!e.source) {
+            zip_set_file_compression(za, static_cast<zip_uint64_t>(idx),
+                                     e.compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
+        } else {
+            // Keep the source's method: otherwise a stored entry would be deflated again on the way through.
+            zip_stat_t st;
+            zip_stat_init(&st);
+            int64_t srcIdx = e.source->IndexOf(e.sourceName);
+            if (zip_stat_index(e.source->Handle(), static_cast<zip_uint64_t>(srcIdx), 0, &st) == 0 &&
+                (st.valid & ZIP_STAT_COMP_METHOD) &&
+                (st.comp_method == ZIP_CM_STORE || st.comp_method == ZIP_CM_DEFLATE))
+                zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), st.comp_method, 0);
+        }
+    }
+    if (!ok) {
+        zip_discard(za);
+        zip_source_free(mem);
+        return false;
+    }
+    if (zip_close(za) != 0) {
+        *error = std::string("Cannot write the package: ") + zip_strerror(za);
+        zip_discard(za);
+        zip_source_free(mem);
+        return false;
+    }
+    out.clear();
+    if (zip_source_open(mem) == 0) {
+        zip_source_seek(mem, 0, SEEK_END);
+        zip_int64_t size = zip_source_tell(mem);
+        zip_source_seek(mem, 0, SEEK_SET);
+        if (size > 0) {
+            out.resize(static_cast<size_t>(size));
+            zip_int64_t got = zip_source_read(mem, out.data(), out.size());
+            if (got != size) ok = false;
+        }
+        zip_source_close(mem);
     } else {
-      s = zip_source_buffer(za, e.data.empty() ? static_cast<const void*>("") : e.data.data(), e.data.size(), 0);
+        ok = false;
     }
-    if (!s) {
-      *error = "Cannot add part(" + e.name + ") to the package: " + zip_strerror(za);
-      ok = false;
-      break;
-    }
-    zip_int64_t idx = zip_file_add(za, e.name.c_str(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
-    if (idx < 0) {
-      zip_source_free(s);
-      *error = "Cannot add part(" + e.name + ") to the package: " + zip_strerror(za);
-      ok = false;
-      break;
-    }
-    if (!e.source) {
-      zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), e.compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
-    } else {
-      // Keep the source's method: otherwise a stored entry would be deflated again on the way through.
-      zip_stat_t st;
-      zip_stat_init(&st);
-      int64_t srcIdx = e.source->IndexOf(e.sourceName);
-      if (zip_stat_index(e.source->Handle(), static_cast<zip_uint64_t>(srcIdx), 0, &st) == 0 &&
-          (st.valid & ZIP_STAT_COMP_METHOD) && (st.comp_method == ZIP_CM_STORE || st.comp_method == ZIP_CM_DEFLATE))
-        zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), st.comp_method, 0);
-    }
-  }
-  if (!ok) {
-    zip_discard(za);
     zip_source_free(mem);
-    return false;
-  }
-  if (zip_close(za) != 0) {
-    *error = std::string("Cannot write the package: ") + zip_strerror(za);
-    zip_discard(za);
-    zip_source_free(mem);
-    return false;
-  }
-  out.clear();
-  if (zip_source_open(mem) == 0) {
-    zip_source_seek(mem, 0, SEEK_END);
-    zip_int64_t size = zip_source_tell(mem);
-    zip_source_seek(mem, 0, SEEK_SET);
-    if (size > 0) {
-      out.resize(static_cast<size_t>(size));
-      zip_int64_t got = zip_source_read(mem, out.data(), out.size());
-      if (got != size) ok = false;
-    }
-    zip_source_close(mem);
-  } else {
-    ok = false;
-  }
-  zip_source_free(mem);
-  if (!ok) *error = "Cannot read back the written package";
-  return ok;
+    if (!ok) *error = "Cannot read back the written package";
+    return ok;
 }
 
 }  // namespace ofd

@@ -20,40 +20,40 @@ using Bytes = std::vector<uint8_t>;
 // A package image held in memory, opened read-only. Entry names are normalised ("\" becomes "/", a leading
 // "/" and "./" segments are dropped) so that lookups by resolved location find them.
 class ZipReader {
- public:
-  ~ZipReader();
-  // Takes the bytes; nullptr with *error set when they are not a ZIP archive or break a limit.
-  static std::unique_ptr<ZipReader> Open(Bytes data, const Limits& limits, std::string* error);
+public:
+    ~ZipReader();
+    // Takes the bytes; nullptr with *error set when they are not a ZIP archive or break a limit.
+    static std::unique_ptr<ZipReader> Open(Bytes data, const Limits& limits, std::string* error);
 
-  // The normalised names in directory order (folders left out).
-  const std::vector<std::string>& Names() const { return names_; }
-  // Exact lookup first, then ASCII-case-insensitive; nullopt when absent.
-  std::optional<std::string> Find(const std::string& name) const;
-  // Reads one entry, refusing more than limits.maxEntrySize uncompressed bytes.
-  bool Read(const std::string& name, Bytes& out, std::string* error) const;
-  // Declared uncompressed size, 0 when unknown.
-  uint64_t DeclaredSize(const std::string& name) const;
-  int64_t IndexOf(const std::string& name) const;
-  zip* Handle() const { return zip_; }
-  const Bytes& Image() const { return data_; }
+    // The normalised names in directory order (folders left out).
+    const std::vector<std::string>& Names() const { return names_; }
+    // Exact lookup first, then ASCII-case-insensitive; nullopt when absent.
+    std::optional<std::string> Find(const std::string& name) const;
+    // Reads one entry, refusing more than limits.maxEntrySize uncompressed bytes.
+    bool Read(const std::string& name, Bytes& out, std::string* error) const;
+    // Declared uncompressed size, 0 when unknown.
+    uint64_t DeclaredSize(const std::string& name) const;
+    int64_t IndexOf(const std::string& name) const;
+    zip* Handle() const { return zip_; }
+    const Bytes& Image() const { return data_; }
 
- private:
-  ZipReader() = default;
-  Bytes data_;
-  zip* zip_ = nullptr;
-  Limits limits_;
-  std::vector<std::string> names_;
-  std::map<std::string, uint64_t> index_;
-  std::map<std::string, std::string> lowerIndex_;
+private:
+    ZipReader() = default;
+    Bytes data_;
+    zip* zip_ = nullptr;
+    Limits limits_;
+    std::vector<std::string> names_;
+    std::map<std::string, uint64_t> index_;
+    std::map<std::string, std::string> lowerIndex_;
 };
 
 // One entry of a package being written: either new bytes or a raw copy of an entry of a reader.
 struct ZipOutEntry {
-  std::string name;
-  Bytes data;                       // used when source is null
-  const ZipReader* source = nullptr;  // raw copy of source's entry sourceName, compressed bytes unchanged
-  std::string sourceName;
-  bool compress = true;
+    std::string name;
+    Bytes data;                         // used when source is null
+    const ZipReader* source = nullptr;  // raw copy of source's entry sourceName, compressed bytes unchanged
+    std::string sourceName;
+    bool compress = true;
 };
 
 // Writes the entries in order into a new archive in memory. False with *error on failure.

@@ -15,9 +15,9 @@ namespace {
 INQApi_Dev* g_api = nullptr;
 
 std::string Format(const char* format, va_list args) {
-  char buf[2048];
-  vsnprintf(buf, sizeof buf, format, args);
-  return buf;
+    char buf[2048];
+    vsnprintf(buf, sizeof buf, format, args);
+    return buf;
 }
 }  // namespace
 
@@ -26,73 +26,74 @@ void SetApi(INQApi_Dev* api) { g_api = api; }
 
 // The component formats its own lines and hands them over as ("%s", text), so file contents that reach a
 // message can never act as a format.
-#define OFDCORE_DEFINE_LOG(name)                                      \
-  void name(const char* format, ...) {                                \
-    INQLogger* logger = g_api ? g_api->GetLogger() : nullptr;         \
-    if (!logger) return;                                              \
-    va_list args;                                                     \
-    va_start(args, format);                                           \
-    std::string text = Format(format, args);                          \
-    va_end(args);                                                     \
-    logger->name("%s", text.c_str());                                 \
-  }
+#define OFDCORE_DEFINE_LOG(name)                                  \
+    void name(const char* format, ...) {                          \
+        INQLogger* logger = g_api ? g_api->GetLogger() : nullptr; \
+        if (!logger) return;                                      \
+        va_list args;                                             \
+        va_start(args, format);                                   \
+        std::string text = Format(format, args);                  \
+        va_end(args);                                             \
+        logger->name("%s", text.c_str());                         \
+    }
 OFDCORE_DEFINE_LOG(LogDebug)
 OFDCORE_DEFINE_LOG(LogError)
 #undef OFDCORE_DEFINE_LOG
 
 ofd::Limits CurrentLimits() {
-  ofd::Limits limits;
-  INQApiConfig* config = g_api ? g_api->GetConfig() : nullptr;
-  if (!config) return limits;
-  if (int v = config->GetInt("ofdcore/MaxEntrySize"); v > 0) limits.maxEntrySize = static_cast<uint64_t>(v);
-  if (int v = config->GetInt("ofdcore/MaxPackageSize"); v > 0) limits.maxPackageSize = static_cast<uint64_t>(v);
-  if (int v = config->GetInt("ofdcore/MaxPageObjects"); v > 0) limits.maxObjectsPerPage = static_cast<size_t>(v);
-  return limits;
+    ofd::Limits limits;
+    INQApiConfig* config = g_api ? g_api->GetConfig() : nullptr;
+    if (!config) return limits;
+    if (int v = config->GetInt("ofdcore/MaxEntrySize"); v > 0) limits.maxEntrySize = static_cast<uint64_t>(v);
+    if (int v = config->GetInt("ofdcore/MaxPackageSize"); v > 0)
+        limits.maxPackageSize = static_cast<uint64_t>(v);
+    if (int v = config->GetInt("ofdcore/MaxPageObjects"); v > 0)
+        limits.maxObjectsPerPage = static_cast<size_t>(v);
+    return limits;
 }
 
 std::string ToUtf8(const NQWChar* path) {
-  if (!path) return {};
-  return CCA_StringConverter::unicode_to_utf8(path).str();
+    if (!path) return {};
+    return CCA_StringConverter::unicode_to_utf8(path).str();
 }
 
 CCA_GRect ToRect(const ofd::Box& b) {
-  return CCA_GRect(static_cast<float>(b.x), static_cast<float>(b.y), static_cast<float>(b.x + b.w),
-                   static_cast<float>(b.y + b.h));
+    return CCA_GRect(static_cast<float>(b.x), static_cast<float>(b.y), static_cast<float>(b.x + b.w),
+                     static_cast<float>(b.y + b.h));
 }
 
 ofd::Box FromRect(const CCA_GRect& r) {
-  CCA_GRect n = r;
-  n.Normalize();
-  return {n.left, n.top, static_cast<double>(n.right) - n.left, static_cast<double>(n.bottom) - n.top};
+    CCA_GRect n = r;
+    n.Normalize();
+    return {n.left, n.top, static_cast<double>(n.right) - n.left, static_cast<double>(n.bottom) - n.top};
 }
 
 OfdPackage::OfdPackage(std::unique_ptr<ofd::Package> model) : model_(std::move(model)) {
-  SetDocumentCount(model_->DocumentCount());
+    SetDocumentCount(model_->DocumentCount());
 }
 
 OfdPackage::~OfdPackage() {
-  CloseAllDocument();
-  model_.reset();
+    CloseAllDocument();
+    model_.reset();
 }
 
 IG_Document* OfdPackage::_LoadDocument(int docIndex, int versionIndex) {
-  ofd::Document* doc = model_->Doc(docIndex);
-  if (!doc) return nullptr;
-  // A host expects a document it has just opened to know its pages, so parsing happens here rather
-  // than on first use; a failed parse is kept in the document's parse result for the host to read.
-  auto* document = new OfdDocument(this, doc, docIndex, versionIndex);
-  document->ParseDocument();
-  return document;
+    ofd::Document* doc = model_->Doc(docIndex);
+    if (!doc) return nullptr;
+    // A host expects a document it has just opened to know its pages, so parsing happens here rather
+    // than on first use; a failed parse is kept in the document's parse result for the host to read.
+    auto* document = new OfdDocument(this, doc, docIndex, versionIndex);
+    document->ParseDocument();
+    return document;
 }
 
 IG_Document* OfdPackage::_AddDocument(int docIndex, int versionIndex) {
-  // A created package already holds its one document: hand it out as a loaded document, so that the
-  // package owns it and SelectDocument finds it.
-  (void)versionIndex;
-  return LoadDocument(docIndex, -1);
+    // A created package already holds its one document: hand it out as a loaded document, so that the
+    // package owns it and SelectDocument finds it.
+    (void)versionIndex;
+    return LoadDocument(docIndex, -1);
 }
 
 bool OfdPackage::SaveBytes(ofd::Bytes& out, std::string* error) { return model_->Save(out, error); }
 
 }  // namespace ofdcore
-

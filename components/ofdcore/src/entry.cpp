@@ -16,39 +16,39 @@ using ofdcore::OfdDomDev;
 extern "C" {
 
 __attribute__((visibility("default"))) const char* NQGetOFDCoreVersion(int* major, int* minor) {
-  if (major) *major = 5;
-  if (minor) *minor = 11;
-  return "5.11.0 ofdcore";
+    if (major) *major = 5;
+    if (minor) *minor = 11;
+    return "5.11.0 ofdcore";
 }
 
 __attribute__((visibility("default"))) NQErrorCode NQInitOFDCore(INQApi_Dev* api) {
-  if (!api) return NQ_ERR_INVALID_PARAM;
-  try {
-    ofdcore::SetApi(api);
-    g_dom = new OfdDomDev();
-    NQErrorCode rc = api->RegisterInterface(g_dom);
-    if (NQFailed(rc) || rc == NQ_WARN_ALREADY_EXISTS) {
-      delete g_dom;
-      g_dom = nullptr;
-      return NQFailed(rc) ? rc : NQ_ERR_CORE_FAILED;
+    if (!api) return NQ_ERR_INVALID_PARAM;
+    try {
+        ofdcore::SetApi(api);
+        g_dom = new OfdDomDev();
+        NQErrorCode rc = api->RegisterInterface(g_dom);
+        if (NQFailed(rc) || rc == NQ_WARN_ALREADY_EXISTS) {
+            delete g_dom;
+            g_dom = nullptr;
+            return NQFailed(rc) ? rc : NQ_ERR_CORE_FAILED;
+        }
+        return NQ_OK;
+    } catch (const std::exception& e) {
+        ofdcore::LogError("NQInitOFDCore fail, %s", e.what());
+    } catch (...) {
+        ofdcore::LogError("NQInitOFDCore fail");
     }
-    return NQ_OK;
-  } catch (const std::exception& e) {
-    ofdcore::LogError("NQInitOFDCore fail, %s", e.what());
-  } catch (...) {
-    ofdcore::LogError("NQInitOFDCore fail");
-  }
-  return NQ_ERR_CORE_FAILED;
+    return NQ_ERR_CORE_FAILED;
 }
 
 __attribute__((visibility("default"))) void NQUninitOFDCore() {
-  try {
-    if (g_dom && ofdcore::Api()) ofdcore::Api()->UnregisterInterface(g_dom);
-    delete g_dom;
-  } catch (...) {
-  }
-  g_dom = nullptr;
-  ofdcore::SetApi(nullptr);
+    try {
+        if (g_dom && ofdcore::Api()) ofdcore::Api()->UnregisterInterface(g_dom);
+        delete g_dom;
+    } catch (...) {
+    }
+    g_dom = nullptr;
+    ofdcore::SetApi(nullptr);
 }
 
 }  // extern "C"

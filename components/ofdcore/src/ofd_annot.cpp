@@ -5,20 +5,21 @@
 namespace ofdcore {
 
 OfdAnnot::OfdAnnot(OfdPage* page, ofd::Annotation info) : page_(page), info_(std::move(info)) {
-  if (info_.hasAppearance && page_) {
-    pugi::xml_node ap = ofd::Child(info_.node, "Appearance");
-    appearance_ = std::make_unique<OfdAppearance>(page_, page_->Doc(), info_.part, ap, std::move(info_.appearance),
-                                                  ofd::Matrix{1, 0, 0, 1, info_.boundary.x, info_.boundary.y});
-  }
-  info_.appearance.clear();
+    if (info_.hasAppearance && page_) {
+        pugi::xml_node ap = ofd::Child(info_.node, "Appearance");
+        appearance_ =
+            std::make_unique<OfdAppearance>(page_, page_->Doc(), info_.part, ap, std::move(info_.appearance),
+                                            ofd::Matrix{1, 0, 0, 1, info_.boundary.x, info_.boundary.y});
+    }
+    info_.appearance.clear();
 }
 
 OfdAnnot::OfdAnnot(OfdPage* page, const ofd::StampAnnot& stamp, uint32_t signatureId)
     : page_(page), signatureId_(signatureId) {
-  info_.id = stamp.id;
-  info_.type = "Seal";
-  info_.boundary = stamp.boundary;
-  info_.readOnly = true;
+    info_.id = stamp.id;
+    info_.type = "Seal";
+    info_.boundary = stamp.boundary;
+    info_.readOnly = true;
 }
 
 OfdAnnot::~OfdAnnot() = default;
@@ -26,42 +27,42 @@ OfdAnnot::~OfdAnnot() = default;
 IG_Page* OfdAnnot::Page() { return page_; }
 
 G_AnnotType OfdAnnot::Type() {
-  if (signatureId_) return G_AnnotSeal;
-  const std::string& t = info_.type;
-  if (t == "Link") return G_AnnotLink;
-  if (t == "Path") return G_AnnotPath;
-  if (t == "Highlight") return G_AnnotHighlight;
-  if (t == "Stamp") return G_AnnotStamp;
-  if (t == "Watermark") return G_AnnotWatermark;
-  return G_AnnotUnknown;
+    if (signatureId_) return G_AnnotSeal;
+    const std::string& t = info_.type;
+    if (t == "Link") return G_AnnotLink;
+    if (t == "Path") return G_AnnotPath;
+    if (t == "Highlight") return G_AnnotHighlight;
+    if (t == "Stamp") return G_AnnotStamp;
+    if (t == "Watermark") return G_AnnotWatermark;
+    return G_AnnotUnknown;
 }
 
 void OfdAnnot::Touch() {
-  if (info_.part && page_) page_->Doc()->Model().Touch(info_.part);
+    if (info_.part && page_) page_->Doc()->Model().Touch(info_.part);
 }
 
 void OfdAnnot::SetSubType(const CCA_String& v) {
-  info_.subtype = v.str();
-  if (info_.node) ofd::SetAttr(info_.node, "Subtype", info_.subtype);
-  Touch();
+    info_.subtype = v.str();
+    if (info_.node) ofd::SetAttr(info_.node, "Subtype", info_.subtype);
+    Touch();
 }
 
 void OfdAnnot::SetCreator(const CCA_String& v) {
-  info_.creator = v.str();
-  if (info_.node) ofd::SetAttr(info_.node, "Creator", info_.creator);
-  Touch();
+    info_.creator = v.str();
+    if (info_.node) ofd::SetAttr(info_.node, "Creator", info_.creator);
+    Touch();
 }
 
 void OfdAnnot::SetModDate(const CCA_String& v) {
-  info_.lastModDate = v.str();
-  if (info_.node) ofd::SetAttr(info_.node, "LastModDate", info_.lastModDate);
-  Touch();
+    info_.lastModDate = v.str();
+    if (info_.node) ofd::SetAttr(info_.node, "LastModDate", info_.lastModDate);
+    Touch();
 }
 
 void OfdAnnot::SetFlag(const char* name, bool value, bool& field) {
-  field = value;
-  if (info_.node) ofd::SetAttr(info_.node, name, value ? "true" : "false");
-  Touch();
+    field = value;
+    if (info_.node) ofd::SetAttr(info_.node, name, value ? "true" : "false");
+    Touch();
 }
 
 void OfdAnnot::SetVisible(const bool& v, bool) { SetFlag("Visible", v, info_.visible); }
@@ -71,69 +72,69 @@ void OfdAnnot::SetNoRotate(const bool& v) { SetFlag("NoRotate", v, info_.noRotat
 void OfdAnnot::SetReadOnly(const bool& v) { SetFlag("ReadOnly", v, info_.readOnly); }
 
 void OfdAnnot::SetRemark(const CCA_String& v) {
-  info_.remark = v.str();
-  if (info_.node) {
-    pugi::xml_node r = ofd::Child(info_.node, "Remark");
-    if (info_.remark.empty()) {
-      if (r) info_.node.remove_child(r);
-    } else {
-      if (!r) r = ofd::AddChild(info_.node, "Remark", info_.node.first_child());
-      ofd::SetText(r, info_.remark);
+    info_.remark = v.str();
+    if (info_.node) {
+        pugi::xml_node r = ofd::Child(info_.node, "Remark");
+        if (info_.remark.empty()) {
+            if (r) info_.node.remove_child(r);
+        } else {
+            if (!r) r = ofd::AddChild(info_.node, "Remark", info_.node.first_child());
+            ofd::SetText(r, info_.remark);
+        }
     }
-  }
-  Touch();
+    Touch();
 }
 
 void OfdAnnot::SetBoundary(const CCA_GRect& rect) {
-  ofd::Box b = FromRect(rect);
-  double lim = page_ ? page_->Doc()->Model().Owner().limits().maxCoordinate : 1e7;
-  if (!(std::isfinite(b.x) && std::isfinite(b.y) && std::isfinite(b.w) && std::isfinite(b.h)) ||
-      std::fabs(b.x) > lim || std::fabs(b.y) > lim || b.w > lim || b.h > lim)
-    return;
-  info_.boundary = b;
-  if (!info_.node || !page_) return;
-  pugi::xml_node ap = ofd::Child(info_.node, "Appearance");
-  if (!ap) {
-    ap = ofd::AddChild(info_.node, "Appearance");
-    info_.hasAppearance = true;
-    appearance_ = std::make_unique<OfdAppearance>(page_, page_->Doc(), info_.part, ap,
-                                                  std::vector<ofd::GraphicObject>{}, ofd::Matrix{});
-  }
-  ofd::SetAttr(ap, "Boundary", ofd::FormatBox(b));
-  Touch();
+    ofd::Box b = FromRect(rect);
+    double lim = page_ ? page_->Doc()->Model().Owner().limits().maxCoordinate : 1e7;
+    if (!(std::isfinite(b.x) && std::isfinite(b.y) && std::isfinite(b.w) && std::isfinite(b.h)) ||
+        std::fabs(b.x) > lim || std::fabs(b.y) > lim || b.w > lim || b.h > lim)
+        return;
+    info_.boundary = b;
+    if (!info_.node || !page_) return;
+    pugi::xml_node ap = ofd::Child(info_.node, "Appearance");
+    if (!ap) {
+        ap = ofd::AddChild(info_.node, "Appearance");
+        info_.hasAppearance = true;
+        appearance_ = std::make_unique<OfdAppearance>(page_, page_->Doc(), info_.part, ap,
+                                                      std::vector<ofd::GraphicObject>{}, ofd::Matrix{});
+    }
+    ofd::SetAttr(ap, "Boundary", ofd::FormatBox(b));
+    Touch();
 }
 
 IG_Appearance* OfdAnnot::Appearance() { return appearance_.get(); }
 
 void OfdAnnot::SetParameter(const CCA_String& name, const CCA_String& value) {
-  bool found = false;
-  for (auto& [k, v] : info_.parameters)
-    if (k == name.str()) {
-      v = value.str();
-      found = true;
+    bool found = false;
+    for (auto& [k, v] : info_.parameters)
+        if (k == name.str()) {
+            v = value.str();
+            found = true;
+        }
+    if (!found) info_.parameters.emplace_back(name.str(), value.str());
+    if (!info_.node) return;
+    pugi::xml_node params = ofd::Child(info_.node, "Parameters");
+    if (!params) {
+        pugi::xml_node before = ofd::Child(info_.node, "Appearance");
+        params = ofd::AddChild(info_.node, "Parameters", before);
     }
-  if (!found) info_.parameters.emplace_back(name.str(), value.str());
-  if (!info_.node) return;
-  pugi::xml_node params = ofd::Child(info_.node, "Parameters");
-  if (!params) {
-    pugi::xml_node before = ofd::Child(info_.node, "Appearance");
-    params = ofd::AddChild(info_.node, "Parameters", before);
-  }
-  pugi::xml_node p;
-  for (pugi::xml_node c = params.first_child(); c && !p; c = c.next_sibling())
-    if (ofd::Is(c, "Parameter") && ofd::AttrText(c, "Name") == name.str()) p = c;
-  if (!p) {
-    p = ofd::AddChild(params, "Parameter");
-    ofd::SetAttr(p, "Name", name.str());
-  }
-  ofd::SetText(p, value.str());
-  Touch();
+    pugi::xml_node p;
+    for (pugi::xml_node c = params.first_child(); c && !p; c = c.next_sibling())
+        if (ofd::Is(c, "Parameter") && ofd::AttrText(c, "Name") == name.str()) p = c;
+    if (!p) {
+        p = ofd::AddChild(params, "Parameter");
+        ofd::SetAttr(p, "Name", name.str());
+    }
+    ofd::SetText(p, value.str());
+    Touch();
 }
 
 CCA_MapStringToString OfdAnnot::Parameters() {
-  CCA_MapStringToString m;
-  for (const auto& [k, v] : info_.parameters) m.SetAt(k.c_str(), CCA_String(v));
-  return m;
+    CCA_MapStringToString m;
+    for (const auto& [k, v] : info_.parameters) m.SetAt(k.c_str(), CCA_String(v));
+    return m;
 }
 
 bool OfdAnnot::HitTest(float x, float y) { return ToRect(info_.boundary).Contains(x, y); }

@@ -12,11 +12,16 @@ constexpr int64_t kMaxDibBytes = int64_t{1} << 31;
 
 int CCA_Dib::GetBPP(int format) {
     switch (format) {
-        case CA_DIB_1BPP: return 1;
-        case CA_DIB_8BPP_GRAY: return 8;
-        case CA_DIB_24BPP_BGR: return 24;
-        case CA_DIB_32BPP_BGRA: return 32;
-        default: return 0;
+        case CA_DIB_1BPP:
+            return 1;
+        case CA_DIB_8BPP_GRAY:
+            return 8;
+        case CA_DIB_24BPP_BGR:
+            return 24;
+        case CA_DIB_32BPP_BGRA:
+            return 32;
+        default:
+            return 0;
     }
 }
 

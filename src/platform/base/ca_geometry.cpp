@@ -8,7 +8,9 @@ void CCA_GRect::Normalize() {
     if (top > bottom) std::swap(top, bottom);
 }
 
-bool CCA_GRect::Contains(float x, float y) const { return x >= left && x <= right && y >= top && y <= bottom; }
+bool CCA_GRect::Contains(float x, float y) const {
+    return x >= left && x <= right && y >= top && y <= bottom;
+}
 
 int CCA_GRect::RectInRect(const CCA_GRect& other) const {
     return other.left >= left && other.right <= right && other.top >= top && other.bottom <= bottom &&
@@ -47,8 +49,8 @@ void CCA_GRect::Inflate(float dx, float dy) {
 }
 
 void CCA_Matrix::Concat(const CCA_Matrix& m) {
-    CCA_Matrix r(a * m.a + b * m.c, a * m.b + b * m.d, c * m.a + d * m.c, c * m.b + d * m.d, e * m.a + f * m.c + m.e,
-                 e * m.b + f * m.d + m.f);
+    CCA_Matrix r(a * m.a + b * m.c, a * m.b + b * m.d, c * m.a + d * m.c, c * m.b + d * m.d,
+                 e * m.a + f * m.c + m.e, e * m.b + f * m.d + m.f);
     *this = r;
 }
 
@@ -63,8 +65,8 @@ bool CCA_Matrix::Invert() {
     if (det == 0 || !std::isfinite(det)) return false;
     double ia = d / det, ib = -b / det, ic = -c / det, id = a / det;
     double ie = -(e * ia + f * ic), iff = -(e * ib + f * id);
-    *this = CCA_Matrix(static_cast<float>(ia), static_cast<float>(ib), static_cast<float>(ic), static_cast<float>(id),
-                       static_cast<float>(ie), static_cast<float>(iff));
+    *this = CCA_Matrix(static_cast<float>(ia), static_cast<float>(ib), static_cast<float>(ic),
+                       static_cast<float>(id), static_cast<float>(ie), static_cast<float>(iff));
     return true;
 }
 
@@ -143,7 +145,9 @@ void CCA_Path::AppendRect(const CCA_GRect& r) {
     ClosePath();
 }
 
-void CCA_Path::Append(const CCA_Path& other) { points_.insert(points_.end(), other.points_.begin(), other.points_.end()); }
+void CCA_Path::Append(const CCA_Path& other) {
+    points_.insert(points_.end(), other.points_.begin(), other.points_.end());
+}
 
 CCA_PathPoint CCA_Path::GetPoint(int index) const {
     return index >= 0 && static_cast<size_t>(index) < points_.size() ? points_[static_cast<size_t>(index)]

@@ -21,7 +21,7 @@ const Signature kSignatures[] = {
     {CA_IMAGE_TIFF, "II*\0", 4},
     {CA_IMAGE_TIFF, "MM\0*", 4},
     {CA_IMAGE_JPEG2000, "\0\0\0\x0CjP  \r\n\x87\n", 12},  // JP2 signature box
-    {CA_IMAGE_JPEG2000, "\xFF\x4F\xFF\x51", 4},             // raw codestream: SOC then SIZ
+    {CA_IMAGE_JPEG2000, "\xFF\x4F\xFF\x51", 4},           // raw codestream: SOC then SIZ
     {CA_IMAGE_JBIG2, "\x97JB2\r\n\x1a\n", 8},
 };
 

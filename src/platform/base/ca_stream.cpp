@@ -30,7 +30,8 @@ public:
         size = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(size), size_ - pos_));
         size_t done = 0;
         while (done < size) {
-            ssize_t n = ::pread(fd_, static_cast<char*>(buffer) + done, size - done, pos_ + static_cast<int64_t>(done));
+            ssize_t n = ::pread(fd_, static_cast<char*>(buffer) + done, size - done,
+                                pos_ + static_cast<int64_t>(done));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
             done += static_cast<size_t>(n);
@@ -198,6 +199,7 @@ ICA_StreamWriter* ICA_StreamWriter::CreateFileStreamWriter(const NQWChar* path, 
 }
 
 ICA_StreamWriter* ICA_StreamWriter::CreateMemoryStreamWriter(int64_t initialSize) {
-    size_t capacity = initialSize > 0 ? static_cast<size_t>(std::min<int64_t>(initialSize, int64_t{1} << 30)) : 0;
+    size_t capacity =
+        initialSize > 0 ? static_cast<size_t>(std::min<int64_t>(initialSize, int64_t{1} << 30)) : 0;
     return new MemoryStreamWriter(capacity);
 }

@@ -246,7 +246,9 @@ CCA_String CCA_StringConverter::unicode_to_utf8(const NQWChar* s, int len) {
 
 CCA_WString CCA_StringConverter::local_to_unicode(const char* s, int len) { return utf8_to_unicode(s, len); }
 
-CCA_String CCA_StringConverter::unicode_to_local(const NQWChar* s, int len) { return unicode_to_utf8(s, len); }
+CCA_String CCA_StringConverter::unicode_to_local(const NQWChar* s, int len) {
+    return unicode_to_utf8(s, len);
+}
 
 bool CCA_StringConverter::IsValidUtf8(const char* s, int len) {
     if (!s) return false;

@@ -1,7 +1,8 @@
 // ICA_XMLNode over pugixml. Every caller-owned node (made by the factory or a parse) owns its own pugixml
 // document; wrappers for children are made on demand and owned by their parent's wrapper, so a borrowed child
-// pointer stays valid as long as its tree. Appending a caller-owned node copies its elements into the parent's
-// document and re-points the appended wrappers at the copies, so pointers the caller kept still work.
+// pointer stays valid as long as its tree. Appending a caller-owned node copies its elements into the
+// parent's document and re-points the appended wrappers at the copies, so pointers the caller kept still
+// work.
 #include <zaz20/ca_xml.h>
 
 #include <cstring>
@@ -104,7 +105,8 @@ public:
     int CountChildren() const override { return static_cast<int>(Elements().size()); }
     ICA_XMLNode* GetChild(int index) const override {
         const std::vector<pugi::xml_node>& e = Elements();
-        return index >= 0 && static_cast<size_t>(index) < e.size() ? Wrap(e[static_cast<size_t>(index)]) : nullptr;
+        return index >= 0 && static_cast<size_t>(index) < e.size() ? Wrap(e[static_cast<size_t>(index)])
+                                                                   : nullptr;
     }
     ICA_XMLNode* GetChildByName(const char* name, int index) const override {
         if (!name || index < 0) return nullptr;
@@ -126,8 +128,9 @@ public:
 
     CCA_String ToXMLString(bool withDeclaration, bool indent) const override {
         StringWriter writer;
-        if (withDeclaration) writer.out = indent ? "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                                 : "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+        if (withDeclaration)
+            writer.out = indent ? "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                : "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
         node_.print(writer, "  ", indent ? pugi::format_indent : pugi::format_raw, pugi::encoding_utf8);
         return CCA_String(std::move(writer.out));
     }

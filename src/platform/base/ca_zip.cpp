@@ -27,14 +27,19 @@ int FromLibzipError(int code) {
         case ZIP_ER_READ:
         case ZIP_ER_SEEK:
         case ZIP_ER_TELL:
-        case ZIP_ER_EOF: return CA_ZIP_ERR_READ;
-        case ZIP_ER_MEMORY: return CA_ZIP_ERR_MEMORY;
-        case ZIP_ER_CRC: return CA_ZIP_ERR_SIZE_MISMATCH;
+        case ZIP_ER_EOF:
+            return CA_ZIP_ERR_READ;
+        case ZIP_ER_MEMORY:
+            return CA_ZIP_ERR_MEMORY;
+        case ZIP_ER_CRC:
+            return CA_ZIP_ERR_SIZE_MISMATCH;
         case ZIP_ER_COMPNOTSUPP:
         case ZIP_ER_ENCRNOTSUPP:
         case ZIP_ER_NOPASSWD:
-        case ZIP_ER_MULTIDISK: return CA_ZIP_ERR_UNSUPPORTED;
-        default: return CA_ZIP_ERR_FORMAT;
+        case ZIP_ER_MULTIDISK:
+            return CA_ZIP_ERR_UNSUPPORTED;
+        default:
+            return CA_ZIP_ERR_FORMAT;
     }
 }
 
@@ -64,7 +69,8 @@ struct ReaderSource {
                 return static_cast<zip_int64_t>(got);
             }
             case ZIP_SOURCE_CLOSE:
-            case ZIP_SOURCE_FREE: return 0;
+            case ZIP_SOURCE_FREE:
+                return 0;
             case ZIP_SOURCE_STAT: {
                 zip_stat_t* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &error);
                 if (!st) return -1;
@@ -73,19 +79,22 @@ struct ReaderSource {
                 st->valid |= ZIP_STAT_SIZE;
                 return sizeof(*st);
             }
-            case ZIP_SOURCE_ERROR: return zip_error_to_data(&error, data, len);
+            case ZIP_SOURCE_ERROR:
+                return zip_error_to_data(&error, data, len);
             case ZIP_SOURCE_SEEK: {
                 zip_int64_t to = zip_source_seek_compute_offset(pos, size, data, len, &error);
                 if (to < 0) return -1;
                 pos = static_cast<uint64_t>(to);
                 return 0;
             }
-            case ZIP_SOURCE_TELL: return static_cast<zip_int64_t>(pos);
+            case ZIP_SOURCE_TELL:
+                return static_cast<zip_int64_t>(pos);
             case ZIP_SOURCE_SUPPORTS:
-                return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
-                                                      ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
-                                                      ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS, -1);
-            default: return Fail(ZIP_ER_OPNOTSUPP);
+                return zip_source_make_command_bitmap(
+                    ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR,
+                    ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS, -1);
+            default:
+                return Fail(ZIP_ER_OPNOTSUPP);
         }
     }
 
@@ -188,8 +197,9 @@ public:
 
 private:
     const EntryInfo* Entry(int index) const {
-        return index >= 0 && static_cast<size_t>(index) < entries_.size() ? &entries_[static_cast<size_t>(index)]
-                                                                           : nullptr;
+        return index >= 0 && static_cast<size_t>(index) < entries_.size()
+                   ? &entries_[static_cast<size_t>(index)]
+                   : nullptr;
     }
 
     int LoadDirectory() {
@@ -201,8 +211,8 @@ private:
         entries_.reserve(static_cast<size_t>(count));
         for (zip_int64_t i = 0; i < count; ++i) {
             zip_stat_t st;
-            if (zip_stat_index(archive_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &st) != 0 || !st.name ||
-                !(st.valid & ZIP_STAT_SIZE) || st.size > static_cast<zip_uint64_t>(INT64_MAX)) {
+            if (zip_stat_index(archive_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &st) != 0 ||
+                !st.name || !(st.valid & ZIP_STAT_SIZE) || st.size > static_cast<zip_uint64_t>(INT64_MAX)) {
                 CloseLocked();
                 return CA_ZIP_ERR_FORMAT;
             }
@@ -308,8 +318,8 @@ public:
             zip_source_free(src);
             return CA_ZIP_ERR_ARGUMENT;
         }
-        zip_set_file_compression(archive_, static_cast<zip_uint64_t>(index), compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE,
-                                 0);
+        zip_set_file_compression(archive_, static_cast<zip_uint64_t>(index),
+                                 compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
         ++count_;
         return CA_ZIP_OK;
     }
@@ -334,7 +344,8 @@ private:
         static const uint8_t kEndRecord[kEndRecordSize] = {'P', 'K', 5, 6};
         zip_discard(archive_);
         archive_ = nullptr;
-        return out_->WriteBlock(kEndRecord, sizeof kEndRecord) && out_->Flush() ? CA_ZIP_OK : CA_ZIP_ERR_WRITE;
+        return out_->WriteBlock(kEndRecord, sizeof kEndRecord) && out_->Flush() ? CA_ZIP_OK
+                                                                                : CA_ZIP_ERR_WRITE;
     }
 
     int CopyBufferToStream() {
@@ -400,4 +411,6 @@ ICA_StreamReader* ICA_ZipParser::CreateEntryReader(int index, uint64_t sizeLimit
 
 ICA_ZipParser* CCA_ZipFactory::CreateZipParser() { return new ZipParser; }
 
-ICA_ZipWriter* CCA_ZipFactory::CreateZipWriter(ICA_StreamWriter* out) { return out ? new ZipWriter(out) : nullptr; }
+ICA_ZipWriter* CCA_ZipFactory::CreateZipWriter(ICA_StreamWriter* out) {
+    return out ? new ZipWriter(out) : nullptr;
+}

@@ -8,9 +8,9 @@
 
 namespace zaz20 {
 
-// Decodes one UTF-8 scalar value starting at s[i] (i < n). On success stores it in *cp and returns the sequence
-// length (1..4); returns 0 for an ill-formed sequence (overlong, surrogate, above U+10FFFF, truncated, stray
-// continuation byte).
+// Decodes one UTF-8 scalar value starting at s[i] (i < n). On success stores it in *cp and returns the
+// sequence length (1..4); returns 0 for an ill-formed sequence (overlong, surrogate, above U+10FFFF,
+// truncated, stray continuation byte).
 
 inline size_t DecodeUtf8(const unsigned char* s, size_t n, size_t i, uint32_t* cp) {
     unsigned char b0 = s[i];
@@ -20,8 +20,8 @@ inline size_t DecodeUtf8(const unsigned char* s, size_t n, size_t i, uint32_t* c
     }
     size_t len;
     uint32_t value;
-    // The second byte's range excludes overlong forms (E0, F0), surrogates (ED) and values past U+10FFFF (F4);
-    // this is the table of well-formed sequences of Unicode chapter 3.
+    // The second byte's range excludes overlong forms (E0, F0), surrogates (ED) and values past U+10FFFF
+    // (F4); this is the table of well-formed sequences of Unicode chapter 3.
     unsigned char lo = 0x80, hi = 0xBF;
     if (b0 >= 0xC2 && b0 <= 0xDF) {
         len = 2;

@@ -38,7 +38,7 @@ bool NQJsonHelper::ToRectF(const NQSharedPtr<const NQJson>& json, CCA_GRect& rec
     if (!json) return false;
     float values[4];
     for (int i = 0; i < 4; ++i) {
-        NQSharedPtr<const NQJson> v = json->IsObject() ? json->GetMember(kRectKeys[i])
+        NQSharedPtr<const NQJson> v = json->IsObject()                       ? json->GetMember(kRectKeys[i])
                                       : json->IsArray() && json->Size() == 4 ? json->At(i)
                                                                              : nullptr;
         if (!v || !v->IsNumber()) return false;

@@ -30,13 +30,15 @@ namespace {
 class TreeBuilder {
 public:
     // checkSurrogates: the text holds unicode escapes, so a decoded string may hold a lone surrogate.
-    TreeBuilder(unsigned maxDepth, bool checkSurrogates) : maxDepth_(maxDepth), checkSurrogates_(checkSurrogates) {}
+    TreeBuilder(unsigned maxDepth, bool checkSurrogates)
+        : maxDepth_(maxDepth), checkSurrogates_(checkSurrogates) {}
 
     bool Null() { return Add(std::make_shared<JsonValue>(NQJson::kNull)); }
     bool Bool(bool b) { return Add(JsonValue::MakeBool(b)); }
     // Numbers arrive as their (already validated) text and are converted here with std::from_chars, which
     // rounds correctly; RapidJSON 1.1's own full-precision conversion has undefined behaviour on inputs such
-    // as "0e91". Integers that fit a signed 64-bit value are signed; larger ones unsigned; beyond that double.
+    // as "0e91". Integers that fit a signed 64-bit value are signed; larger ones unsigned; beyond that
+    // double.
     bool RawNumber(const char* s, rapidjson::SizeType n, bool) {
         const char* end = s + n;
         if (!std::memchr(s, '.', n) && !std::memchr(s, 'e', n) && !std::memchr(s, 'E', n)) {
@@ -92,8 +94,8 @@ private:
     // three bytes ED B0..BF; that sequence is the only ill-formed one that can get here.
     bool ValidText(const char* s, size_t n) {
         if (!checkSurrogates_) return true;
-        for (const char* p = s; (p = static_cast<const char*>(std::memchr(p, '\xED', n - static_cast<size_t>(p - s))));
-             ++p) {
+        for (const char* p = s;
+             (p = static_cast<const char*>(std::memchr(p, '\xED', n - static_cast<size_t>(p - s)))); ++p) {
             if (static_cast<size_t>(p - s) + 1 < n && static_cast<unsigned char>(p[1]) >= 0xA0) {
                 badText_ = true;
                 return false;
@@ -139,8 +141,8 @@ private:
 
 bool HasUnicodeEscape(const char* text, size_t length) {
     const char* end = text + length;
-    for (const char* p = text; (p = static_cast<const char*>(std::memchr(p, '\\', static_cast<size_t>(end - p))));
-         p += 2) {
+    for (const char* p = text;
+         (p = static_cast<const char*>(std::memchr(p, '\\', static_cast<size_t>(end - p)))); p += 2) {
         if (p + 1 == end) return false;
         if (p[1] == 'u') return true;  // an escaped backslash is skipped whole by p += 2
     }
@@ -157,8 +159,8 @@ void SetError(NQJsonParseError* error, int code, size_t offset, const char* reas
 }  // namespace
 }  // namespace ravuzudez
 
-NQSharedPtr<NQJson> NQJsonFactory::ParseJsonString(const char* text, size_t length, const NQJsonConfig* config,
-                                                   NQJsonParseError* error) {
+NQSharedPtr<NQJson> NQJsonFactory::ParseJsonString(const char* text, size_t length,
+                                                   const NQJsonConfig* config, NQJsonParseError* error) {
     using namespace ravuzudez;
     if (error) *error = NQJsonParseError();
     if (!text) {
@@ -171,14 +173,15 @@ NQSharedPtr<NQJson> NQJsonFactory::ParseJsonString(const char* text, size_t leng
     TreeBuilder builder(config ? config->maxDepth : defaults.maxDepth, escapes);
     rapidjson::MemoryStream stream(text, length);
     rapidjson::Reader reader;
-    constexpr unsigned kFlags =
-        rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag | rapidjson::kParseNumbersAsStringsFlag;
+    constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag |
+                                rapidjson::kParseNumbersAsStringsFlag;
     rapidjson::ParseResult result = reader.Parse<kFlags>(stream, builder);
     if (result.IsError()) {
-        const char* reason = builder.TooDeep()        ? "Nesting too deep"
-                             : builder.BadText()      ? "Invalid encoding in string"
-                             : builder.NumberTooBig() ? rapidjson::GetParseError_En(rapidjson::kParseErrorNumberTooBig)
-                                                      : rapidjson::GetParseError_En(result.Code());
+        const char* reason = builder.TooDeep()   ? "Nesting too deep"
+                             : builder.BadText() ? "Invalid encoding in string"
+                             : builder.NumberTooBig()
+                                 ? rapidjson::GetParseError_En(rapidjson::kParseErrorNumberTooBig)
+                                 : rapidjson::GetParseError_En(result.Code());
         SetError(error, result.Code(), result.Offset(), reason);
         return nullptr;
     }

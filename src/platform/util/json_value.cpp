@@ -32,28 +32,39 @@ T ReadNumber(const JsonValue* v, T def) {
     switch (v->GetJsonType()) {
         case NQJson::kInt: {
             int64_t i = v->RawInt();
-            if constexpr (std::is_floating_point_v<T>) return static_cast<T>(i);
+            if constexpr (std::is_floating_point_v<T>)
+                return static_cast<T>(i);
             else if constexpr (std::is_signed_v<T>)
-                return i >= std::numeric_limits<T>::min() && i <= std::numeric_limits<T>::max() ? static_cast<T>(i) : def;
+                return i >= std::numeric_limits<T>::min() && i <= std::numeric_limits<T>::max()
+                           ? static_cast<T>(i)
+                           : def;
             else
-                return i >= 0 && static_cast<uint64_t>(i) <= std::numeric_limits<T>::max() ? static_cast<T>(i) : def;
+                return i >= 0 && static_cast<uint64_t>(i) <= std::numeric_limits<T>::max() ? static_cast<T>(i)
+                                                                                           : def;
         }
         case NQJson::kUInt: {
             uint64_t u = v->RawUInt();
-            if constexpr (std::is_floating_point_v<T>) return static_cast<T>(u);
-            else return u <= static_cast<uint64_t>(std::numeric_limits<T>::max()) ? static_cast<T>(u) : def;
+            if constexpr (std::is_floating_point_v<T>)
+                return static_cast<T>(u);
+            else
+                return u <= static_cast<uint64_t>(std::numeric_limits<T>::max()) ? static_cast<T>(u) : def;
         }
         case NQJson::kFloat:
         case NQJson::kDouble: {
             double d = v->RawDouble();
-            if constexpr (std::is_same_v<T, double>) return d;
-            else return DoubleFits<T>(d) ? static_cast<T>(d) : def;
+            if constexpr (std::is_same_v<T, double>)
+                return d;
+            else
+                return DoubleFits<T>(d) ? static_cast<T>(d) : def;
         }
-        default: return def;
+        default:
+            return def;
     }
 }
 
-bool ReadBool(const JsonValue* v, bool def) { return v && v->GetJsonType() == NQJson::kBool ? v->RawBool() : def; }
+bool ReadBool(const JsonValue* v, bool def) {
+    return v && v->GetJsonType() == NQJson::kBool ? v->RawBool() : def;
+}
 
 CCA_String ReadString(const JsonValue* v, const char* def) {
     if (v && v->GetJsonType() == NQJson::kString) return CCA_String(v->StringRef());
@@ -146,13 +157,17 @@ NQSharedPtr<NQJson> JsonValue::GetMember(const char* key) const {
 }
 
 int JsonValue::GetInt(const char* key, int def) const { return ReadNumber(Lookup(key), def); }
-unsigned int JsonValue::GetUInt(const char* key, unsigned int def) const { return ReadNumber(Lookup(key), def); }
+unsigned int JsonValue::GetUInt(const char* key, unsigned int def) const {
+    return ReadNumber(Lookup(key), def);
+}
 int64_t JsonValue::GetInt64(const char* key, int64_t def) const { return ReadNumber(Lookup(key), def); }
 uint64_t JsonValue::GetUInt64(const char* key, uint64_t def) const { return ReadNumber(Lookup(key), def); }
 float JsonValue::GetFloat(const char* key, float def) const { return ReadNumber(Lookup(key), def); }
 double JsonValue::GetDouble(const char* key, double def) const { return ReadNumber(Lookup(key), def); }
 bool JsonValue::GetBool(const char* key, bool def) const { return ReadBool(Lookup(key), def); }
-CCA_String JsonValue::GetString(const char* key, const char* def) const { return ReadString(Lookup(key), def); }
+CCA_String JsonValue::GetString(const char* key, const char* def) const {
+    return ReadString(Lookup(key), def);
+}
 
 std::vector<CCA_String> JsonValue::MemberNames() const {
     std::vector<CCA_String> names;
@@ -180,7 +195,9 @@ int64_t JsonValue::GetInt64At(int index, int64_t def) const { return ReadNumber(
 float JsonValue::GetFloatAt(int index, float def) const { return ReadNumber(ElementAt(index), def); }
 double JsonValue::GetDoubleAt(int index, double def) const { return ReadNumber(ElementAt(index), def); }
 bool JsonValue::GetBoolAt(int index, bool def) const { return ReadBool(ElementAt(index), def); }
-CCA_String JsonValue::GetStringAt(int index, const char* def) const { return ReadString(ElementAt(index), def); }
+CCA_String JsonValue::GetStringAt(int index, const char* def) const {
+    return ReadString(ElementAt(index), def);
+}
 
 bool JsonValue::Set(const char* key, Ptr value) {
     if (type_ != kObject || !key) return false;
@@ -304,14 +321,22 @@ bool JsonValue::Equals(const NQJson& other) const {
         pending.pop_back();
         if (a->type_ != b->type_) return false;
         switch (a->type_) {
-            case kInt: if (a->n_.i != b->n_.i) return false; break;
-            case kUInt: if (a->n_.u != b->n_.u) return false; break;
+            case kInt:
+                if (a->n_.i != b->n_.i) return false;
+                break;
+            case kUInt:
+                if (a->n_.u != b->n_.u) return false;
+                break;
             case kFloat:
             case kDouble:
                 if (!(a->n_.d == b->n_.d) && !(std::isnan(a->n_.d) && std::isnan(b->n_.d))) return false;
                 break;
-            case kBool: if (a->n_.b != b->n_.b) return false; break;
-            case kString: if (a->s_ != b->s_) return false; break;
+            case kBool:
+                if (a->n_.b != b->n_.b) return false;
+                break;
+            case kString:
+                if (a->s_ != b->s_) return false;
+                break;
             case kArray:
                 if (a->elements_.size() != b->elements_.size()) return false;
                 for (size_t i = 0; i < a->elements_.size(); ++i)
@@ -324,7 +349,8 @@ bool JsonValue::Equals(const NQJson& other) const {
                     pending.emplace_back(a->members_[i].second.get(), b->members_[i].second.get());
                 }
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     return true;
@@ -335,12 +361,18 @@ JsonValue::Ptr JsonValue::Adopt(const NQSharedPtr<NQJson>& value) {
     // A value from another NQJson implementation: rebuild it through the virtual interface.
     const NQJson& v = *value;
     switch (v.GetJsonType()) {
-        case kInt: return MakeInt(v.AsInt64());
-        case kUInt: return MakeUInt(v.AsUInt64());
-        case kFloat: return MakeFloat(v.AsFloat());
-        case kDouble: return MakeDouble(v.AsDouble());
-        case kBool: return MakeBool(v.AsBool());
-        case kString: return MakeString(v.AsString().str());
+        case kInt:
+            return MakeInt(v.AsInt64());
+        case kUInt:
+            return MakeUInt(v.AsUInt64());
+        case kFloat:
+            return MakeFloat(v.AsFloat());
+        case kDouble:
+            return MakeDouble(v.AsDouble());
+        case kBool:
+            return MakeBool(v.AsBool());
+        case kString:
+            return MakeString(v.AsString().str());
         case kArray: {
             auto arr = std::make_shared<JsonValue>(kArray);
             for (int i = 0; i < v.Size(); ++i) {
@@ -357,7 +389,8 @@ JsonValue::Ptr JsonValue::Adopt(const NQSharedPtr<NQJson>& value) {
             }
             return obj;
         }
-        default: return std::make_shared<JsonValue>(kNull);
+        default:
+            return std::make_shared<JsonValue>(kNull);
     }
 }
 
@@ -366,6 +399,7 @@ JsonValue::Ptr JsonValue::Adopt(const NQSharedPtr<NQJson>& value) {
 NQJson::~NQJson() = default;
 
 const char* NQJson::TypeName(int type) {
-    static const char* const kNames[] = {"null", "int", "uint", "float", "double", "string", "bool", "array", "object"};
+    static const char* const kNames[] = {"null",   "int",  "uint",  "float", "double",
+                                         "string", "bool", "array", "object"};
     return type >= 0 && type <= kObject ? kNames[type] : "unknown";
 }

@@ -22,11 +22,31 @@ public:
     explicit JsonValue(int type = kNull) : type_(type) {}
     ~JsonValue() override;
 
-    static Ptr MakeInt(int64_t v) { auto p = std::make_shared<JsonValue>(kInt); p->n_.i = v; return p; }
-    static Ptr MakeUInt(uint64_t v) { auto p = std::make_shared<JsonValue>(kUInt); p->n_.u = v; return p; }
-    static Ptr MakeFloat(float v) { auto p = std::make_shared<JsonValue>(kFloat); p->n_.d = v; return p; }
-    static Ptr MakeDouble(double v) { auto p = std::make_shared<JsonValue>(kDouble); p->n_.d = v; return p; }
-    static Ptr MakeBool(bool v) { auto p = std::make_shared<JsonValue>(kBool); p->n_.b = v; return p; }
+    static Ptr MakeInt(int64_t v) {
+        auto p = std::make_shared<JsonValue>(kInt);
+        p->n_.i = v;
+        return p;
+    }
+    static Ptr MakeUInt(uint64_t v) {
+        auto p = std::make_shared<JsonValue>(kUInt);
+        p->n_.u = v;
+        return p;
+    }
+    static Ptr MakeFloat(float v) {
+        auto p = std::make_shared<JsonValue>(kFloat);
+        p->n_.d = v;
+        return p;
+    }
+    static Ptr MakeDouble(double v) {
+        auto p = std::make_shared<JsonValue>(kDouble);
+        p->n_.d = v;
+        return p;
+    }
+    static Ptr MakeBool(bool v) {
+        auto p = std::make_shared<JsonValue>(kBool);
+        p->n_.b = v;
+        return p;
+    }
     static Ptr MakeString(std::string_view v) {
         auto p = std::make_shared<JsonValue>(kString);
         p->s_.assign(v.data(), v.size());
@@ -85,7 +105,9 @@ public:
     bool SetFloat(const char* key, float value) override { return Set(key, MakeFloat(value)); }
     bool SetDouble(const char* key, double value) override { return Set(key, MakeDouble(value)); }
     bool SetBool(const char* key, bool value) override { return Set(key, MakeBool(value)); }
-    bool SetString(const char* key, const char* value) override { return Set(key, MakeString(value ? value : "")); }
+    bool SetString(const char* key, const char* value) override {
+        return Set(key, MakeString(value ? value : ""));
+    }
     bool SetNull(const char* key) override { return Set(key, std::make_shared<JsonValue>(kNull)); }
     bool SetMember(const char* key, NQSharedPtr<NQJson> value) override;
     bool RemoveMember(const char* key) override;
@@ -98,7 +120,9 @@ public:
     bool AppendFloat(float value, int pos) override { return Insert(MakeFloat(value), pos); }
     bool AppendDouble(double value, int pos) override { return Insert(MakeDouble(value), pos); }
     bool AppendBool(bool value, int pos) override { return Insert(MakeBool(value), pos); }
-    bool AppendString(const char* value, int pos) override { return Insert(MakeString(value ? value : ""), pos); }
+    bool AppendString(const char* value, int pos) override {
+        return Insert(MakeString(value ? value : ""), pos);
+    }
     bool AppendNull(int pos) override { return Insert(std::make_shared<JsonValue>(kNull), pos); }
     bool AppendValue(NQSharedPtr<NQJson> value, int pos) override;
     NQSharedPtr<NQJson> AppendObject() override;

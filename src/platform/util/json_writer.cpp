@@ -28,13 +28,27 @@ void WriteString(const std::string& s, std::string& out) {
         if (c < 0x80) {
             out += '\\';
             switch (c) {
-                case '"': out += '"'; break;
-                case '\\': out += '\\'; break;
-                case '\b': out += 'b'; break;
-                case '\f': out += 'f'; break;
-                case '\n': out += 'n'; break;
-                case '\r': out += 'r'; break;
-                case '\t': out += 't'; break;
+                case '"':
+                    out += '"';
+                    break;
+                case '\\':
+                    out += '\\';
+                    break;
+                case '\b':
+                    out += 'b';
+                    break;
+                case '\f':
+                    out += 'f';
+                    break;
+                case '\n':
+                    out += 'n';
+                    break;
+                case '\r':
+                    out += 'r';
+                    break;
+                case '\t':
+                    out += 't';
+                    break;
                 default:
                     out += "u00";
                     out += kHex[c >> 4];
@@ -80,19 +94,34 @@ void WriteReal(T value, std::string& out) {
 
 void WriteScalar(const JsonValue& v, std::string& out) {
     switch (v.GetJsonType()) {
-        case NQJson::kInt: WriteNumber(v.RawInt(), out); break;
-        case NQJson::kUInt: WriteNumber(v.RawUInt(), out); break;
-        case NQJson::kFloat: WriteReal(static_cast<float>(v.RawDouble()), out); break;
-        case NQJson::kDouble: WriteReal(v.RawDouble(), out); break;
-        case NQJson::kBool: out += v.RawBool() ? "true" : "false"; break;
-        case NQJson::kString: WriteString(v.StringRef(), out); break;
-        default: out += "null"; break;
+        case NQJson::kInt:
+            WriteNumber(v.RawInt(), out);
+            break;
+        case NQJson::kUInt:
+            WriteNumber(v.RawUInt(), out);
+            break;
+        case NQJson::kFloat:
+            WriteReal(static_cast<float>(v.RawDouble()), out);
+            break;
+        case NQJson::kDouble:
+            WriteReal(v.RawDouble(), out);
+            break;
+        case NQJson::kBool:
+            out += v.RawBool() ? "true" : "false";
+            break;
+        case NQJson::kString:
+            WriteString(v.StringRef(), out);
+            break;
+        default:
+            out += "null";
+            break;
     }
 }
 
 class Writer {
 public:
-    explicit Writer(const NQJsonConfig& config) : pretty_(config.pretty), indent_(config.indent > 0 ? config.indent : 0) {}
+    explicit Writer(const NQJsonConfig& config)
+        : pretty_(config.pretty), indent_(config.indent > 0 ? config.indent : 0) {}
 
     std::string Write(const JsonValue& root) {
         Value(root);
@@ -163,17 +192,28 @@ CCA_String NQJsonFactory::BuildJsonString(const NQJson* value, const NQJsonConfi
     return CCA_String(Writer(config ? *config : defaults).Write(*copy));
 }
 
-CCA_String NQJsonFactory::BuildJsonString(const NQSharedPtr<const NQJson>& value, const NQJsonConfig* config) {
+CCA_String NQJsonFactory::BuildJsonString(const NQSharedPtr<const NQJson>& value,
+                                          const NQJsonConfig* config) {
     return BuildJsonString(value.get(), config);
 }
 
-NQSharedPtr<NQJson> NQJsonFactory::CreateObject() { return std::make_shared<ravuzudez::JsonValue>(NQJson::kObject); }
-NQSharedPtr<NQJson> NQJsonFactory::CreateArray() { return std::make_shared<ravuzudez::JsonValue>(NQJson::kArray); }
-NQSharedPtr<NQJson> NQJsonFactory::CreateNull() { return std::make_shared<ravuzudez::JsonValue>(NQJson::kNull); }
+NQSharedPtr<NQJson> NQJsonFactory::CreateObject() {
+    return std::make_shared<ravuzudez::JsonValue>(NQJson::kObject);
+}
+NQSharedPtr<NQJson> NQJsonFactory::CreateArray() {
+    return std::make_shared<ravuzudez::JsonValue>(NQJson::kArray);
+}
+NQSharedPtr<NQJson> NQJsonFactory::CreateNull() {
+    return std::make_shared<ravuzudez::JsonValue>(NQJson::kNull);
+}
 NQSharedPtr<NQJson> NQJsonFactory::CreateInt(int64_t value) { return ravuzudez::JsonValue::MakeInt(value); }
-NQSharedPtr<NQJson> NQJsonFactory::CreateUInt(uint64_t value) { return ravuzudez::JsonValue::MakeUInt(value); }
+NQSharedPtr<NQJson> NQJsonFactory::CreateUInt(uint64_t value) {
+    return ravuzudez::JsonValue::MakeUInt(value);
+}
 NQSharedPtr<NQJson> NQJsonFactory::CreateFloat(float value) { return ravuzudez::JsonValue::MakeFloat(value); }
-NQSharedPtr<NQJson> NQJsonFactory::CreateDouble(double value) { return ravuzudez::JsonValue::MakeDouble(value); }
+NQSharedPtr<NQJson> NQJsonFactory::CreateDouble(double value) {
+    return ravuzudez::JsonValue::MakeDouble(value);
+}
 NQSharedPtr<NQJson> NQJsonFactory::CreateBool(bool value) { return ravuzudez::JsonValue::MakeBool(value); }
 NQSharedPtr<NQJson> NQJsonFactory::CreateString(const char* value) {
     return ravuzudez::JsonValue::MakeString(value ? value : "");

@@ -51,7 +51,8 @@ void* NQLibrary::Resolve(const char* symbol) {
     void* address = dlsym(handle_, symbol);
     if (!address) {
         const char* text = dlerror();
-        error_ = text ? CCA_String(text) : CCA_String::FormatText("%s: undefined symbol %s", path_.c_str(), symbol);
+        error_ = text ? CCA_String(text)
+                      : CCA_String::FormatText("%s: undefined symbol %s", path_.c_str(), symbol);
     }
     return address;
 }

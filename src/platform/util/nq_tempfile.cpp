@@ -25,7 +25,8 @@ void TempFile::setFileExt(const char* ext) {
     std::string clean;
     for (const char* p = ext ? ext : ""; *p; ++p) {
         char c = *p;
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-')
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+            c == '-')
             clean += c;
     }
     ext_ = clean.empty() ? CCA_String() : CCA_String("." + clean);

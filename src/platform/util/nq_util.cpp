@@ -40,7 +40,8 @@ int VisitModule(struct dl_phdr_info* info, size_t, void* data) {
     std::string base = BaseName(info->dlpi_name);
     for (const std::string& w : search->wanted) {
         // A versioned file (libx.so.1) matches its plain name too.
-        if (base == w || (base.size() > w.size() && base.compare(0, w.size(), w) == 0 && base[w.size()] == '.')) {
+        if (base == w ||
+            (base.size() > w.size() && base.compare(0, w.size(), w) == 0 && base[w.size()] == '.')) {
             search->found = info->dlpi_name;
             return 1;
         }
@@ -78,7 +79,8 @@ CCA_String GetDllPath(const char* moduleName) {
         return CCA_String(DirectoryOf(file));
     }
     std::string name = BaseName(moduleName);
-    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".dll") == 0) name.replace(name.size() - 4, 4, ".so");
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".dll") == 0)
+        name.replace(name.size() - 4, 4, ".so");
     if (name.find('.') == std::string::npos) name += ".so";
     ModuleSearch search;
     search.wanted[0] = name;
@@ -102,9 +104,13 @@ CCA_String GetFileExt(const char* path, int len) {
     return CCA_String(p.substr(dot));
 }
 
-CCA_WString Utf82Unicode(const char* text, int len) { return CCA_StringConverter::utf8_to_unicode(text, len); }
+CCA_WString Utf82Unicode(const char* text, int len) {
+    return CCA_StringConverter::utf8_to_unicode(text, len);
+}
 
-CCA_String Unicode2Utf8(const NQWChar* text, int len) { return CCA_StringConverter::unicode_to_utf8(text, len); }
+CCA_String Unicode2Utf8(const NQWChar* text, int len) {
+    return CCA_StringConverter::unicode_to_utf8(text, len);
+}
 
 CCA_String Local2Utf8(const char* text, int len) { return CCA_String(text, len); }
 
