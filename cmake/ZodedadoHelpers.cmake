@@ -51,3 +51,11 @@ function(zod_add_test name)
   endif()
   gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS "${labels}")
 endfunction()
+
+# zodedado_add_plugin(NAME SOURCES src... [LIBRARIES libs...]) builds a plugin module into lib/plugins,
+# where Init finds it, and installs it beside the installed library's plugins.
+function(zodedado_add_plugin name)
+  cmake_parse_arguments(P "" "" "SOURCES;LIBRARIES" ${ARGN})
+  zod_add_module(${name} PLUGIN ${P_SOURCES})
+  target_link_libraries(${name} PRIVATE ${P_LIBRARIES})
+endfunction()
