@@ -31,6 +31,7 @@ class IG_Document;
 class IG_Page;
 class IG_Annot;
 class IG_AnnotProxy;
+class INQPackageParts;
 
 // Authority bit of AuthorityType(): the document may not be changed.
 #define IG_AUTHORITY_READONLY 0x4000
@@ -214,7 +215,9 @@ public:
     virtual bool RemoveAttachment(unsigned int attachID);
     // Number of signatures found by LoadSignature (default 0).
     virtual int SignatureCount();
-    virtual void _Reserved12() = 0;
+    // Raw entries of the document's package (see <zodedado/nq_package_parts.h>); the document keeps the
+    // object. Default null: the document type has no package parts to offer.
+    virtual INQPackageParts* PackageParts();
     virtual void _Reserved13() = 0;
     virtual bool IsInvoiceEmbedFonts();
     virtual void SetIsInvoiceEmbedFonts(bool embed);
@@ -306,7 +309,6 @@ private:
     void _Reserved4() override {}      \
     void _Reserved5() override {}      \
     void _Reserved6() override {}      \
-    void _Reserved12() override {}     \
     void _Reserved13() override {}     \
     void _Reserved14() override {}     \
     void _Reserved15() override {}     \

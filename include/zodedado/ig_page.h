@@ -12,6 +12,7 @@
 #pragma once
 
 #include <zodedado/ig_package.h>
+#include <zodedado/nq_device.h>
 
 class IG_Layer;
 class IG_Appearance;
@@ -115,7 +116,11 @@ public:
     virtual IG_PageObject* PageObjectByID(unsigned int id);
     // Page actions; the page keeps ownership.
     virtual CCA_ArrayTemplate<G_Action*> Actions();
-    virtual void _Reserved5() = 0;
+    // Runs the page into `device` (borrowed) as `flags` (NQ_RUN_*) ask: content in Z order, then annotation
+    // appearances, then seals. Skipped parts (a missing font or image) are drawn as far as possible and
+    // reported as warnings on the calling thread. 0 on success; the default answers 0x2000004 (not
+    // supported by this document type).
+    virtual NQErrorCode RunContent(INQContentDevice* device, uint32_t flags);
     virtual void _Reserved6() = 0;
     virtual void _Reserved7() = 0;
     // The page's identifier in the document.
@@ -397,7 +402,6 @@ protected:
     void _Reserved1() override {}  \
     void _Reserved2() override {}  \
     void _Reserved3() override {}  \
-    void _Reserved5() override {}  \
     void _Reserved6() override {}  \
     void _Reserved7() override {}  \
     void _Reserved8() override {}

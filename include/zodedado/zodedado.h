@@ -23,8 +23,10 @@
 #include <zodedado/ig_taskmonitor.h>
 
 #include <zodedado/ig_package.h>
+#include <zodedado/nq_device.h>
 #include <zodedado/ig_page.h>
 #include <zodedado/ig_annot.h>
+#include <zodedado/nq_package_parts.h>
 
 #include <zodedado/nq_context.h>
 #include <zodedado/nq_interface.h>

@@ -2,6 +2,7 @@
 // has no attachments or signatures inherits "none", so hosts can call them on any document.
 #include <zodedado/ig_package.h>
 #include <zodedado/ig_page.h>
+#include <zodedado/nq_package_parts.h>
 
 CCA_ObjArrayTemplate<G_AttachmentInfo> IG_Document::Attachments() { return {}; }
 
@@ -22,3 +23,7 @@ IG_PageObject* IG_Page::PageObjectByID(unsigned int id) {
     }
     return nullptr;
 }
+
+INQPackageParts* IG_Document::PackageParts() { return nullptr; }
+
+INQPackageParts::~INQPackageParts() = default;

@@ -367,7 +367,6 @@ public:
     void _Reserved4() override {}
     void _Reserved5() override {}
     void _Reserved6() override {}
-    void _Reserved12() override {}
     void _Reserved13() override {}
     void _Reserved14() override {}
     void _Reserved15() override {}
