@@ -66,7 +66,8 @@ bool OfdRenderDev::RenderPage(INQApiContext* ctx, IG_Page* page, CCA_Dib* dib, c
         } else if (dib->GetFormat() != CA_DIB_NONE) {
             target[0] = target[1] = 0, target[2] = dib->GetWidth(), target[3] = dib->GetHeight();
         } else {
-            double w = std::ceil(area.Width() / 25.4 * opt.dpi), h = std::ceil(area.Height() / 25.4 * opt.dpi);
+            // A hair of tolerance: 60 mm at 254 dpi is 600 pixels, not 601 by a rounding error.
+            double w = std::ceil(area.Width() / 25.4 * opt.dpi - 1e-3), h = std::ceil(area.Height() / 25.4 * opt.dpi - 1e-3);
             target[0] = target[1] = 0, target[2] = sideways ? h : w, target[3] = sideways ? w : h;
         }
         uint64_t limit = kDefaultMaxBitmapPixels;
