@@ -436,6 +436,60 @@ std::shared_ptr<const std::vector<uint8_t>> DrawResources::Bytes(const std::stri
     return data;
 }
 
+bool RunModelPage(ofd::Document& doc, size_t index, const NQMatrix& base, INQContentDevice* device, int depth,
+                  std::string* error) {
+    std::lock_guard<std::recursive_mutex> lock(doc.Owner().Mutex());
+    std::unique_ptr<ofd::PageContent> pc = doc.ParsePage(index, error);
+    if (!pc) return false;
+    NQDevicePage info;
+    info.pageIndex = static_cast<int>(index);
+    info.width = pc->area.w, info.height = pc->area.h;
+    info.box = {pc->area.x, pc->area.y, pc->area.w, pc->area.h};
+    if (!device->BeginPage(info)) return true;
+    DrawResources res(doc);
+    Walker walker(res, device, base, depth);
+    std::vector<const ofd::Layer*> layers;
+    for (const ofd::Layer& l : pc->layers) layers.push_back(&l);
+    for (const ofd::Layer* l : layers) {
+        std::vector<const GraphicObject*> units;
+        for (const GraphicObject& o : l->objects) units.push_back(&o);
+        walker.Units(units, ofd::Matrix{});
+    }
+    device->EndPage();
+    return true;
+}
+
+namespace {
+
+// Receives a nested run inside the outer one: the outer device already began its page.
+class NestedDevice : public INQContentDevice {
+public:
+    explicit NestedDevice(INQContentDevice* outer) : outer_(outer) {}
+    bool BeginPage(const NQDevicePage&) override { return true; }
+    void EndPage() override {}
+    void FillPath(const NQPath& p, const NQMatrix& m, NQFillRule r, const NQPaint& paint) override {
+        outer_->FillPath(p, m, r, paint);
+    }
+    void StrokePath(const NQPath& p, const NQMatrix& m, const NQStrokeState& s, const NQPaint& paint) override {
+        outer_->StrokePath(p, m, s, paint);
+    }
+    void PushClipPath(const NQPath& p, const NQMatrix& m, NQFillRule r) override { outer_->PushClipPath(p, m, r); }
+    void PushClipRect(const NQDeviceRect& r, const NQMatrix& m) override { outer_->PushClipRect(r, m); }
+    void PopClip() override { outer_->PopClip(); }
+    void BeginGroup(float a, NQBlendMode b) override { outer_->BeginGroup(a, b); }
+    void EndGroup() override { outer_->EndGroup(); }
+    void DrawText(const NQTextRun& run) override { outer_->DrawText(run); }
+    void DrawImage(const NQImage& image, const NQMatrix& m) override { outer_->DrawImage(image, m); }
+    void FillShading(const NQShading& s, float a) override { outer_->FillShading(s, a); }
+    bool IsCancelled() override { return outer_->IsCancelled(); }
+    void Warning(const char* text) override { outer_->Warning(text); }
+
+private:
+    INQContentDevice* outer_;
+};
+
+}  // namespace
+
 bool RunSealPackage(const std::vector<uint8_t>& bytes, const ofd::Box& target, const NQMatrix& toPage,
                     INQContentDevice* device, int depth, std::string* error) {
     std::unique_ptr<ofd::Package> pkg = ofd::Package::Open(bytes, CurrentLimits(), error);
@@ -444,22 +498,12 @@ bool RunSealPackage(const std::vector<uint8_t>& bytes, const ofd::Box& target, c
         if (error->empty()) *error = "the seal's OFD picture has no page";
         return false;
     }
-    std::lock_guard<std::recursive_mutex> lock(pkg->Mutex());
-    std::unique_ptr<ofd::PageContent> pc = doc->ParsePage(0, error);
-    if (!pc || pc->area.Empty()) return false;
-    const ofd::Box& box = pc->area;
+    ofd::Box box;
+    if (!doc->PageBox(0, box, error) || box.Empty()) return false;
     NQMatrix fit{target.w / box.w, 0, 0, target.h / box.h, target.x - box.x * target.w / box.w,
                  target.y - box.y * target.h / box.h};
-    DrawResources res(*doc);
-    Walker walker(res, device, toPage.Concat(fit), depth);
-    std::vector<const ofd::Layer*> layers;
-    for (const ofd::Layer& l : pc->layers) layers.push_back(&l);
-    for (const ofd::Layer* l : layers) {
-        std::vector<const GraphicObject*> units;
-        for (const GraphicObject& o : l->objects) units.push_back(&o);
-        walker.Units(units, ofd::Matrix{});
-    }
-    return true;
+    NestedDevice nested(device);
+    return RunModelPage(*doc, 0, toPage.Concat(fit), &nested, depth, error);
 }
 
 NQErrorCode RunPage(OfdPage& page, INQContentDevice* device, uint32_t flags) {

@@ -47,6 +47,12 @@ private:
 // Runs page content, annotation appearances and seals into the device as `flags` (NQ_RUN_*) ask.
 NQErrorCode RunPage(OfdPage& page, INQContentDevice* device, uint32_t flags);
 
+// Runs page `index` of a package model into the device, mapped by `base` (page space to the device's page
+// space); content only, no annotations or seals. Needs no document-model objects (the fuzz target uses it).
+// False with *error when the page cannot be parsed.
+bool RunModelPage(ofd::Document& doc, size_t index, const NQMatrix& base, INQContentDevice* device, int depth,
+                  std::string* error);
+
 // Runs the first page of a whole package (a seal's own OFD picture) into the device, its physical box mapped
 // onto `target` through `toPage`. False with *error when the package cannot be read.
 bool RunSealPackage(const std::vector<uint8_t>& bytes, const ofd::Box& target, const NQMatrix& toPage,
