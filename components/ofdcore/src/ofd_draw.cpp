@@ -358,8 +358,12 @@ void Walker::DrawSeal(const ofd::Signature& sig, const ofd::StampAnnot& stamp) {
     std::string e;
     if (ofd::XmlPart* part = sig.path.empty() ? nullptr : res_.Doc().Owner().Xml(sig.path, &e))
         for (pugi::xml_node a = ofd::Child(part->Root(), "SignedInfo").first_child(); a; a = a.next_sibling())
-            if (ofd::Is(a, "StampAnnot") && ofd::AttrId(a, "ID").value_or(0) == stamp.id)
+            // Stamp IDs are not always numbers ("s002"): the page and the box identify the stamp.
+            if (ofd::Is(a, "StampAnnot") && ofd::AttrId(a, "PageRef").value_or(0) == stamp.pageRef &&
+                ofd::ParseBox(AttrText(a, "Boundary")) == stamp.boundary) {
                 clip = ofd::ParseBox(AttrText(a, "Clip"));
+                break;
+            }
     const ofd::Box& b = stamp.boundary;
     dev_->BeginPart(NQ_PART_SEAL, sig.id);
     if (clip && !clip->Empty())
