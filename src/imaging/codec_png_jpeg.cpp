@@ -2,6 +2,7 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include <jpeglib.h>
@@ -12,37 +13,90 @@
 
 namespace zod::imaging::codecs {
 
+namespace {
+
+struct PngSource {
+    const uint8_t* data;
+    size_t size, pos;
+};
+
+void PngRead(png_structp png, png_bytep out, png_size_t length) {
+    auto* src = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (length > src->size - src->pos) png_error(png, "truncated");
+    std::memcpy(out, src->data + src->pos, length);
+    src->pos += length;
+}
+
+void PngError(png_structp png, png_const_charp message) {
+    auto* text = static_cast<std::string*>(png_get_error_ptr(png));
+    if (text) *text = message;
+    png_longjmp(png, 1);
+}
+void PngWarning(png_structp, png_const_charp) {}
+
+}  // namespace
+
+// The full reader rather than the simplified one: it can be told to accept what browsers accept (bad
+// checksums in otherwise whole files, which real packages contain).
 bool Png(const uint8_t* d, size_t n, int, uint64_t maxPixels, ImageInfo& info, Bitmap* out, std::string* error) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, d, n)) {
-        *error = std::string("PNG image is damaged: ") + image.message;
+    std::string message;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &message, PngError, PngWarning);
+    png_infop pi = png ? png_create_info_struct(png) : nullptr;
+    if (!pi) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        *error = "PNG decoder cannot start";
         return false;
     }
+    PngSource src{d, n, 0};
+    std::vector<uint8_t> pixels;
+    std::vector<png_bytep> rows;
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &pi, nullptr);
+        *error = "PNG image is damaged: " + message;
+        return false;
+    }
+    png_set_read_fn(png, &src, PngRead);
+#ifdef PNG_IGNORE_ADLER32
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
+    png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+    png_set_user_limits(png, 1000000, 1000000);
+    png_read_info(png, pi);
+    png_uint_32 w = png_get_image_width(png, pi), h = png_get_image_height(png, pi);
     info.format = CA_IMAGE_PNG;
-    info.width = static_cast<int>(image.width), info.height = static_cast<int>(image.height);
+    info.width = static_cast<int>(w), info.height = static_cast<int>(h);
+    png_uint_32 resX = 0, resY = 0;
+    int unit = 0;
+    if (png_get_pHYs(png, pi, &resX, &resY, &unit) && unit == PNG_RESOLUTION_METER)
+        info.dpiX = resX * 0.0254, info.dpiY = resY * 0.0254;
     if (!out) {
-        png_image_free(&image);
+        png_destroy_read_struct(&png, &pi, nullptr);
         return true;
     }
-    if (!Allocate(*out, image.width, image.height, maxPixels, "PNG", error)) {
-        png_image_free(&image);
+    if (!Allocate(*out, w, h, maxPixels, "PNG", error)) {
+        png_destroy_read_struct(&png, &pi, nullptr);
         return false;
     }
-    image.format = PNG_FORMAT_BGRA;
-    std::vector<uint8_t> rows(static_cast<size_t>(image.width) * image.height * 4);
-    if (!png_image_finish_read(&image, nullptr, rows.data(), 0, nullptr)) {
-        *error = std::string("PNG image is damaged: ") + image.message;
-        png_image_free(&image);
-        return false;
-    }
+    // Everything becomes 8-bit RGBA.
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, pi);
+    pixels.resize(static_cast<size_t>(w) * h * 4);
+    rows.resize(h);
+    for (png_uint_32 y = 0; y < h; ++y) rows[y] = pixels.data() + static_cast<size_t>(y) * w * 4;
+    png_read_image(png, rows.data());
+    png_destroy_read_struct(&png, &pi, nullptr);
     bool alpha = false;
     for (size_t i = 0; i < out->pixels.size(); ++i) {
-        const uint8_t* p = &rows[i * 4];
+        const uint8_t* p = &pixels[i * 4];
         alpha |= p[3] != 255;
-        out->pixels[i] = Premultiply(p[2], p[1], p[0], p[3]);
+        out->pixels[i] = Premultiply(p[0], p[1], p[2], p[3]);
     }
     out->hasAlpha = alpha;
+    out->dpiX = info.dpiX, out->dpiY = info.dpiY;
     return true;
 }
 
