@@ -92,7 +92,8 @@ const std::vector<NameMap>& NameTable() {
          {"AR PL KaitiM GB", "Noto Serif CJK SC"},
          true},
         {{"仿宋", "fangsong", "仿宋_gb2312", "fangsong_gb2312", "stfangsong", "华文仿宋", "方正仿宋", "fzfangsong"},
-         {"cwTeXFangSong", "AR PL SungtiL GB", "Noto Serif CJK SC"},
+         // cwTeX FangSong lacks common characters (国, 发, 这): lines would mix two designs and sizes.
+         {"Noto Serif CJK SC", "AR PL SungtiL GB", "cwTeXFangSong"},
          true},
         {{"courier new", "courier", "couriernew"}, {"Liberation Mono", "DejaVu Sans Mono"}, false},
         {{"times new roman", "times", "timesnewroman", "timesnewromanpsmt"}, {"Liberation Serif", "DejaVu Serif"}, true},
