@@ -3,7 +3,8 @@
 // Without arguments (or with Google Benchmark flags): one benchmark per sample, warm (the document stays
 // open; fonts and pictures are cached after the first pass). With `--file PATH [--repeat N]`: in this fresh
 // process, the first render of every page (cold) and then N more passes (warm), printed as one JSON line
-// {"file", "pages", "cold_pages_per_second", "warm_pages_per_second", "peak_rss_kb"} (run.sh makes the table).
+// {"file", "pages", "cold_pages_per_second", "warm_pages_per_second", "peak_rss_kb"} (run.sh makes the
+// table).
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <sys/resource.h>
@@ -52,8 +53,8 @@ struct Session {
         p->SetDouble("DPI", kDpi);
         for (int i = 0; i < pages; ++i) {
             CCA_Dib dib;
-            drawn += api->GetRender()->RenderPage(ctx, i, &dib, CCA_GRect(), NQ_RENDER_CONTENT | NQ_RENDER_ANNOTS_MASK,
-                                                  CCA_GRect(), 0, p);
+            drawn += api->GetRender()->RenderPage(
+                ctx, i, &dib, CCA_GRect(), NQ_RENDER_CONTENT | NQ_RENDER_ANNOTS_MASK, CCA_GRect(), 0, p);
         }
         return drawn;
     }
@@ -89,9 +90,10 @@ int RunFile(const std::string& file, int repeat) {
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
     std::string name = file.substr(file.find_last_of('/') + 1);
-    std::printf("{\"file\": \"%s\", \"pages\": %d, \"cold_pages_per_second\": %.2f, \"warm_pages_per_second\": "
-                "%.2f, \"peak_rss_kb\": %ld}\n",
-                name.c_str(), pages, cold > 0 ? pages / cold : 0, warm > 0 ? warmPages / warm : 0, ru.ru_maxrss);
+    std::printf(
+        "{\"file\": \"%s\", \"pages\": %d, \"cold_pages_per_second\": %.2f, \"warm_pages_per_second\": "
+        "%.2f, \"peak_rss_kb\": %ld}\n",
+        name.c_str(), pages, cold > 0 ? pages / cold : 0, warm > 0 ? warmPages / warm : 0, ru.ru_maxrss);
     return pages > 0 ? 0 : 1;
 }
 
@@ -107,7 +109,8 @@ int main(int argc, char** argv) {
             s.Pass();  // warm the caches
             int64_t pages = 0;
             for (auto _ : state) pages += s.Pass();
-            state.counters["pages_per_second"] = benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsRate);
+            state.counters["pages_per_second"] =
+                benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsRate);
         })->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);

@@ -43,7 +43,9 @@ bool ReadOptions(INQApiContext* ctx, const NQSharedPtr<NQJson>& param, RenderOpt
         auto v = member("Background", &NQJson::IsString, "string");
         std::string bg = v ? std::string(v->AsString().c_str()) : "";
         if (bg != "white" && bg != "transparent") {
-            if (v) ctx->SetError(NQ_ERR_INVALID_PARAM, "Render param Background is neither white nor transparent");
+            if (v)
+                ctx->SetError(NQ_ERR_INVALID_PARAM,
+                              "Render param Background is neither white nor transparent");
             return false;
         }
         out.transparent = bg == "transparent";
@@ -124,7 +126,8 @@ void CopyToDib(cairo_surface_t* surface, CCA_Dib& dib, int x0, int y0) {
                 // Straight alpha in the bitmap.
                 if (a && a != 255) r = r * 255 / a, g = g * 255 / a, b = b * 255 / a;
                 uint8_t* d = row + dx * 4;
-                d[0] = static_cast<uint8_t>(b), d[1] = static_cast<uint8_t>(g), d[2] = static_cast<uint8_t>(r);
+                d[0] = static_cast<uint8_t>(b), d[1] = static_cast<uint8_t>(g),
+                d[2] = static_cast<uint8_t>(r);
                 d[3] = static_cast<uint8_t>(a);
                 continue;
             }
@@ -132,7 +135,8 @@ void CopyToDib(cairo_surface_t* surface, CCA_Dib& dib, int x0, int y0) {
             r += 255 - a, g += 255 - a, b += 255 - a;
             if (format == CA_DIB_24BPP_BGR) {
                 uint8_t* d = row + dx * 3;
-                d[0] = static_cast<uint8_t>(b), d[1] = static_cast<uint8_t>(g), d[2] = static_cast<uint8_t>(r);
+                d[0] = static_cast<uint8_t>(b), d[1] = static_cast<uint8_t>(g),
+                d[2] = static_cast<uint8_t>(r);
             } else if (format == CA_DIB_8BPP_GRAY) {
                 row[dx] = static_cast<uint8_t>((r * 299 + g * 587 + b * 114) / 1000);
             } else if (format == CA_DIB_1BPP) {

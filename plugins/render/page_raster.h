@@ -15,11 +15,11 @@ class IG_Page;
 namespace zod::render {
 
 struct RenderOptions {
-    bool transparent = false;  // "Background": "transparent" (default "white")
-    bool antialias = true;     // "AntiAlias": false for print
-    bool annotations = true;   // "Annotations"
-    bool seals = true;         // "Seals"
-    double dpi = 96;           // "DPI": resolution of a bitmap the plugin creates
+    bool transparent = false;              // "Background": "transparent" (default "white")
+    bool antialias = true;                 // "AntiAlias": false for print
+    bool annotations = true;               // "Annotations"
+    bool seals = true;                     // "Seals"
+    double dpi = 96;                       // "DPI": resolution of a bitmap the plugin creates
     std::vector<std::string> fontFolders;  // "FontFolders": extra folders of fonts
 };
 

@@ -45,7 +45,8 @@ OfdRenderDev::OfdRenderDev(INQApi_Dev* api) : INQApiRender_Dev(NQDOC_OFD), api_(
 }
 
 bool OfdRenderDev::RenderPage(INQApiContext* ctx, IG_Page* page, CCA_Dib* dib, const CCA_GRect& pageArea,
-                              uint32_t flags, const CCA_GRect& dibArea, int32_t rotate, NQSharedPtr<NQJson> param) {
+                              uint32_t flags, const CCA_GRect& dibArea, int32_t rotate,
+                              NQSharedPtr<NQJson> param) {
     return Guarded(ctx, [&] {
         RenderOptions opt;
         if (!page || !dib) {
@@ -67,7 +68,8 @@ bool OfdRenderDev::RenderPage(INQApiContext* ctx, IG_Page* page, CCA_Dib* dib, c
             target[0] = target[1] = 0, target[2] = dib->GetWidth(), target[3] = dib->GetHeight();
         } else {
             // A hair of tolerance: 60 mm at 254 dpi is 600 pixels, not 601 by a rounding error.
-            double w = std::ceil(area.Width() / 25.4 * opt.dpi - 1e-3), h = std::ceil(area.Height() / 25.4 * opt.dpi - 1e-3);
+            double w = std::ceil(area.Width() / 25.4 * opt.dpi - 1e-3),
+                   h = std::ceil(area.Height() / 25.4 * opt.dpi - 1e-3);
             target[0] = target[1] = 0, target[2] = sideways ? h : w, target[3] = sideways ? w : h;
         }
         uint64_t limit = kDefaultMaxBitmapPixels;
@@ -84,7 +86,8 @@ bool OfdRenderDev::RenderPage(INQApiContext* ctx, IG_Page* page, CCA_Dib* dib, c
         if (dib->GetFormat() == CA_DIB_NONE) {
             int needW = static_cast<int>(target[0]) + w, needH = static_cast<int>(target[1]) + h;
             if (!dib->Create(needW, needH, CA_DIB_32BPP_BGRA)) {
-                ctx->SetErrorFormat(NQ_ERR_INVALID_PARAM, "Cannot create a bitmap of %d x %d pixels", needW, needH);
+                ctx->SetErrorFormat(NQ_ERR_INVALID_PARAM, "Cannot create a bitmap of %d x %d pixels", needW,
+                                    needH);
                 return false;
             }
         }

@@ -13,10 +13,11 @@ public:
     explicit OfdRenderDev(INQApi_Dev* api);
     const char* GetImplName() const override { return "render"; }
 
-    bool RenderPage(INQApiContext* ctx, IG_Page* page, CCA_Dib* dib, const CCA_GRect& pageArea, uint32_t flags,
-                    const CCA_GRect& dibArea, int32_t rotate, NQSharedPtr<NQJson> param) override;
-    bool RenderPage(INQApiContext* ctx, IG_Page* page, uint32_t flags, void* device, const CCA_GRect& deviceArea,
+    bool RenderPage(INQApiContext* ctx, IG_Page* page, CCA_Dib* dib, const CCA_GRect& pageArea,
+                    uint32_t flags, const CCA_GRect& dibArea, int32_t rotate,
                     NQSharedPtr<NQJson> param) override;
+    bool RenderPage(INQApiContext* ctx, IG_Page* page, uint32_t flags, void* device,
+                    const CCA_GRect& deviceArea, NQSharedPtr<NQJson> param) override;
 
 private:
     INQApi_Dev* api_;

@@ -115,7 +115,8 @@ cairo_pattern_t* ShadingPattern(const NQShading& s) {
         }
         p = s.kind == NQ_SHADING_AXIAL ? cairo_pattern_create_linear(s.x0, s.y0, x1, y1)
                                        : cairo_pattern_create_radial(s.x0, s.y0, s.r0, s.x1, s.y1, s.r1);
-        for (const NQShadingStop& stop : s.stops) ColorStop(p, std::clamp(stop.position, 0.0, 1.0), stop.color);
+        for (const NQShadingStop& stop : s.stops)
+            ColorStop(p, std::clamp(stop.position, 0.0, 1.0), stop.color);
         cairo_pattern_set_extend(p, extend);
     }
     cairo_matrix_t m = ToCairo(s.matrix);
@@ -233,8 +234,8 @@ struct CairoDevice::Impl {
     }
 
     void DrawGlyphs(const NQTextRun& run, const LoadedFont& font, const std::vector<cairo_glyph_t>& glyphs,
-                    const std::vector<cairo_text_cluster_t>& clusters, const std::string& text, bool synthBold,
-                    bool synthItalic);
+                    const std::vector<cairo_text_cluster_t>& clusters, const std::string& text,
+                    bool synthBold, bool synthItalic);
     void Text(const NQTextRun& run);
 };
 
@@ -351,7 +352,8 @@ void CairoDevice::DrawImage(const NQImage& image, const NQMatrix& ctm) {
     cairo_set_source_surface(cr, surface.get(), 0, 0);
     // Edge pixels continue outwards so that a scaled picture has no faded border.
     cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-    cairo_pattern_set_filter(cairo_get_source(cr), impl_->opt.antialias ? CAIRO_FILTER_GOOD : CAIRO_FILTER_FAST);
+    cairo_pattern_set_filter(cairo_get_source(cr),
+                             impl_->opt.antialias ? CAIRO_FILTER_GOOD : CAIRO_FILTER_FAST);
     cairo_paint_with_alpha(cr, image.alpha);
     cairo_restore(cr);
 }
@@ -381,7 +383,8 @@ void CairoDevice::Impl::Text(const NQTextRun& run) {
         std::string error;
         primary = fonts.Embedded(run.font, &error);
         if (!primary)
-            Warn("Embedded font \"" + run.font.fontName + "\" is damaged (" + error + "); a system font is used");
+            Warn("Embedded font \"" + run.font.fontName + "\" is damaged (" + error +
+                 "); a system font is used");
     }
     std::shared_ptr<LoadedFont> system;
     auto systemFont = [&]() -> std::shared_ptr<LoadedFont> {
@@ -421,7 +424,8 @@ void CairoDevice::Impl::Text(const NQTextRun& run) {
     bool fill = run.fill && SetSource(run.fillPaint);
     cairo_pattern_t* fillSource = fill ? cairo_pattern_reference(cairo_get_source(cr)) : nullptr;
     cairo_pattern_t* strokeSource = nullptr;
-    if (run.stroke && SetSource(run.strokePaint)) strokeSource = cairo_pattern_reference(cairo_get_source(cr));
+    if (run.stroke && SetSource(run.strokePaint))
+        strokeSource = cairo_pattern_reference(cairo_get_source(cr));
     cairo_matrix_t m = ToCairo(run.ctm);
     cairo_transform(cr, &m);
     cairo_font_options_t* fo = cairo_font_options_create();
@@ -485,7 +489,8 @@ void CairoDevice::Impl::DrawGlyphs(const NQTextRun& run, const LoadedFont& font,
                                    bool synthBold, bool synthItalic) {
     cairo_set_font_face(cr, font.face);
     cairo_matrix_t fm;
-    cairo_matrix_init(&fm, run.size * run.hScale, 0, synthItalic ? -kItalicShear * run.size : 0, run.size, 0, 0);
+    cairo_matrix_init(&fm, run.size * run.hScale, 0, synthItalic ? -kItalicShear * run.size : 0, run.size, 0,
+                      0);
     if (run.charDirection % 360 != 0) {
         cairo_matrix_t rot;
         cairo_matrix_init_rotate(&rot, run.charDirection * kPi / 180);
@@ -501,11 +506,13 @@ void CairoDevice::Impl::DrawGlyphs(const NQTextRun& run, const LoadedFont& font,
         for (const auto& c : clusters) bytes += c.num_bytes, count += c.num_glyphs;
         withText = bytes == static_cast<int>(text.size()) && count == n;
     }
-    bool plain = cairo_get_source(cr) && cairo_pattern_get_type(cairo_get_source(cr)) == CAIRO_PATTERN_TYPE_SOLID;
+    bool plain =
+        cairo_get_source(cr) && cairo_pattern_get_type(cairo_get_source(cr)) == CAIRO_PATTERN_TYPE_SOLID;
     if (plain || withText) {
         if (withText)
-            cairo_show_text_glyphs(cr, text.data(), static_cast<int>(text.size()), glyphs.data(), n, clusters.data(),
-                                   static_cast<int>(clusters.size()), static_cast<cairo_text_cluster_flags_t>(0));
+            cairo_show_text_glyphs(cr, text.data(), static_cast<int>(text.size()), glyphs.data(), n,
+                                   clusters.data(), static_cast<int>(clusters.size()),
+                                   static_cast<cairo_text_cluster_flags_t>(0));
         else
             cairo_show_glyphs(cr, glyphs.data(), n);
     } else {

@@ -80,24 +80,30 @@ struct NameMap {
 };
 const std::vector<NameMap>& NameTable() {
     static const std::vector<NameMap> table = {
-        {{"宋体", "simsun", "nsimsun", "新宋体", "stsong", "华文宋体", "songti", "宋体-方正超大字符集", "方正书宋",
-          "fzshusong", "宋体_gb2312", "song"},
+        {{"宋体", "simsun", "nsimsun", "新宋体", "stsong", "华文宋体", "songti", "宋体-方正超大字符集",
+          "方正书宋", "fzshusong", "宋体_gb2312", "song"},
          {"AR PL SungtiL GB", "Noto Serif CJK SC", "Noto Sans CJK SC"},
          true},
         {{"黑体", "simhei", "微软雅黑", "microsoft yahei", "stheiti", "华文黑体", "方正黑体", "fzheiti",
           "黑体_gb2312", "等线", "dengxian", "hei"},
          {"WenQuanYi Zen Hei", "Noto Sans CJK SC"},
          false},
-        {{"楷体", "kaiti", "kaiti_gb2312", "楷体_gb2312", "stkaiti", "华文楷体", "方正楷体", "fzkaiti", "kai"},
+        {{"楷体", "kaiti", "kaiti_gb2312", "楷体_gb2312", "stkaiti", "华文楷体", "方正楷体", "fzkaiti",
+          "kai"},
          {"AR PL KaitiM GB", "Noto Serif CJK SC"},
          true},
-        {{"仿宋", "fangsong", "仿宋_gb2312", "fangsong_gb2312", "stfangsong", "华文仿宋", "方正仿宋", "fzfangsong"},
+        {{"仿宋", "fangsong", "仿宋_gb2312", "fangsong_gb2312", "stfangsong", "华文仿宋", "方正仿宋",
+          "fzfangsong"},
          // cwTeX FangSong lacks common characters (国, 发, 这): lines would mix two designs and sizes.
          {"Noto Serif CJK SC", "AR PL SungtiL GB", "cwTeXFangSong"},
          true},
         {{"courier new", "courier", "couriernew"}, {"Liberation Mono", "DejaVu Sans Mono"}, false},
-        {{"times new roman", "times", "timesnewroman", "timesnewromanpsmt"}, {"Liberation Serif", "DejaVu Serif"}, true},
-        {{"arial", "helvetica", "arialmt", "calibri", "verdana", "tahoma"}, {"Liberation Sans", "DejaVu Sans"}, false},
+        {{"times new roman", "times", "timesnewroman", "timesnewromanpsmt"},
+         {"Liberation Serif", "DejaVu Serif"},
+         true},
+        {{"arial", "helvetica", "arialmt", "calibri", "verdana", "tahoma"},
+         {"Liberation Sans", "DejaVu Sans"},
+         false},
     };
     return table;
 }
@@ -117,9 +123,10 @@ std::string CleanName(std::string name, bool& bold, bool& italic) {
         if (at == std::string::npos || at == 0) continue;
         std::string style = Lower(name.substr(at + 1));
         if (style.find("bold") != std::string::npos) bold = true;
-        if (style.find("italic") != std::string::npos || style.find("oblique") != std::string::npos) italic = true;
-        if (style == "bold" || style == "italic" || style == "bolditalic" || style == "regular" || style == "boldmt" ||
-            style == "italicmt" || style == "bolditalicmt")
+        if (style.find("italic") != std::string::npos || style.find("oblique") != std::string::npos)
+            italic = true;
+        if (style == "bold" || style == "italic" || style == "bolditalic" || style == "regular" ||
+            style == "boldmt" || style == "italicmt" || style == "bolditalicmt")
             name = name.substr(0, at);
     }
     return name;
@@ -142,7 +149,7 @@ unsigned LoadedFont::GlyphFor(char32_t cp) const {
 struct FontCache::Impl {
     std::mutex mutex;
     std::list<std::pair<uint64_t, std::shared_ptr<LoadedFont>>> embedded;  // most recent first
-    std::map<std::string, std::shared_ptr<LoadedFont>> system;  // by family+style
+    std::map<std::string, std::shared_ptr<LoadedFont>> system;             // by family+style
     std::map<std::string, std::shared_ptr<LoadedFont>> byFile;
     std::map<std::pair<char32_t, bool>, std::shared_ptr<LoadedFont>> fallback;
     std::set<std::string> folders;
@@ -219,7 +226,8 @@ std::shared_ptr<LoadedFont> FontCache::Embedded(const NQFontRef& ref, std::strin
     FT_Error rc;
     {
         std::lock_guard<std::mutex> ft(g_ftMutex);
-        rc = FT_New_Memory_Face(g_ft, ref.program->data(), static_cast<FT_Long>(ref.program->size()), 0, &face);
+        rc = FT_New_Memory_Face(g_ft, ref.program->data(), static_cast<FT_Long>(ref.program->size()), 0,
+                                &face);
     }
     if (rc != 0 || !face || face->num_glyphs <= 0) {
         if (face) DoneFace(face);
@@ -247,8 +255,8 @@ std::shared_ptr<LoadedFont> FontCache::System(const NQFontRef& ref) {
     bool bold = ref.bold, italic = ref.italic;
     std::string name = CleanName(ref.fontName, bold, italic);
     std::string family = CleanName(ref.familyName, bold, italic);
-    std::string key = name + "\n" + family + (bold ? "B" : "") + (italic ? "I" : "") + (ref.serif ? "S" : "") +
-                      (ref.fixedWidth ? "F" : "");
+    std::string key = name + "\n" + family + (bold ? "B" : "") + (italic ? "I" : "") +
+                      (ref.serif ? "S" : "") + (ref.fixedWidth ? "F" : "");
     std::lock_guard<std::mutex> lock(impl_->mutex);
     auto it = impl_->system.find(key);
     if (it != impl_->system.end()) return it->second;
@@ -258,8 +266,9 @@ std::shared_ptr<LoadedFont> FontCache::System(const NQFontRef& ref) {
         std::string lower = Lower(n);
         for (const NameMap& m : NameTable())
             if (std::find(m.names.begin(), m.names.end(), lower) != m.names.end() ||
-                std::any_of(m.names.begin(), m.names.end(),
-                            [&](const std::string& k) { return k.size() > 3 && lower.find(k) != std::string::npos; })) {
+                std::any_of(m.names.begin(), m.names.end(), [&](const std::string& k) {
+                    return k.size() > 3 && lower.find(k) != std::string::npos;
+                })) {
                 for (const std::string& fam : m.families)
                     if (impl_->Installed(fam)) families.push_back(fam);
                 serif = m.serif;
@@ -267,8 +276,12 @@ std::shared_ptr<LoadedFont> FontCache::System(const NQFontRef& ref) {
             }
     }
     for (const std::string& n : {name, family})
-        if (!n.empty() && n.find('/') == std::string::npos && impl_->Installed(n)) families.insert(families.begin(), n);
-    if (families.empty()) families.push_back(ref.fixedWidth ? "Liberation Mono" : serif ? "Noto Serif CJK SC" : "Noto Sans CJK SC");
+        if (!n.empty() && n.find('/') == std::string::npos && impl_->Installed(n))
+            families.insert(families.begin(), n);
+    if (families.empty())
+        families.push_back(ref.fixedWidth ? "Liberation Mono"
+                           : serif        ? "Noto Serif CJK SC"
+                                          : "Noto Sans CJK SC");
     FcPattern* p = FcPatternCreate();
     for (const std::string& fam : families)
         FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(fam.c_str()));
@@ -286,7 +299,8 @@ std::shared_ptr<LoadedFont> FontCache::Fallback(char32_t cp, bool serif) {
     auto it = impl_->fallback.find(key);
     if (it != impl_->fallback.end()) return it->second;
     FcPattern* p = FcPatternCreate();
-    FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(serif ? "Noto Serif CJK SC" : "Noto Sans CJK SC"));
+    FcPatternAddString(p, FC_FAMILY,
+                       reinterpret_cast<const FcChar8*>(serif ? "Noto Serif CJK SC" : "Noto Sans CJK SC"));
     FcCharSet* cs = FcCharSetCreate();
     FcCharSetAddChar(cs, cp);
     FcPatternAddCharSet(p, FC_CHARSET, cs);

@@ -18,7 +18,7 @@ struct LoadedFont {
     ~LoadedFont();
 
     cairo_font_face_t* face = nullptr;
-    void* ftFace = nullptr;  // FT_Face
+    void* ftFace = nullptr;                               // FT_Face
     std::shared_ptr<const std::vector<uint8_t>> program;  // bytes of an embedded face
     unsigned numGlyphs = 0;
     bool symbolCmap = false;  // only a symbol cmap: codes live at U+F000 + code

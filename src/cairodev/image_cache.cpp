@@ -28,7 +28,8 @@ SurfaceRef ToSurface(imaging::Bitmap& bmp) {
     uint8_t* dst = cairo_image_surface_get_data(s);
     int stride = cairo_image_surface_get_stride(s);
     for (int y = 0; y < bmp.height; ++y)
-        std::memcpy(dst + static_cast<size_t>(y) * stride, bmp.pixels.data() + static_cast<size_t>(y) * bmp.width,
+        std::memcpy(dst + static_cast<size_t>(y) * stride,
+                    bmp.pixels.data() + static_cast<size_t>(y) * bmp.width,
                     static_cast<size_t>(bmp.width) * 4);
     cairo_surface_mark_dirty(s);
     return SurfaceRef(s, cairo_surface_destroy);
@@ -44,8 +45,8 @@ void ApplyMask(imaging::Bitmap& picture, const imaging::Bitmap& mask) {
             uint32_t lum = (((m >> 16) & 255) + ((m >> 8) & 255) + (m & 255)) / 3;
             uint32_t keep = 255 - lum;
             uint32_t& p = picture.pixels[static_cast<size_t>(y) * picture.width + x];
-            uint32_t a = (p >> 24) * keep / 255, r = ((p >> 16) & 255) * keep / 255, g = ((p >> 8) & 255) * keep / 255,
-                     b = (p & 255) * keep / 255;
+            uint32_t a = (p >> 24) * keep / 255, r = ((p >> 16) & 255) * keep / 255,
+                     g = ((p >> 8) & 255) * keep / 255, b = (p & 255) * keep / 255;
             p = (a << 24) | (r << 16) | (g << 8) | b;
         }
     picture.hasAlpha = true;
@@ -59,7 +60,8 @@ Decoded DecodeImage(const NQImage& image, uint64_t maxPixels) {
     if (image.mask) {
         imaging::Bitmap mask;
         std::string error;
-        if (imaging::Decode(image.mask->data(), image.mask->size(), mask, &error, 0, maxPixels) && mask.width > 0)
+        if (imaging::Decode(image.mask->data(), image.mask->size(), mask, &error, 0, maxPixels) &&
+            mask.width > 0)
             ApplyMask(bmp, mask);
     }
     d.bytes = static_cast<uint64_t>(bmp.width) * bmp.height * 4;
@@ -118,8 +120,8 @@ SurfaceRef ImageCache::Get(const NQImage& image, uint64_t maxPixels, std::string
         *error = "no picture data";
         return nullptr;
     }
-    Impl::Key key{image.key ? image.key : Hash(*image.data), image.mask ? Hash(*image.mask) : 0, image.data->size(),
-                  maxPixels};
+    Impl::Key key{image.key ? image.key : Hash(*image.data), image.mask ? Hash(*image.mask) : 0,
+                  image.data->size(), maxPixels};
     std::shared_future<Decoded> future;
     std::promise<Decoded> promise;
     bool mine = false;

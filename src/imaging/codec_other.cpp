@@ -46,7 +46,8 @@ bool Gif(const uint8_t* d, size_t n, int frame, uint64_t maxPixels, ImageInfo& i
         *error = std::string("GIF image is damaged: ") + GifErrorString(code);
         return false;
     }
-    std::unique_ptr<GifFileType, void (*)(GifFileType*)> guard(gif, [](GifFileType* g) { DGifCloseFile(g, nullptr); });
+    std::unique_ptr<GifFileType, void (*)(GifFileType*)> guard(
+        gif, [](GifFileType* g) { DGifCloseFile(g, nullptr); });
     info.format = CA_IMAGE_GIF;
     info.width = gif->SWidth, info.height = gif->SHeight;
     if (!out) return true;
@@ -61,7 +62,8 @@ bool Gif(const uint8_t* d, size_t n, int frame, uint64_t maxPixels, ImageInfo& i
             int ext = 0;
             GifByteType* block = nullptr;
             if (DGifGetExtension(gif, &ext, &block) == GIF_ERROR) break;
-            if (ext == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) transparent = (block[1] & 1) ? block[4] : -1;
+            if (ext == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4)
+                transparent = (block[1] & 1) ? block[4] : -1;
             while (block) {
                 if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) break;
             }
@@ -81,7 +83,8 @@ bool Gif(const uint8_t* d, size_t n, int frame, uint64_t maxPixels, ImageInfo& i
         int passes = desc.Interlace ? 4 : 1;
         bool wanted = index == frame;
         for (int pass = 0; pass < passes; ++pass) {
-            for (int y = desc.Interlace ? kStart[pass] : 0; y < desc.Height; y += desc.Interlace ? kStep[pass] : 1) {
+            for (int y = desc.Interlace ? kStart[pass] : 0; y < desc.Height;
+                 y += desc.Interlace ? kStep[pass] : 1) {
                 if (DGifGetLine(gif, line.data(), desc.Width) == GIF_ERROR) {
                     *error = std::string("GIF image is damaged: ") + GifErrorString(gif->Error);
                     return wanted && y > 0;  // a truncated frame shows what was read
@@ -93,7 +96,8 @@ bool Gif(const uint8_t* d, size_t n, int frame, uint64_t maxPixels, ImageInfo& i
                     if (px < 0 || px >= out->width || line[x] == transparent) continue;
                     if (!map || line[x] >= map->ColorCount) continue;
                     const GifColorType& c = map->Colors[line[x]];
-                    out->pixels[static_cast<size_t>(py) * out->width + px] = Premultiply(c.Red, c.Green, c.Blue, 255);
+                    out->pixels[static_cast<size_t>(py) * out->width + px] =
+                        Premultiply(c.Red, c.Green, c.Blue, 255);
                 }
             }
         }
@@ -104,7 +108,8 @@ bool Gif(const uint8_t* d, size_t n, int frame, uint64_t maxPixels, ImageInfo& i
         ++index;
         transparent = -1;
     }
-    *error = index <= frame && index > 0 ? "GIF has no frame " + std::to_string(frame) : "GIF image is damaged";
+    *error =
+        index <= frame && index > 0 ? "GIF has no frame " + std::to_string(frame) : "GIF image is damaged";
     return false;
 }
 
@@ -140,8 +145,8 @@ bool Tiff(const uint8_t* d, size_t n, int frame, uint64_t maxPixels, ImageInfo& 
     TIFFSetErrorHandler(nullptr);
     TIFFSetWarningHandler(nullptr);
     Memory mem{d, n};
-    TIFF* tif = TIFFClientOpen("image", "rm", &mem, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, TiffMap,
-                               TiffUnmap);
+    TIFF* tif = TIFFClientOpen("image", "rm", &mem, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize,
+                               TiffMap, TiffUnmap);
     if (!tif) {
         *error = "TIFF image is damaged";
         return false;
@@ -211,10 +216,11 @@ OPJ_BOOL Jp2Seek(OPJ_OFF_T off, void* user) {
 
 }  // namespace
 
-bool Jp2(const uint8_t* d, size_t n, int, uint64_t maxPixels, ImageInfo& info, Bitmap* out, std::string* error) {
+bool Jp2(const uint8_t* d, size_t n, int, uint64_t maxPixels, ImageInfo& info, Bitmap* out,
+         std::string* error) {
     bool codestream = n >= 4 && d[0] == 0xFF && d[1] == 0x4F;
-    std::unique_ptr<opj_codec_t, void (*)(opj_codec_t*)> codec(opj_create_decompress(codestream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2),
-                                                                opj_destroy_codec);
+    std::unique_ptr<opj_codec_t, void (*)(opj_codec_t*)> codec(
+        opj_create_decompress(codestream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2), opj_destroy_codec);
     opj_dparameters_t params;
     opj_set_default_decoder_parameters(&params);
     if (!codec || !opj_setup_decoder(codec.get(), &params)) {
@@ -223,7 +229,7 @@ bool Jp2(const uint8_t* d, size_t n, int, uint64_t maxPixels, ImageInfo& info, B
     }
     Memory mem{d, n};
     std::unique_ptr<opj_stream_t, void (*)(opj_stream_t*)> stream(opj_stream_create(1 << 16, OPJ_TRUE),
-                                                                   opj_stream_destroy);
+                                                                  opj_stream_destroy);
     opj_stream_set_user_data(stream.get(), &mem, nullptr);
     opj_stream_set_user_data_length(stream.get(), n);
     opj_stream_set_read_function(stream.get(), Jp2Read);
@@ -261,7 +267,8 @@ bool Jp2(const uint8_t* d, size_t n, int, uint64_t maxPixels, ImageInfo& info, B
     bool alpha = nc == 2 || nc >= 4;
     for (int64_t y = 0; y < h; ++y)
         for (int64_t x = 0; x < w; ++x) {
-            uint32_t r = sample(0, x, y), g = nc >= 3 ? sample(1, x, y) : r, b = nc >= 3 ? sample(2, x, y) : r;
+            uint32_t r = sample(0, x, y), g = nc >= 3 ? sample(1, x, y) : r,
+                     b = nc >= 3 ? sample(2, x, y) : r;
             uint32_t a = nc == 2 ? sample(1, x, y) : nc >= 4 ? sample(3, x, y) : 255;
             out->pixels[static_cast<size_t>(y * w + x)] = Premultiply(r, g, b, a);
         }
@@ -309,7 +316,8 @@ void JbError(void*, const char*, Jbig2Severity, uint32_t) {}
 
 }  // namespace
 
-bool Jbig2(const uint8_t* d, size_t n, int, uint64_t maxPixels, ImageInfo& info, Bitmap* out, std::string* error) {
+bool Jbig2(const uint8_t* d, size_t n, int, uint64_t maxPixels, ImageInfo& info, Bitmap* out,
+           std::string* error) {
     BudgetAllocator alloc{{JbAlloc, JbFree, JbRealloc}, maxPixels / 4 + (64ull << 20)};
     Jbig2Ctx* ctx = jbig2_ctx_new(&alloc.base, static_cast<Jbig2Options>(0), nullptr, JbError, nullptr);
     if (!ctx) {

@@ -38,7 +38,8 @@ void PngWarning(png_structp, png_const_charp) {}
 
 // The full reader rather than the simplified one: it can be told to accept what browsers accept (bad
 // checksums in otherwise whole files, which real packages contain).
-bool Png(const uint8_t* d, size_t n, int, uint64_t maxPixels, ImageInfo& info, Bitmap* out, std::string* error) {
+bool Png(const uint8_t* d, size_t n, int, uint64_t maxPixels, ImageInfo& info, Bitmap* out,
+         std::string* error) {
     std::string message;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &message, PngError, PngWarning);
     png_infop pi = png ? png_create_info_struct(png) : nullptr;
@@ -117,7 +118,8 @@ void OnJpegMessage(j_common_ptr, int) {}
 
 }  // namespace
 
-bool Jpeg(const uint8_t* d, size_t n, int, uint64_t maxPixels, ImageInfo& info, Bitmap* out, std::string* error) {
+bool Jpeg(const uint8_t* d, size_t n, int, uint64_t maxPixels, ImageInfo& info, Bitmap* out,
+          std::string* error) {
     jpeg_decompress_struct cinfo{};
     JpegError err{};
     cinfo.err = jpeg_std_error(&err.mgr);

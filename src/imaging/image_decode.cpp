@@ -42,7 +42,8 @@ uint32_t MaskedChannel(uint32_t v, uint32_t mask) {
 }
 }  // namespace
 
-bool Bmp(const uint8_t* d, size_t n, int, uint64_t maxPixels, ImageInfo& info, Bitmap* out, std::string* error) {
+bool Bmp(const uint8_t* d, size_t n, int, uint64_t maxPixels, ImageInfo& info, Bitmap* out,
+         std::string* error) {
     if (n < 26 || d[0] != 'B' || d[1] != 'M') {
         *error = "BMP header is damaged";
         return false;
@@ -59,12 +60,14 @@ bool Bmp(const uint8_t* d, size_t n, int, uint64_t maxPixels, ImageInfo& info, B
         int32_t ppmX = static_cast<int32_t>(Le32(d + 38)), ppmY = static_cast<int32_t>(Le32(d + 42));
         info.dpiX = ppmX > 0 ? ppmX * 0.0254 : 0, info.dpiY = ppmY > 0 ? ppmY * 0.0254 : 0;
         if (compression == 3 || compression == 6) {
-            size_t at = headerSize >= 52 ? 14 + 40 : 14 + 40;  // masks follow a short header, or are inside it
+            size_t at =
+                headerSize >= 52 ? 14 + 40 : 14 + 40;  // masks follow a short header, or are inside it
             if (n < at + 12) {
                 *error = "BMP header is damaged";
                 return false;
             }
-            for (int i = 0; i < (compression == 6 || headerSize >= 56 ? 4 : 3); ++i) masks[i] = Le32(d + at + 4 * i);
+            for (int i = 0; i < (compression == 6 || headerSize >= 56 ? 4 : 3); ++i)
+                masks[i] = Le32(d + at + 4 * i);
         }
     } else {
         *error = "BMP header is damaged";
@@ -105,8 +108,9 @@ bool Bmp(const uint8_t* d, size_t n, int, uint64_t maxPixels, ImageInfo& info, B
         for (int64_t x = 0; x < w; ++x) {
             uint32_t r, g, b, a = 255;
             if (bpp <= 8) {
-                uint32_t idx = bpp == 8 ? row[x] : bpp == 4 ? (row[x / 2] >> (x % 2 ? 0 : 4)) & 15
-                                                            : (row[x / 8] >> (7 - x % 8)) & 1;
+                uint32_t idx = bpp == 8   ? row[x]
+                               : bpp == 4 ? (row[x / 2] >> (x % 2 ? 0 : 4)) & 15
+                                          : (row[x / 8] >> (7 - x % 8)) & 1;
                 if (idx >= paletteSize) idx = 0;
                 const uint8_t* p = d + paletteAt + idx * entry;
                 b = p[0], g = p[1], r = p[2];
@@ -116,7 +120,8 @@ bool Bmp(const uint8_t* d, size_t n, int, uint64_t maxPixels, ImageInfo& info, B
                 b = row[4 * x], g = row[4 * x + 1], r = row[4 * x + 2];
             } else {
                 uint32_t v = bpp == 16 ? Le16(row + 2 * x) : Le32(row + 4 * x);
-                r = MaskedChannel(v, masks[0]), g = MaskedChannel(v, masks[1]), b = MaskedChannel(v, masks[2]);
+                r = MaskedChannel(v, masks[0]), g = MaskedChannel(v, masks[1]),
+                b = MaskedChannel(v, masks[2]);
                 if (alpha32) a = MaskedChannel(v, masks[3]);
             }
             dst[x] = Premultiply(r, g, b, a);
@@ -159,7 +164,8 @@ bool ReadInfo(const uint8_t* data, size_t size, ImageInfo& info, std::string* er
     return codec(data, size, 0, 0, info, nullptr, err);
 }
 
-bool Decode(const uint8_t* data, size_t size, Bitmap& out, std::string* error, int frame, uint64_t maxPixels) {
+bool Decode(const uint8_t* data, size_t size, Bitmap& out, std::string* error, int frame,
+            uint64_t maxPixels) {
     std::string local;
     std::string* err = error ? error : &local;
     const char* name = "";

@@ -49,13 +49,16 @@ struct Recorder : INQContentDevice {
         calls.push_back("text " + run.text);
         runs.push_back(run);
     }
-    void DrawImage(const NQImage& image, const NQMatrix&) override { calls.push_back("image " + image.format); }
+    void DrawImage(const NQImage& image, const NQMatrix&) override {
+        calls.push_back("image " + image.format);
+    }
     void Warning(const char* text) override { warnings.push_back(text); }
 };
 
 std::string Fill(const std::string& id, const std::string& colour, const std::string& extra = "") {
-    return "<ofd:PathObject ID=\"" + id + "\" Boundary=\"0 0 10 10\" Fill=\"true\" Stroke=\"false\" " + extra +
-           "><ofd:FillColor Value=\"" + colour + "\"/><ofd:AbbreviatedData>M 0 0 L 10 0 L 10 10 C"
+    return "<ofd:PathObject ID=\"" + id + "\" Boundary=\"0 0 10 10\" Fill=\"true\" Stroke=\"false\" " +
+           extra + "><ofd:FillColor Value=\"" + colour +
+           "\"/><ofd:AbbreviatedData>M 0 0 L 10 0 L 10 10 C"
            "</ofd:AbbreviatedData></ofd:PathObject>";
 }
 
@@ -80,13 +83,15 @@ protected:
         NQApi_Destroy(api);
     }
     // Runs page 1 of a package made of the small package with these parts replaced.
-    Recorder Run(const std::vector<std::pair<std::string, std::string>>& replace, uint32_t flags = NQ_RUN_ALL) {
+    Recorder Run(const std::vector<std::pair<std::string, std::string>>& replace,
+                 uint32_t flags = NQ_RUN_ALL) {
         auto parts = SmallPackageParts();
         for (const auto& [name, text] : replace) SetPart(parts, name, text);
         buffer = MakeZip(parts);
         NQSharedPtr<NQJson> p = NQJsonFactory::CreateObject();
         p->SetString("DocType", "OFD");
-        IG_Document* doc = api->GetDom()->OpenFromBuffer(ctx, buffer.data(), static_cast<uint32_t>(buffer.size()), 0, p);
+        IG_Document* doc =
+            api->GetDom()->OpenFromBuffer(ctx, buffer.data(), static_cast<uint32_t>(buffer.size()), 0, p);
         Recorder rec;
         EXPECT_TRUE(doc) << ctx->GetErrorMessage();
         if (!doc) return rec;
@@ -116,16 +121,20 @@ const std::string kRes =
     "</ofd:MultiMedia></ofd:MultiMedias></ofd:Res>";
 
 TEST_F(RunContent, TemplatesAndLayersRunBackgroundToForeground) {
-    std::string doc = DocumentXml("<ofd:Page ID=\"2\" BaseLoc=\"Pages/Page_0/Content.xml\"/>",
-                                  "<ofd:TemplatePage ID=\"40\" BaseLoc=\"Tpl/Front.xml\" ZOrder=\"Foreground\"/>"
-                                  "<ofd:TemplatePage ID=\"41\" BaseLoc=\"Tpl/Back.xml\"/>");
-    Recorder rec = Run({{"Doc_0/Document.xml", doc},
-                        {"Doc_0/Tpl/Front.xml", Page("", "<ofd:Layer ID=\"42\">" + Fill("43", "3 3 3") + "</ofd:Layer>")},
-                        {"Doc_0/Tpl/Back.xml", Page("", "<ofd:Layer ID=\"44\">" + Fill("45", "1 1 1") + "</ofd:Layer>")},
-                        {"Doc_0/Pages/Page_0/Content.xml",
-                         Page("<ofd:Template TemplateID=\"40\"/><ofd:Template TemplateID=\"41\"/>",
-                              "<ofd:Layer ID=\"46\" Type=\"Foreground\">" + Fill("47", "4 4 4") + "</ofd:Layer>"
-                              "<ofd:Layer ID=\"48\">" + Fill("49", "2 2 2") + "</ofd:Layer>")}});
+    std::string doc =
+        DocumentXml("<ofd:Page ID=\"2\" BaseLoc=\"Pages/Page_0/Content.xml\"/>",
+                    "<ofd:TemplatePage ID=\"40\" BaseLoc=\"Tpl/Front.xml\" ZOrder=\"Foreground\"/>"
+                    "<ofd:TemplatePage ID=\"41\" BaseLoc=\"Tpl/Back.xml\"/>");
+    Recorder rec = Run(
+        {{"Doc_0/Document.xml", doc},
+         {"Doc_0/Tpl/Front.xml", Page("", "<ofd:Layer ID=\"42\">" + Fill("43", "3 3 3") + "</ofd:Layer>")},
+         {"Doc_0/Tpl/Back.xml", Page("", "<ofd:Layer ID=\"44\">" + Fill("45", "1 1 1") + "</ofd:Layer>")},
+         {"Doc_0/Pages/Page_0/Content.xml",
+          Page("<ofd:Template TemplateID=\"40\"/><ofd:Template TemplateID=\"41\"/>",
+               "<ofd:Layer ID=\"46\" Type=\"Foreground\">" + Fill("47", "4 4 4") +
+                   "</ofd:Layer>"
+                   "<ofd:Layer ID=\"48\">" +
+                   Fill("49", "2 2 2") + "</ofd:Layer>")}});
     EXPECT_EQ(rec.calls, (std::vector<std::string>{"fill 1,1,1", "fill 2,2,2", "fill 3,3,3", "fill 4,4,4"}));
 }
 
@@ -134,14 +143,14 @@ TEST_F(RunContent, ColoursAndDrawParamsResolveWithTheirDefaults) {
         "<ofd:Layer ID=\"3\">" + Fill("10", "15", "") +  // replaced below with a grey colour space
         "<ofd:PathObject ID=\"11\" Boundary=\"0 0 10 10\" DrawParam=\"60\"><ofd:AbbreviatedData>M 0 0 L 5 5"
         "</ofd:AbbreviatedData></ofd:PathObject>"
-        "<ofd:PathObject ID=\"12\" Boundary=\"0 0 10 10\" Fill=\"true\"><ofd:FillColor ColorSpace=\"51\" Index=\"1\"/>"
+        "<ofd:PathObject ID=\"12\" Boundary=\"0 0 10 10\" Fill=\"true\"><ofd:FillColor ColorSpace=\"51\" "
+        "Index=\"1\"/>"
         "<ofd:AbbreviatedData>M 0 0 L 5 5 L 0 5 C</ofd:AbbreviatedData></ofd:PathObject>"
         "<ofd:PathObject ID=\"13\" Boundary=\"0 0 10 10\"><ofd:StrokeColor Value=\"#FF #00 #80\"/>"
         "<ofd:AbbreviatedData>M 0 0 L 5 5</ofd:AbbreviatedData></ofd:PathObject></ofd:Layer>";
     size_t at = layer.find("Value=\"15\"");
     layer.replace(at, 10, "ColorSpace=\"50\" Value=\"15\"");
-    Recorder rec = Run({{"Doc_0/PublicRes.xml", kRes},
-                        {"Doc_0/Pages/Page_0/Content.xml", Page("", layer)}});
+    Recorder rec = Run({{"Doc_0/PublicRes.xml", kRes}, {"Doc_0/Pages/Page_0/Content.xml", Page("", layer)}});
     ASSERT_EQ(rec.calls.size(), 5u);
     EXPECT_EQ(rec.calls[0], "fill 255,255,255");  // 15 of 4 bits is full white
     EXPECT_EQ(rec.calls[1], "stroke 0,0,255");    // colour from the Relative draw parameter
@@ -150,8 +159,8 @@ TEST_F(RunContent, ColoursAndDrawParamsResolveWithTheirDefaults) {
     EXPECT_EQ(rec.strokes[0].join, NQ_JOIN_ROUND);
     EXPECT_EQ(rec.strokes[0].cap, NQ_CAP_SQUARE);
     EXPECT_EQ(rec.strokes[0].dash, (std::vector<double>{1, 2}));
-    EXPECT_EQ(rec.calls[2], "fill 0,128,255");   // palette entry 1
-    EXPECT_EQ(rec.calls[3], "stroke 0,0,0");     // Stroke defaults to true, black
+    EXPECT_EQ(rec.calls[2], "fill 0,128,255");    // palette entry 1
+    EXPECT_EQ(rec.calls[3], "stroke 0,0,0");      // Stroke defaults to true, black
     EXPECT_EQ(rec.calls[4], "stroke 255,0,128");  // hexadecimal values
     EXPECT_DOUBLE_EQ(rec.strokes[1].width, 0.353);
 }
@@ -159,8 +168,10 @@ TEST_F(RunContent, ColoursAndDrawParamsResolveWithTheirDefaults) {
 TEST_F(RunContent, GlyphsTakeTheirIdsAndPlacesFromTheText) {
     std::string layer =
         "<ofd:Layer ID=\"3\"><ofd:TextObject ID=\"10\" Boundary=\"10 20 50 10\" Font=\"5\" Size=\"4\" "
-        "CTM=\"2 0 0 2 0 0\"><ofd:CGTransform CodePosition=\"1\" CodeCount=\"2\" GlyphCount=\"2\"><ofd:Glyphs>"
-        "77 88</ofd:Glyphs></ofd:CGTransform><ofd:TextCode X=\"1\" Y=\"5\" DeltaX=\"g 2 3\">abcd</ofd:TextCode>"
+        "CTM=\"2 0 0 2 0 0\"><ofd:CGTransform CodePosition=\"1\" CodeCount=\"2\" "
+        "GlyphCount=\"2\"><ofd:Glyphs>"
+        "77 88</ofd:Glyphs></ofd:CGTransform><ofd:TextCode X=\"1\" Y=\"5\" DeltaX=\"g 2 "
+        "3\">abcd</ofd:TextCode>"
         "</ofd:TextObject></ofd:Layer>";
     Recorder rec = Run({{"Doc_0/PublicRes.xml", kRes}, {"Doc_0/Pages/Page_0/Content.xml", Page("", layer)}});
     ASSERT_EQ(rec.runs.size(), 1u);
@@ -188,9 +199,10 @@ TEST_F(RunContent, MissingResourcesAreReportedAndClipsBalance) {
         "ResourceID=\"8\"/><ofd:ImageObject ID=\"11\" Boundary=\"0 0 10 10\" ResourceID=\"99\"/>"
         "<ofd:CompositeObject ID=\"12\" Boundary=\"5 5 10 10\" ResourceID=\"98\"/>" +
         Fill("13", "9 9 9") + "</ofd:Layer>";
-    layer.insert(layer.find("<ofd:FillColor Value=\"9 9 9\"/>"),
-                 "<ofd:Clips><ofd:Clip><ofd:Area><ofd:Path Boundary=\"0 0 5 5\"><ofd:AbbreviatedData>M 0 0 L 5 0 "
-                 "L 5 5 C</ofd:AbbreviatedData></ofd:Path></ofd:Area></ofd:Clip></ofd:Clips>");
+    layer.insert(
+        layer.find("<ofd:FillColor Value=\"9 9 9\"/>"),
+        "<ofd:Clips><ofd:Clip><ofd:Area><ofd:Path Boundary=\"0 0 5 5\"><ofd:AbbreviatedData>M 0 0 L 5 0 "
+        "L 5 5 C</ofd:AbbreviatedData></ofd:Path></ofd:Area></ofd:Clip></ofd:Clips>");
     Recorder rec = Run({{"Doc_0/PublicRes.xml", kRes}, {"Doc_0/Pages/Page_0/Content.xml", Page("", layer)}});
     std::string all;
     for (const auto& w : rec.warnings) all += w + "\n";

@@ -57,7 +57,8 @@ void WriteJpeg(const CCA_Dib& dib, const std::string& path) {
         for (int x = 0; x < dib.GetWidth(); ++x) {
             unsigned a = s[4 * x + 3];
             // Over white.
-            for (int k = 0; k < 3; ++k) row[3 * x + k] = static_cast<uint8_t>((s[4 * x + 2 - k] * a + 255 * (255 - a)) / 255);
+            for (int k = 0; k < 3; ++k)
+                row[3 * x + k] = static_cast<uint8_t>((s[4 * x + 2 - k] * a + 255 * (255 - a)) / 255);
         }
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&c, rows, 1);

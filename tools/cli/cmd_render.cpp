@@ -79,8 +79,8 @@ int RunRender(Host& host, const RenderOptions& opt) {
                 param->SetDouble("DPI", opt.dpi);
                 CCA_Dib dib;
                 if (!host.Api()->GetRender()->RenderPage(ctx->Get(), page, &dib, CCA_GRect(),
-                                                         NQ_RENDER_CONTENT | NQ_RENDER_ANNOTS_MASK, CCA_GRect(), 0,
-                                                         param))
+                                                         NQ_RENDER_CONTENT | NQ_RENDER_ANNOTS_MASK,
+                                                         CCA_GRect(), 0, param))
                     ctx->Fail("Render page " + std::to_string(page + 1));
                 WriteBitmap(dib, format, path);
                 ctx->FlushWarnings();
@@ -93,8 +93,8 @@ int RunRender(Host& host, const RenderOptions& opt) {
                     o.AddMember("Height", dib.GetHeight(), a);
                     text = "  " + CompactJson(o);
                 } else {
-                    text = "page " + std::to_string(page + 1) + ": " + path + " (" + std::to_string(dib.GetWidth()) +
-                           " x " + std::to_string(dib.GetHeight()) + ")\n";
+                    text = "page " + std::to_string(page + 1) + ": " + path + " (" +
+                           std::to_string(dib.GetWidth()) + " x " + std::to_string(dib.GetHeight()) + ")\n";
                 }
             } catch (const Failure& f) {
                 failed[i] = 1;
@@ -126,9 +126,12 @@ void AddRenderCommand(CLI::App& app, Runner* chosen) {
     CLI::App* cmd = app.add_subcommand("render", "Draw pages to PNG or JPEG files");
     cmd->add_option("FILE", opt->file, "Document to draw")->required();
     cmd->add_option("--pages", opt->pages, "Pages to draw, e.g. 1,3-5 (default: every page)");
-    cmd->add_option("--dpi", opt->dpi, "Resolution in dots per inch (default 150)")->check(CLI::Range(1.0, 2400.0));
-    cmd->add_option("--format", opt->format, "png or jpeg (default png)")->check(CLI::IsMember({"png", "jpeg"}));
-    cmd->add_option("-o,--output", opt->out, "Output file; %d stands for the page number (needed for several pages)")
+    cmd->add_option("--dpi", opt->dpi, "Resolution in dots per inch (default 150)")
+        ->check(CLI::Range(1.0, 2400.0));
+    cmd->add_option("--format", opt->format, "png or jpeg (default png)")
+        ->check(CLI::IsMember({"png", "jpeg"}));
+    cmd->add_option("-o,--output", opt->out,
+                    "Output file; %d stands for the page number (needed for several pages)")
         ->required();
     cmd->callback([opt, chosen] { *chosen = [opt](Host& host) { return RunRender(host, *opt); }; });
 }

@@ -121,8 +121,8 @@ int Walker::PushClips(const GraphicObject& o, const ofd::Matrix& parentToPage) {
             auto b = ofd::ParseBox(AttrText(shape, "Boundary"), lim);
             if (b) shapeToPage = ofd::Matrix{1, 0, 0, 1, b->x, b->y}.Then(areaToPage);
             if (auto m = ofd::ParseMatrix(AttrText(shape, "CTM"), lim)) shapeToPage = m->Then(shapeToPage);
-            NQPath local = ofd::Is(shape, "Path") ? BuildPath(ofd::ChildText(shape, "AbbreviatedData"), lim)
-                                                  : NQPath{};
+            NQPath local =
+                ofd::Is(shape, "Path") ? BuildPath(ofd::ChildText(shape, "AbbreviatedData"), lim) : NQPath{};
             if (local.ops.empty() && b) local.Rect(0, 0, b->w, b->h);
             // Areas may have different transforms: the union is built in page space.
             for (NQPathOp op : local.ops) {
@@ -191,7 +191,8 @@ void Walker::Path(const GraphicObject& o, const ParamChain& chain, float alpha) 
     }
     if (fillPaint.kind != NQ_PAINT_NONE)
         dev_->FillPath(path, ctm, o.evenOdd ? NQ_FILL_EVENODD : NQ_FILL_NONZERO, fillPaint);
-    if (strokePaint.kind != NQ_PAINT_NONE) dev_->StrokePath(path, ctm, StrokeFrom(chain, o.lineWidth), strokePaint);
+    if (strokePaint.kind != NQ_PAINT_NONE)
+        dev_->StrokePath(path, ctm, StrokeFrom(chain, o.lineWidth), strokePaint);
 }
 
 NQFontRef Walker::Font(uint32_t id) {
@@ -212,7 +213,8 @@ NQFontRef Walker::Font(uint32_t id) {
             std::string error;
             f.program = res_.Bytes(r.file, &error);
             if (!f.program)
-                Warn("Font(" + std::to_string(id) + ") file is missing (" + error + "); a system font is used");
+                Warn("Font(" + std::to_string(id) + ") file is missing (" + error +
+                     "); a system font is used");
         }
     }
     if (f.program) {
@@ -366,12 +368,12 @@ void Walker::DrawSeal(const ofd::Signature& sig, const ofd::StampAnnot& stamp) {
             }
     const ofd::Box& b = stamp.boundary;
     dev_->BeginPart(NQ_PART_SEAL, sig.id);
-    if (clip && !clip->Empty())
-        dev_->PushClipRect({b.x + clip->x, b.y + clip->y, clip->w, clip->h}, base_);
+    if (clip && !clip->Empty()) dev_->PushClipRect({b.x + clip->x, b.y + clip->y, clip->w, clip->h}, base_);
     dev_->BeginGroup(1, NQ_BLEND_MULTIPLY);
     std::string type = ofd::ToLowerAscii(picture.type);
     if (type == "ofd") {
-        if (sealDepth_ >= kMaxSealDepth || !RunSealPackage(picture.data, b, base_, dev_, sealDepth_ + 1, &error))
+        if (sealDepth_ >= kMaxSealDepth ||
+            !RunSealPackage(picture.data, b, base_, dev_, sealDepth_ + 1, &error))
             Warn(what + " skipped: " + (error.empty() ? "seals nest too deeply" : error));
     } else {
         NQImage image;
@@ -406,8 +408,8 @@ void DrawResources::Index() {
                 if (auto id = ofd::AttrId(e, "ID")) elements_.emplace(*id, e);
     }
     if (ofd::XmlPart* docXml = doc_.Owner().Xml(doc_.RootPath(), &error))
-        defaultCs_ = ofd::ParseId(ofd::ChildText(ofd::Child(docXml->Root(), "CommonData"), "DefaultCS"))
-                         .value_or(0);
+        defaultCs_ =
+            ofd::ParseId(ofd::ChildText(ofd::Child(docXml->Root(), "CommonData"), "DefaultCS")).value_or(0);
 }
 
 uint32_t DrawResources::DefaultColorSpace() {
@@ -421,7 +423,8 @@ pugi::xml_node DrawResources::Element(uint32_t id) {
     return it == elements_.end() ? pugi::xml_node() : it->second;
 }
 
-std::shared_ptr<const std::vector<uint8_t>> DrawResources::Bytes(const std::string& entry, std::string* error) {
+std::shared_ptr<const std::vector<uint8_t>> DrawResources::Bytes(const std::string& entry,
+                                                                 std::string* error) {
     auto it = bytes_.find(entry);
     if (it != bytes_.end()) return it->second;
     if (failed_.count(entry)) {
@@ -474,10 +477,13 @@ public:
     void FillPath(const NQPath& p, const NQMatrix& m, NQFillRule r, const NQPaint& paint) override {
         outer_->FillPath(p, m, r, paint);
     }
-    void StrokePath(const NQPath& p, const NQMatrix& m, const NQStrokeState& s, const NQPaint& paint) override {
+    void StrokePath(const NQPath& p, const NQMatrix& m, const NQStrokeState& s,
+                    const NQPaint& paint) override {
         outer_->StrokePath(p, m, s, paint);
     }
-    void PushClipPath(const NQPath& p, const NQMatrix& m, NQFillRule r) override { outer_->PushClipPath(p, m, r); }
+    void PushClipPath(const NQPath& p, const NQMatrix& m, NQFillRule r) override {
+        outer_->PushClipPath(p, m, r);
+    }
     void PushClipRect(const NQDeviceRect& r, const NQMatrix& m) override { outer_->PushClipRect(r, m); }
     void PopClip() override { outer_->PopClip(); }
     void BeginGroup(float a, NQBlendMode b) override { outer_->BeginGroup(a, b); }
@@ -504,7 +510,11 @@ bool RunSealPackage(const std::vector<uint8_t>& bytes, const ofd::Box& target, c
     }
     ofd::Box box;
     if (!doc->PageBox(0, box, error) || box.Empty()) return false;
-    NQMatrix fit{target.w / box.w, 0, 0, target.h / box.h, target.x - box.x * target.w / box.w,
+    NQMatrix fit{target.w / box.w,
+                 0,
+                 0,
+                 target.h / box.h,
+                 target.x - box.x * target.w / box.w,
                  target.y - box.y * target.h / box.h};
     NestedDevice nested(device);
     return RunModelPage(*doc, 0, toPage.Concat(fit), &nested, depth, error);
@@ -554,7 +564,9 @@ NQErrorCode RunPage(OfdPage& page, INQContentDevice* device, uint32_t flags) {
     return NQ_OK;
 }
 
-NQErrorCode OfdPage::RunContent(INQContentDevice* device, uint32_t flags) { return RunPage(*this, device, flags); }
+NQErrorCode OfdPage::RunContent(INQContentDevice* device, uint32_t flags) {
+    return RunPage(*this, device, flags);
+}
 
 DrawResources& OfdDocument::DrawRes() {
     std::lock_guard<std::recursive_mutex> lock(model_->Owner().Mutex());

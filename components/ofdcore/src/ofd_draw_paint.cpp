@@ -115,7 +115,8 @@ NQColor PlainColor(DrawResources& res, pugi::xml_node color, float alpha) {
     }
     if (!Normalise(values, bits, c)) c.comps[0] = c.comps[1] = c.comps[2] = c.comps[3] = 0;
     if (values.empty() && c.space == NQ_CS_CMYK) c.comps[3] = 1;  // no value in CMYK: black, not white
-    c.alpha = static_cast<float>(std::clamp(AttrNumber(color, "Alpha").value_or(255), 0.0, 255.0) / 255) * alpha;
+    c.alpha =
+        static_cast<float>(std::clamp(AttrNumber(color, "Alpha").value_or(255), 0.0, 255.0) / 255) * alpha;
     return c;
 }
 
@@ -211,8 +212,8 @@ NQPath BuildPath(const std::string& data, double limit) {
                 break;
             case 'Q':
                 if (!open) path.MoveTo(cx, cy), open = true;
-                path.CubicTo(cx + 2.0 / 3 * (a[0] - cx), cy + 2.0 / 3 * (a[1] - cy), a[2] + 2.0 / 3 * (a[0] - a[2]),
-                             a[3] + 2.0 / 3 * (a[1] - a[3]), a[2], a[3]);
+                path.CubicTo(cx + 2.0 / 3 * (a[0] - cx), cy + 2.0 / 3 * (a[1] - cy),
+                             a[2] + 2.0 / 3 * (a[0] - a[2]), a[3] + 2.0 / 3 * (a[1] - a[3]), a[2], a[3]);
                 cx = a[2], cy = a[3];
                 break;
             case 'B':
@@ -292,7 +293,8 @@ NQPaint PaintFrom(DrawResources& res, pugi::xml_node color, const NQMatrix& toPa
                   const CellRunner& runCell, std::string* warning) {
     NQPaint paint;
     if (!color) return paint;
-    float colorAlpha = static_cast<float>(std::clamp(AttrNumber(color, "Alpha").value_or(255), 0.0, 255.0) / 255);
+    float colorAlpha =
+        static_cast<float>(std::clamp(AttrNumber(color, "Alpha").value_or(255), 0.0, 255.0) / 255);
     for (pugi::xml_node ch = color.first_child(); ch; ch = ch.next_sibling()) {
         if (ch.type() != pugi::node_element) continue;
         std::string_view kind = ofd::LocalName(ch);
@@ -309,10 +311,10 @@ NQPaint PaintFrom(DrawResources& res, pugi::xml_node color, const NQMatrix& toPa
             pattern->xStep = std::max(w, AttrNumber(ch, "XStep").value_or(w));
             pattern->yStep = std::max(h, AttrNumber(ch, "YStep").value_or(h));
             std::string reflect = AttrText(ch, "ReflectMethod");
-            pattern->reflect = reflect == "Column"          ? NQ_REFLECT_COLUMN
-                               : reflect == "Row"           ? NQ_REFLECT_ROW
+            pattern->reflect = reflect == "Column"         ? NQ_REFLECT_COLUMN
+                               : reflect == "Row"          ? NQ_REFLECT_ROW
                                : reflect == "RowAndColumn" ? NQ_REFLECT_ROW_AND_COLUMN
-                                                            : NQ_REFLECT_NORMAL;
+                                                           : NQ_REFLECT_NORMAL;
             NQMatrix base = toPage;
             if (AttrText(ch, "RelativeTo") == "Page") base = NQMatrix{};
             NQMatrix patternCtm;

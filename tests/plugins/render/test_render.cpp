@@ -49,7 +49,8 @@ int Ink(const CCA_Dib& dib, double x0, double y0, double x1, double y1) {
 }
 
 const char* kRes =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ofd:Res xmlns:ofd=\"http://www.ofdspec.org/2016\" BaseLoc=\"Res\">"
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ofd:Res xmlns:ofd=\"http://www.ofdspec.org/2016\" "
+    "BaseLoc=\"Res\">"
     "<ofd:Fonts><ofd:Font ID=\"5\" FontName=\"SimSun\" FamilyName=\"SimSun\"/>"
     "<ofd:Font ID=\"7\" FontName=\"Broken\"><ofd:FontFile>broken.ttf</ofd:FontFile></ofd:Font></ofd:Fonts>"
     "<ofd:MultiMedias><ofd:MultiMedia ID=\"8\" Type=\"Image\"><ofd:MediaFile>red.png</ofd:MediaFile>"
@@ -58,8 +59,8 @@ const char* kRes =
 
 std::string Rect(const std::string& id, const std::string& boundary, const std::string& fill,
                  const std::string& extra = "", const std::string& inner = "") {
-    return "<ofd:PathObject ID=\"" + id + "\" Boundary=\"" + boundary + "\" Fill=\"true\" Stroke=\"false\" " + extra +
-           "><ofd:FillColor Value=\"" + fill + "\"/>" + inner +
+    return "<ofd:PathObject ID=\"" + id + "\" Boundary=\"" + boundary + "\" Fill=\"true\" Stroke=\"false\" " +
+           extra + "><ofd:FillColor Value=\"" + fill + "\"/>" + inner +
            "<ofd:AbbreviatedData>M 0 0 L 10 0 L 10 10 L 0 10 C</ofd:AbbreviatedData></ofd:PathObject>";
 }
 
@@ -82,7 +83,8 @@ const std::string kShapes =
     Rect("10", "5 5 10 10", "255 0 0") +
     // Blue square clipped to its left half.
     Rect("11", "20 5 10 10", "0 0 255", "",
-         "<ofd:Clips><ofd:Clip><ofd:Area><ofd:Path Boundary=\"0 0 5 10\"><ofd:AbbreviatedData>M 0 0 L 5 0 L 5 10 "
+         "<ofd:Clips><ofd:Clip><ofd:Area><ofd:Path Boundary=\"0 0 5 10\"><ofd:AbbreviatedData>M 0 0 L 5 0 L "
+         "5 10 "
          "L 0 10 C</ofd:AbbreviatedData></ofd:Path></ofd:Area></ofd:Clip></ofd:Clips>") +
     Rect("12", "35 5 10 10", "0 255 0", "Alpha=\"128\"") +
     "<ofd:ImageObject ID=\"13\" Boundary=\"48 5 8 8\" CTM=\"8 0 0 8 0 0\" ResourceID=\"8\"/>"
@@ -144,17 +146,17 @@ TEST_F(Render, ShapesTextAndPicturesLandWhereThePageSays) {
     ASSERT_TRUE(Draw(0, dib)) << ctx->GetErrorMessage();
     ASSERT_EQ(dib.GetWidth(), 600);
     ASSERT_EQ(dib.GetHeight(), 400);
-    EXPECT_TRUE(Near(At(dib, 10, 10), 255, 0, 0));      // filled rectangle
-    EXPECT_TRUE(White(At(dib, 3, 10)));                  // left of it
-    EXPECT_TRUE(White(At(dib, 17, 10)));                 // right of it
-    EXPECT_TRUE(Near(At(dib, 22, 10), 0, 0, 255));      // clip keeps the left half
-    EXPECT_TRUE(White(At(dib, 28, 10)));                 // and removes the right half
+    EXPECT_TRUE(Near(At(dib, 10, 10), 255, 0, 0));         // filled rectangle
+    EXPECT_TRUE(White(At(dib, 3, 10)));                    // left of it
+    EXPECT_TRUE(White(At(dib, 17, 10)));                   // right of it
+    EXPECT_TRUE(Near(At(dib, 22, 10), 0, 0, 255));         // clip keeps the left half
+    EXPECT_TRUE(White(At(dib, 28, 10)));                   // and removes the right half
     EXPECT_TRUE(Near(At(dib, 40, 10), 127, 255, 127, 4));  // half-transparent green over white
-    EXPECT_TRUE(Near(At(dib, 52, 9), 255, 0, 0));       // picture scaled to 8 x 8 mm
+    EXPECT_TRUE(Near(At(dib, 52, 9), 255, 0, 0));          // picture scaled to 8 x 8 mm
     EXPECT_TRUE(White(At(dib, 52, 15)));
-    EXPECT_GT(Ink(dib, 5, 20, 22, 28.5), 100);           // two letters on the baseline at y = 28
-    EXPECT_EQ(Ink(dib, 0, 29.5, 38, 40), 0);             // nothing below them
-    EXPECT_GT(Ink(dib, 41, 29.7, 54, 30.3), 100);        // a stroked 1 mm line
+    EXPECT_GT(Ink(dib, 5, 20, 22, 28.5), 100);     // two letters on the baseline at y = 28
+    EXPECT_EQ(Ink(dib, 0, 29.5, 38, 40), 0);       // nothing below them
+    EXPECT_GT(Ink(dib, 41, 29.7, 54, 30.3), 100);  // a stroked 1 mm line
     EXPECT_EQ(Ink(dib, 41, 31, 54, 34), 0);
 }
 
@@ -209,18 +211,20 @@ TEST_F(Render, HostileContentDrawsWhatItCan) {
     ofd::Bytes huge = TinyPng();
     huge[16] = 0x7F, huge[20] = 0x7F;  // IHDR width and height
     auto parts = SmallPackageParts();
-    SetPart(parts, "Doc_0/PublicRes.xml",
-            "<?xml version=\"1.0\"?><ofd:Res xmlns:ofd=\"http://www.ofdspec.org/2016\" BaseLoc=\"Res\">"
-            "<ofd:MultiMedias><ofd:MultiMedia ID=\"8\" Type=\"Image\"><ofd:MediaFile>huge.png</ofd:MediaFile>"
-            "</ofd:MultiMedia></ofd:MultiMedias><ofd:CompositeGraphicUnits><ofd:CompositeGraphicUnit ID=\"9\" "
-            "Width=\"10\" Height=\"10\"><ofd:Content><ofd:CompositeObject ID=\"16\" Boundary=\"0 0 10 10\" "
-            "ResourceID=\"9\"/></ofd:Content></ofd:CompositeGraphicUnit></ofd:CompositeGraphicUnits></ofd:Res>");
-    SetPart(parts, "Doc_0/Pages/Page_0/Content.xml",
-            PageXml(Rect("10", "5 5 10 10", "255 0 0") +
-                        "<ofd:ImageObject ID=\"13\" Boundary=\"20 5 8 8\" CTM=\"8 0 0 8 0 0\" ResourceID=\"8\"/>"
-                        "<ofd:PathObject ID=\"11\" Boundary=\"0 0 60 40\" CTM=\"0 0 0 0 1e6 1e6\">"
-                        "<ofd:AbbreviatedData>M 0 0 L 9 9</ofd:AbbreviatedData></ofd:PathObject>",
-                    "0 0 60 40"));
+    SetPart(
+        parts, "Doc_0/PublicRes.xml",
+        "<?xml version=\"1.0\"?><ofd:Res xmlns:ofd=\"http://www.ofdspec.org/2016\" BaseLoc=\"Res\">"
+        "<ofd:MultiMedias><ofd:MultiMedia ID=\"8\" Type=\"Image\"><ofd:MediaFile>huge.png</ofd:MediaFile>"
+        "</ofd:MultiMedia></ofd:MultiMedias><ofd:CompositeGraphicUnits><ofd:CompositeGraphicUnit ID=\"9\" "
+        "Width=\"10\" Height=\"10\"><ofd:Content><ofd:CompositeObject ID=\"16\" Boundary=\"0 0 10 10\" "
+        "ResourceID=\"9\"/></ofd:Content></ofd:CompositeGraphicUnit></ofd:CompositeGraphicUnits></ofd:Res>");
+    SetPart(
+        parts, "Doc_0/Pages/Page_0/Content.xml",
+        PageXml(Rect("10", "5 5 10 10", "255 0 0") +
+                    "<ofd:ImageObject ID=\"13\" Boundary=\"20 5 8 8\" CTM=\"8 0 0 8 0 0\" ResourceID=\"8\"/>"
+                    "<ofd:PathObject ID=\"11\" Boundary=\"0 0 60 40\" CTM=\"0 0 0 0 1e6 1e6\">"
+                    "<ofd:AbbreviatedData>M 0 0 L 9 9</ofd:AbbreviatedData></ofd:PathObject>",
+                "0 0 60 40"));
     SetPart(parts, "Doc_0/Res/huge.png", std::string(huge.begin(), huge.end()));
     ASSERT_TRUE(Open(MakeZip(parts)));
     CCA_Dib dib;
@@ -229,7 +233,8 @@ TEST_F(Render, HostileContentDrawsWhatItCan) {
     if (drawn) {
         EXPECT_TRUE(Near(At(dib, 10, 10), 255, 0, 0));
     } else {
-        EXPECT_NE(std::string(ctx->GetErrorMessage()).find("itself"), std::string::npos) << ctx->GetErrorMessage();
+        EXPECT_NE(std::string(ctx->GetErrorMessage()).find("itself"), std::string::npos)
+            << ctx->GetErrorMessage();
     }
     // Without the cycle the rest draws, and the huge picture is refused with a warning.
     SetPart(parts, "Doc_0/PublicRes.xml",
@@ -265,9 +270,10 @@ TEST_F(Render, ParametersAreChecked) {
         EXPECT_NE(ctx->GetErrorCode(), 0) << text;
     }
     CCA_Dib clear;
-    ASSERT_TRUE(render->RenderPage(ctx, 0, &clear, CCA_GRect(), kAll, CCA_GRect(), 0,
-                                   NQJsonFactory::ParseJsonString(R"({"Background": "transparent", "DPI": 254})")));
-    EXPECT_EQ(clear.GetScanline(10)[4 * 10 + 3], 0);     // nothing drawn: transparent
+    ASSERT_TRUE(
+        render->RenderPage(ctx, 0, &clear, CCA_GRect(), kAll, CCA_GRect(), 0,
+                           NQJsonFactory::ParseJsonString(R"({"Background": "transparent", "DPI": 254})")));
+    EXPECT_EQ(clear.GetScanline(10)[4 * 10 + 3], 0);      // nothing drawn: transparent
     EXPECT_EQ(clear.GetScanline(100)[4 * 100 + 3], 255);  // the red square is opaque
 }
 
