@@ -488,8 +488,10 @@ void CairoDevice::Impl::DrawGlyphs(const NQTextRun& run, const LoadedFont& font,
                                    const std::vector<cairo_text_cluster_t>& clusters, const std::string& text,
                                    bool synthBold, bool synthItalic) {
     cairo_set_font_face(cr, font.face);
+    // A zero or absurd width factor would make the font matrix singular (an error state for cairo).
+    const double hScale = std::isfinite(run.hScale) && run.hScale > 0.01 && run.hScale < 100 ? run.hScale : 1;
     cairo_matrix_t fm;
-    cairo_matrix_init(&fm, run.size * run.hScale, 0, synthItalic ? -kItalicShear * run.size : 0, run.size, 0,
+    cairo_matrix_init(&fm, run.size * hScale, 0, synthItalic ? -kItalicShear * run.size : 0, run.size, 0,
                       0);
     if (run.charDirection % 360 != 0) {
         cairo_matrix_t rot;
