@@ -248,9 +248,10 @@ CairoDevice::CairoDevice(cairo_t* cr, CairoDeviceOptions options) : impl_(std::m
 CairoDevice::~CairoDevice() = default;
 
 bool CairoDevice::BeginPage(const NQDevicePage&) {
+    if (cairo_status(impl_->cr) != CAIRO_STATUS_SUCCESS) return false;  // no EndPage follows
     cairo_save(impl_->cr);
     cairo_set_antialias(impl_->cr, impl_->opt.antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
-    return cairo_status(impl_->cr) == CAIRO_STATUS_SUCCESS;
+    return true;
 }
 
 void CairoDevice::EndPage() { cairo_restore(impl_->cr); }

@@ -1,6 +1,7 @@
 // zodedado render end to end: pictures written per page, JSON output, and the checks of OUT.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "cli_test_util.h"

@@ -76,11 +76,10 @@ NQPaint Walker::Paint(pugi::xml_node color, const NQMatrix& toPage, float alpha)
     std::string warning;
     DrawResources& res = res_;
     ofd::Document& doc = res_.Doc();
-    NQMatrix base = base_;
     int depth = sealDepth_;
     // A pattern's cell is run when the device paints it, maybe after this walk: it takes the lock again
     // and walks the cell's units with a walker of its own.
-    CellRunner runCell = [&res, &doc, base, depth](pugi::xml_node cell, INQContentDevice* device) {
+    CellRunner runCell = [&res, &doc, depth](pugi::xml_node cell, INQContentDevice* device) {
         std::lock_guard<std::recursive_mutex> lock(doc.Owner().Mutex());
         std::vector<GraphicObject> objs;
         for (pugi::xml_node c = cell.first_child(); c; c = c.next_sibling()) {
@@ -94,7 +93,6 @@ NQPaint Walker::Paint(pugi::xml_node color, const NQMatrix& toPage, float alpha)
         cellWalker.Units(units, ofd::Matrix{});
     };
     NQPaint paint = PaintFrom(res_, color, toPage, alpha, runCell, &warning);
-    (void)base;
     if (!warning.empty()) Warn(warning);
     return paint;
 }

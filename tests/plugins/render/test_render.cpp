@@ -16,6 +16,12 @@
 
 using namespace ofdtest;
 
+// fontconfig leaks a few bytes while parsing its configuration (once per process); see
+// tests/lsan_fontconfig.supp.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
 namespace {
 
 constexpr double kDpi = 254;  // 10 pixels per millimetre
