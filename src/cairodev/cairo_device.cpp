@@ -105,22 +105,54 @@ cairo_pattern_t* ShadingPattern(const NQShading& s) {
             }
         }
     } else {
-        double x1 = s.x1, y1 = s.y1;
+        double x0 = s.x0, y0 = s.y0, x1 = s.x1, y1 = s.y1;
         double len = std::hypot(s.x1 - s.x0, s.y1 - s.y0);
         cairo_extend_t extend = s.extendStart || s.extendEnd ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE;
+        // Stop positions are remapped when the gradient's geometry is stretched below.
+        double scale = 1, offset = 0;
         if (s.mapType != NQ_MAP_DIRECT && s.mapUnit > 0 && len > 0 && s.kind == NQ_SHADING_AXIAL) {
             // One repetition spans MapUnit along the axis.
             x1 = s.x0 + (s.x1 - s.x0) * s.mapUnit / len, y1 = s.y0 + (s.y1 - s.y0) * s.mapUnit / len;
             extend = s.mapType == NQ_MAP_REPEAT ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_REFLECT;
+        } else if (s.kind == NQ_SHADING_AXIAL && s.extendStart != s.extendEnd && len > 0) {
+            // Painting beyond one end only: cairo pads both ends or none, so the axis is stretched far
+            // past the extended end, whose colour fills the stretch, and nothing is padded.
+            constexpr double kFar = 1000;
+            if (s.extendEnd) {
+                x1 = s.x0 + (s.x1 - s.x0) * kFar, y1 = s.y0 + (s.y1 - s.y0) * kFar;
+                scale = 1 / kFar;
+            } else {
+                x0 = s.x1 - (s.x1 - s.x0) * kFar, y0 = s.y1 - (s.y1 - s.y0) * kFar;
+                scale = 1 / kFar, offset = 1 - 1 / kFar;
+            }
+            extend = CAIRO_EXTEND_NONE;
         }
-        p = s.kind == NQ_SHADING_AXIAL ? cairo_pattern_create_linear(s.x0, s.y0, x1, y1)
+        p = s.kind == NQ_SHADING_AXIAL ? cairo_pattern_create_linear(x0, y0, x1, y1)
                                        : cairo_pattern_create_radial(s.x0, s.y0, s.r0, s.x1, s.y1, s.r1);
+        if (offset > 0) ColorStop(p, 0, s.stops.front().color);
         for (const NQShadingStop& stop : s.stops)
-            ColorStop(p, std::clamp(stop.position, 0.0, 1.0), stop.color);
+            ColorStop(p, offset + std::clamp(stop.position, 0.0, 1.0) * scale, stop.color);
+        if (scale < 1 && offset == 0) ColorStop(p, 1, s.stops.back().color);
         cairo_pattern_set_extend(p, extend);
     }
     cairo_matrix_t m = ToCairo(s.matrix);
     cairo_matrix_invert(&m);
+    if (s.kind == NQ_SHADING_RADIAL && s.eccentricity > 0) {
+        // An ellipse: its major axis at `angle`, the minor axis shortened by the eccentricity; mapped onto
+        // the circle the pattern draws, about the start centre.
+        double k = std::sqrt(1 - s.eccentricity * s.eccentricity), a = s.angle * kPi / 180;
+        cairo_matrix_t e, step;
+        cairo_matrix_init_translate(&e, -s.x0, -s.y0);
+        cairo_matrix_init_rotate(&step, -a);
+        cairo_matrix_multiply(&e, &e, &step);
+        cairo_matrix_init_scale(&step, 1, 1 / k);
+        cairo_matrix_multiply(&e, &e, &step);
+        cairo_matrix_init_rotate(&step, a);
+        cairo_matrix_multiply(&e, &e, &step);
+        cairo_matrix_init_translate(&step, s.x0, s.y0);
+        cairo_matrix_multiply(&e, &e, &step);
+        cairo_matrix_multiply(&m, &m, &e);
+    }
     cairo_pattern_set_matrix(p, &m);
     return p;
 }
@@ -492,8 +524,7 @@ void CairoDevice::Impl::DrawGlyphs(const NQTextRun& run, const LoadedFont& font,
     // A zero or absurd width factor would make the font matrix singular (an error state for cairo).
     const double hScale = std::isfinite(run.hScale) && run.hScale > 0.01 && run.hScale < 100 ? run.hScale : 1;
     cairo_matrix_t fm;
-    cairo_matrix_init(&fm, run.size * hScale, 0, synthItalic ? -kItalicShear * run.size : 0, run.size, 0,
-                      0);
+    cairo_matrix_init(&fm, run.size * hScale, 0, synthItalic ? -kItalicShear * run.size : 0, run.size, 0, 0);
     if (run.charDirection % 360 != 0) {
         cairo_matrix_t rot;
         cairo_matrix_init_rotate(&rot, run.charDirection * kPi / 180);

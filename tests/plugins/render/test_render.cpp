@@ -166,6 +166,25 @@ TEST_F(Render, ShapesTextAndPicturesLandWhereThePageSays) {
     EXPECT_EQ(Ink(dib, 41, 31, 54, 34), 0);
 }
 
+TEST_F(Render, ShadingsFollowTheirAxisAndExtendRules) {
+    // A 40 x 10 mm rectangle filled by a red-to-blue axis from x = 10 to x = 30, painted beyond its end
+    // only (Extend 2).
+    const std::string content =
+        "<ofd:PathObject ID=\"10\" Boundary=\"0 5 40 10\" Fill=\"true\" Stroke=\"false\"><ofd:FillColor>"
+        "<ofd:AxialShd StartPoint=\"10 0\" EndPoint=\"30 0\" Extend=\"2\"><ofd:Segment Position=\"0\">"
+        "<ofd:Color Value=\"255 0 0\"/></ofd:Segment><ofd:Segment Position=\"1\"><ofd:Color Value=\"0 0 "
+        "255\"/>"
+        "</ofd:Segment></ofd:AxialShd></ofd:FillColor><ofd:AbbreviatedData>M 0 0 L 40 0 L 40 10 L 0 10 C"
+        "</ofd:AbbreviatedData></ofd:PathObject>";
+    ASSERT_TRUE(Open(Package(content)));
+    CCA_Dib dib;
+    ASSERT_TRUE(Draw(0, dib)) << ctx->GetErrorMessage();
+    EXPECT_TRUE(White(At(dib, 5, 10)));                   // before the start: not painted
+    EXPECT_TRUE(Near(At(dib, 10.2, 10), 255, 0, 0, 20));  // the start colour
+    EXPECT_TRUE(Near(At(dib, 20, 10), 128, 0, 128, 20));  // halfway
+    EXPECT_TRUE(Near(At(dib, 35, 10), 0, 0, 255, 4));     // beyond the end: the end colour
+}
+
 TEST_F(Render, QuarterTurnsAndHostDevicesPlaceThePageAsAsked) {
     IG_Document* doc = Open(Package(kShapes));
     ASSERT_TRUE(doc);
