@@ -162,11 +162,17 @@ void Walker::Unit(const GraphicObject& o, const ofd::Matrix& parentToPage) {
             if (o.children.empty() && o.resourceId && !res_.Element(o.resourceId))
                 Warn("Composite unit(" + std::to_string(o.resourceId) + ") is missing");
             bool group = alpha < 1;
+            // The unit's content shows within its own width and height.
+            const auto& composites = res_.Doc().Res().composites;
+            auto unit = composites.find(o.resourceId);
+            bool clip = unit != composites.end() && unit->second.width > 0 && unit->second.height > 0;
+            if (clip) dev_->PushClipRect({0, 0, unit->second.width, unit->second.height}, Map(o.toPage));
             if (group) dev_->BeginGroup(alpha, NQ_BLEND_NORMAL);
             std::vector<const GraphicObject*> units;
             for (const GraphicObject& c : o.children) units.push_back(&c);
             Units(units, o.toPage);
             if (group) dev_->EndGroup();
+            if (clip) dev_->PopClip();
             break;
         }
         default:
