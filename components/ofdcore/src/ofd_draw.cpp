@@ -316,6 +316,10 @@ void Walker::Image(const GraphicObject& o, float alpha) {
         format = zod::imaging::SniffFormat(bytes->data(), bytes->size());
         return bytes;
     };
+    if (!o.resourceId) {
+        Warn("Image object(" + std::to_string(o.id) + ") names no picture");
+        return;
+    }
     NQImage image;
     image.data = picture(o.resourceId, image.format);
     if (!image.data) return;
