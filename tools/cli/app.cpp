@@ -74,6 +74,10 @@ void BuildApp(CLI::App& app, GlobalOptions& options, Runner* chosen) {
     AddAttachmentsCommand(app, chosen);
     AddPluginsCommand(app, chosen);
     AddConvertCommand(app, chosen);
+    AddWatermarkCommand(app, chosen);
+    AddAnnotsCommand(app, chosen);
+    AddFormCommand(app, chosen);
+    AddOfficialCommand(app, chosen);
     for (CLI::App* sub : app.get_subcommands({})) sub->fallthrough();
 }
 
