@@ -187,6 +187,8 @@ int AlphaOf(double opacity) { return int(std::lround(opacity * 255)); }
 struct TextSpec {
     std::vector<std::u32string> lines;
     std::string text, font = "SimSun";
+    bool fontGiven = false;
+    unsigned fontId = 0;  // a font resource of the document to use instead of adding one
     double size = 12;
     std::vector<double> color{128, 128, 128};
     double width = 0, height = 0;
@@ -201,6 +203,7 @@ TextSpec ReadTextSpec(const std::string& text, const NQJson& p) {
         Fail("The watermark text is too long (" + std::to_string(all.size()) + " characters, at most " +
              std::to_string(kMaxWatermarkText) + ")");
     s.text = text;
+    s.fontGiven = p.HasMember("FontName");
     s.font = OptString(p, "FontName", s.font);
     if (s.font.empty() || s.font.size() > 200) Fail("\"FontName\" must name a font");
     s.size = OptNumber(p, "FontSize", s.size);
@@ -226,7 +229,8 @@ DrawMark TextDrawer(const TextSpec& s, const Layout& l) {
     return [s, alpha = AlphaOf(l.opacity)](IG_Appearance* ap, const CCA_GRect& box, const Rotation& r) {
         NQSharedPtr<NQJson> j = NQJsonFactory::CreateObject();
         j->SetMember("CTM", Array({r.a, r.b, r.c, r.d, r.e, r.f}));
-        j->SetString("FontName", s.font.c_str());
+        if (s.fontId) j->SetUInt("Font", s.fontId);
+        else j->SetString("FontName", s.font.c_str());
         j->SetDouble("Size", s.size);
         j->SetBool("Fill", true);
         j->SetMember("FillColor", ColorArray(s.color));
@@ -242,6 +246,18 @@ DrawMark TextDrawer(const TextSpec& s, const Layout& l) {
         }
         NewObject(ap, G_PageObjText, box, j);
     };
+}
+
+// A font resource the page's text already uses under the wanted name (any Song face when the caller
+// named none), so that a watermark adds no resource when the document has a fitting font: resource parts
+// are often covered by signatures.
+unsigned ReuseFont(IG_Page* page, const TextSpec& s) {
+    for (const NQSharedPtr<NQJson>& j : TextObjects(page)) {
+        std::string name = j->GetString("FontName", "").str();
+        bool song = name == "SimSun" || name == "宋体" || name == "STSong" || name == "Songti SC";
+        if (name == s.font || (!s.fontGiven && song)) return j->GetUInt("Font", 0);
+    }
+    return 0;
 }
 
 // Bounding box of OFD abbreviated path data (control points included); Fail when it has no point.
@@ -369,6 +385,7 @@ int AddTextWatermark(INQApiContext* ctx, const char* text, const NQJson& param) 
     auto params = TextParameters(spec, layout);
     for (auto& page : pages) {
         IG_Annot* annot = NewWatermark(page->Get(), "Text", params);
+        spec.fontId = ReuseFont(page->Get(), spec);
         LayOut(annot, layout, spec.width, spec.height, TextDrawer(spec, layout));
     }
     return int(pages.size());
@@ -485,6 +502,7 @@ void RedrawTextAnnot(IG_Annot* annot, const NQJson& overrides) {
     TextSpec spec = ReadTextSpec(text, *p);
     Layout layout = ReadLayout(*p);
     StoreParameters(annot, TextParameters(spec, layout));
+    if (annot->Page()) spec.fontId = ReuseFont(annot->Page(), spec);
     LayOut(annot, layout, spec.width, spec.height, TextDrawer(spec, layout));
 }
 
