@@ -4,7 +4,8 @@
 //    "[2]", "[3]" ...). Its page, boundary (union of the marked objects) and current text (the marked text
 //    objects' text) come from the objects; the first marked text object receives a filled value.
 //  - placeholders: a text object whose whole text is "{{name}}" or "${name}" is the field "name", filled
-//    in place. A template is an ordinary OFD file made with such placeholders.
+//    in place. A template is an ordinary OFD file made with such placeholders; once filled, the text is
+//    ordinary text (fill a copy of the template, as FillForm with paths does).
 // A field is a checkbox when its current text is a box or tick sign (☐ ☑ ☒ □ ■ ✓ ✔ √): true fills ☑,
 // false ☐. Filling keeps the object's font, baseline and alignment (left, right or centred, judged from
 // where the old text sat in the object's box); text too wide for the box is set smaller, down to half its

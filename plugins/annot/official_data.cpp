@@ -73,10 +73,28 @@ std::string AfterLabel(const std::string& line, const std::string& label) {
     return Trim(rest);
 }
 
+// The bracketed year and serial of a document number; the issuer's code before it is found by FindNumber
+// (a byte-wise pattern cannot tell Chinese characters apart).
 const std::regex& NumberPattern() {
-    static const std::regex re(
-        R"(([^\s　〔\[［(（]*)\s*(〔|\[|［|\(|（)\s*((19|20)\d\d)\s*(〕|\]|］|\)|）)\s*(\d+)\s*号)");
+    static const std::regex re(R"((〔|\[|［|\(|（)\s*((19|20)\d\d)\s*(〕|\]|］|\)|）)\s*(\d+)\s*号)");
     return re;
+}
+
+// The document number in a line ("国发〔2024〕12号": the code before the bracket, then bracket, year and
+// serial) and its year; false when the line has none.
+bool FindNumber(const std::string& line, std::string& number, std::string& year) {
+    std::smatch m;
+    if (!std::regex_search(line, m, NumberPattern())) return false;
+    std::u32string before = ToU32(line.substr(0, size_t(m.position(0))));
+    size_t end = before.size();
+    while (end > 0 && before[end - 1] == U' ') --end;
+    size_t start = end;
+    while (start > 0 && before[start - 1] != U' ' && before[start - 1] != U'\t' && before[start - 1] != U'\u3000' &&
+           before[start - 1] != U'：' && before[start - 1] != U':')
+        --start;
+    number = Trim(ToUtf8(before.substr(start)) + m.str(0));
+    year = m[2];
+    return true;
 }
 
 const std::regex& DatePattern() {
@@ -86,8 +104,8 @@ const std::regex& DatePattern() {
 }
 
 void SetYearFromNumber(OfficialRecord& r) {
-    std::smatch m;
-    if (std::regex_search(r.number, m, NumberPattern())) r.year = m[3];
+    std::string number;
+    FindNumber(r.number, number, r.year);
 }
 
 // ---- custom tags ----
@@ -328,10 +346,7 @@ void FromLayout(IG_Document* doc, OfficialRecord& r) {
     // Number line, with 签发人 on it in upward documents.
     size_t numberLine = lines.size();
     for (size_t i = 0; i < lines.size() && lines[i].page == 0; ++i) {
-        std::smatch m;
-        if (std::regex_search(lines[i].text, m, NumberPattern())) {
-            r.number = Trim(m.str(0));
-            r.year = m[3];
+        if (FindNumber(lines[i].text, r.number, r.year)) {
             numberLine = i;
             std::string signer = AfterLabel(lines[i].text, "签发人");
             if (!signer.empty()) r.signatory = signer;

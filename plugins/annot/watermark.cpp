@@ -314,6 +314,27 @@ std::vector<std::unique_ptr<PageUse>> LoadPages(IG_Document* doc, const NQJson& 
     return pages;
 }
 
+// Takes back the annotations added so far when an operation fails half way, so that a failure leaves the
+// document as it was.
+class AddedAnnots {
+public:
+    ~AddedAnnots() {
+        for (auto it = added_.rbegin(); it != added_.rend(); ++it) it->first->RemoveAnnot(it->second, false);
+    }
+    IG_Annot* Keep(IG_Page* page, IG_Annot* annot) {
+        added_.emplace_back(page, annot->ID());
+        return annot;
+    }
+    int Commit() {
+        int n = int(added_.size());
+        added_.clear();
+        return n;
+    }
+
+private:
+    std::vector<std::pair<IG_Page*, unsigned>> added_;
+};
+
 IG_Annot* NewWatermark(IG_Page* page, const std::string& kind,
                        const std::vector<std::pair<std::string, std::string>>& params) {
     NQSharedPtr<NQJson> options = NQJsonFactory::CreateObject();
@@ -383,12 +404,13 @@ int AddTextWatermark(INQApiContext* ctx, const char* text, const NQJson& param) 
     IG_Document* doc = DocumentOf(ctx);
     auto pages = LoadPages(doc, param);
     auto params = TextParameters(spec, layout);
+    AddedAnnots added;
     for (auto& page : pages) {
-        IG_Annot* annot = NewWatermark(page->Get(), "Text", params);
+        IG_Annot* annot = added.Keep(page->Get(), NewWatermark(page->Get(), "Text", params));
         spec.fontId = ReuseFont(page->Get(), spec);
         LayOut(annot, layout, spec.width, spec.height, TextDrawer(spec, layout));
     }
-    return int(pages.size());
+    return added.Commit();
 }
 
 int AddImageWatermark(INQApiContext* ctx, const Picture& picture, const NQJson& param) {
@@ -402,6 +424,7 @@ int AddImageWatermark(INQApiContext* ctx, const Picture& picture, const NQJson& 
     unsigned resource = 0;
     const std::string data = Base64(picture.bytes);
     int alpha = AlphaOf(layout.opacity);
+    AddedAnnots added;
     for (auto& page : pages) {
         double w = width, h = height;
         if (w <= 0 && h <= 0) w = page->Get()->Width() * 0.4;
@@ -410,7 +433,7 @@ int AddImageWatermark(INQApiContext* ctx, const Picture& picture, const NQJson& 
         std::vector<std::pair<std::string, std::string>> params{
             {"Format", picture.format}, {"Width", Number(w)}, {"Height", Number(h)}};
         StoreLayout(layout, params);
-        IG_Annot* annot = NewWatermark(page->Get(), "Image", params);
+        IG_Annot* annot = added.Keep(page->Get(), NewWatermark(page->Get(), "Image", params));
         LayOut(annot, layout, w, h, [&](IG_Appearance* ap, const CCA_GRect& box, const Rotation& r) {
             NQSharedPtr<NQJson> j = NQJsonFactory::CreateObject();
             j->SetMember("CTM", Array({r.a * w, r.b * w, r.c * h, r.d * h, r.e, r.f}));
@@ -430,7 +453,7 @@ int AddImageWatermark(INQApiContext* ctx, const Picture& picture, const NQJson& 
             }
         });
     }
-    return int(pages.size());
+    return added.Commit();
 }
 
 int AddPathWatermark(INQApiContext* ctx, const char* pathData, const NQJson& param) {
@@ -457,8 +480,9 @@ int AddPathWatermark(INQApiContext* ctx, const char* pathData, const NQJson& par
     std::vector<std::pair<std::string, std::string>> params{{"Scale", Number(scale)}};
     StoreLayout(layout, params);
     int alpha = AlphaOf(layout.opacity);
+    AddedAnnots added;
     for (auto& page : pages) {
-        IG_Annot* annot = NewWatermark(page->Get(), "Path", params);
+        IG_Annot* annot = added.Keep(page->Get(), NewWatermark(page->Get(), "Path", params));
         LayOut(annot, layout, pw * scale, ph * scale,
                [&](IG_Appearance* ap, const CCA_GRect& box, const Rotation& r) {
                    NQSharedPtr<NQJson> j = NQJsonFactory::CreateObject();
@@ -476,7 +500,7 @@ int AddPathWatermark(INQApiContext* ctx, const char* pathData, const NQJson& par
                    NewObject(ap, G_PageObjPath, box, j);
                });
     }
-    return int(pages.size());
+    return added.Commit();
 }
 
 int RemoveWatermarks(INQApiContext* ctx, const NQJson& param) {

@@ -90,14 +90,16 @@ TEST_F(Forms, FillingKeepsFontAndAlignmentAndSavesTheOutputOnly) {
         << Error();
     EXPECT_EQ(ReadFileBytes(path), before) << "the template is untouched";
     ASSERT_NE(OpenFile(out), nullptr);
+    // Tagged fields stay fields; a filled placeholder is ordinary text from then on.
     NQSharedPtr<NQJson> fields = Fields();
-    EXPECT_EQ(Field(fields, "Name")->GetString("Text", "").str(), "张三");
-    EXPECT_EQ(Field(fields, "Amount")->GetString("Text", "").str(), "1234.5");
+    ASSERT_EQ(fields->Size(), 2);
     EXPECT_EQ(Field(fields, "Agree")->GetString("Text", "").str(), "☑");
     EXPECT_EQ(Field(fields, "Holder/Person")->GetString("Text", "").str(), "李四");
     IG_Page* page = ctx->GetDocument()->LoadPage(0);
     NQSharedPtr<NQJson> name = page->PageObjectByID(40)->ToJson();
     NQSharedPtr<NQJson> amount = page->PageObjectByID(42)->ToJson();
+    EXPECT_EQ(name->GetString("Text", "").str(), "张三");
+    EXPECT_EQ(amount->GetString("Text", "").str(), "1234.5");
     EXPECT_EQ(name->GetUInt("Font", 0), 4u);
     EXPECT_EQ(name->GetMember("TextCodes")->At(0)->GetDouble("X", -1), 0) << "left-aligned stays left";
     // "{{Amount}}" ended at 44 + 10 * 2 = 64 mm: the new text ends there too.
@@ -160,7 +162,10 @@ TEST_F(Forms, FieldsOfAFileWithoutAnOpenDocumentAndInPlace) {
     EXPECT_EQ(ctx->GetErrorCode(), 0x200000a);
     ASSERT_NE(OpenBytes(Template()), nullptr);
     EXPECT_EQ(api->GetForm()->FillForm(ctx, Json(R"({"Values": {"Name": "X", "Agree": false}})")), 2) << Error();
-    EXPECT_EQ(Field(Fields(), "Name")->GetString("Text", "").str(), "X");
+    EXPECT_EQ(Field(Fields(), "Agree")->GetString("Text", "").str(), "☐");
+    IG_Page* page = ctx->GetDocument()->LoadPage(0);
+    EXPECT_EQ(page->PageObjectByID(40)->ToJson()->GetString("Text", "").str(), "X");
+    ctx->GetDocument()->ClosePage(0);
 }
 
 TEST_F(Forms, TaggedSamplesListAndFill) {

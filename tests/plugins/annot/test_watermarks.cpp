@@ -276,7 +276,7 @@ TEST_F(Watermarks, SignedSamplesKeepTheirSignatureParts) {
         for (const auto& [name, data] : before) {
             bool signature = name.find("Sign") != std::string::npos;
             bool content = name.find("Content.xml") != std::string::npos;
-            if (!signature && !content) continue;
+            if ((!signature && !content) || name.back() == '/') continue;
             ASSERT_TRUE(after.count(name)) << s.file << ": " << name;
             EXPECT_TRUE(after[name] == data) << s.file << ": " << name << " changed";
         }
