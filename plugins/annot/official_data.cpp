@@ -89,8 +89,8 @@ bool FindNumber(const std::string& line, std::string& number, std::string& year)
     size_t end = before.size();
     while (end > 0 && before[end - 1] == U' ') --end;
     size_t start = end;
-    while (start > 0 && before[start - 1] != U' ' && before[start - 1] != U'\t' && before[start - 1] != U'\u3000' &&
-           before[start - 1] != U'：' && before[start - 1] != U':')
+    while (start > 0 && before[start - 1] != U' ' && before[start - 1] != U'\t' &&
+           before[start - 1] != U'\u3000' && before[start - 1] != U'：' && before[start - 1] != U':')
         --start;
     number = Trim(ToUtf8(before.substr(start)) + m.str(0));
     year = m[2];

@@ -229,8 +229,10 @@ DrawMark TextDrawer(const TextSpec& s, const Layout& l) {
     return [s, alpha = AlphaOf(l.opacity)](IG_Appearance* ap, const CCA_GRect& box, const Rotation& r) {
         NQSharedPtr<NQJson> j = NQJsonFactory::CreateObject();
         j->SetMember("CTM", Array({r.a, r.b, r.c, r.d, r.e, r.f}));
-        if (s.fontId) j->SetUInt("Font", s.fontId);
-        else j->SetString("FontName", s.font.c_str());
+        if (s.fontId)
+            j->SetUInt("Font", s.fontId);
+        else
+            j->SetString("FontName", s.font.c_str());
         j->SetDouble("Size", s.size);
         j->SetBool("Fill", true);
         j->SetMember("FillColor", ColorArray(s.color));

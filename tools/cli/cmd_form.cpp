@@ -67,8 +67,8 @@ int RunForm(Host& host, const FormOptions& opt) {
             if (f.HasMember("Boundary") && f["Boundary"].IsArray())
                 for (const JsonValue& v : f["Boundary"].GetArray())
                     box += (box.empty() ? "" : " ") + FormatNumber(v.IsNumber() ? v.GetDouble() : 0);
-            text += Printable(MemberText(f, "Name")) + "\t" + MemberText(f, "Kind") + "\t" + MemberText(f, "Page") +
-                    "\t" + box + "\t" + Printable(MemberText(f, "Text")) + "\n";
+            text += Printable(MemberText(f, "Name")) + "\t" + MemberText(f, "Kind") + "\t" +
+                    MemberText(f, "Page") + "\t" + box + "\t" + Printable(MemberText(f, "Text")) + "\n";
         }
     host.Out().Out(host.Options().json ? PrettyJson(list) + "\n" : text);
     ctx.FlushWarnings();
@@ -83,7 +83,8 @@ struct OfficialOptions {
 int RunOfficial(Host& host, const OfficialOptions& opt) {
     Context ctx(host);
     ctx.Open(opt.file);
-    NQSharedPtr<NQJson> data = host.Api()->GetOfficial()->OfficialDataToJson(ctx.Get(), NQSharedPtr<NQJson>());
+    NQSharedPtr<NQJson> data =
+        host.Api()->GetOfficial()->OfficialDataToJson(ctx.Get(), NQSharedPtr<NQJson>());
     if (!data) ctx.Fail("cannot read the official-document data");
     JsonDoc out = FromNQJson(data);
     std::string text;
@@ -122,7 +123,8 @@ void AddFormCommand(CLI::App& app, Runner* chosen) {
 
 void AddOfficialCommand(CLI::App& app, Runner* chosen) {
     auto opt = std::make_shared<OfficialOptions>();
-    CLI::App* cmd = app.add_subcommand("official", "The data of an official document (number, issuer, title ...)");
+    CLI::App* cmd =
+        app.add_subcommand("official", "The data of an official document (number, issuer, title ...)");
     cmd->add_option("FILE", opt->file, "Document")->required();
     cmd->callback([opt, chosen] { *chosen = [opt](Host& host) { return RunOfficial(host, *opt); }; });
 }

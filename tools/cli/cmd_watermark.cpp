@@ -39,7 +39,7 @@ int RunWatermark(Host& host, const WatermarkOptions& opt) {
     ctx.Open(opt.file);
     INQApiAnnot* annot = host.Api()->GetAnnot();
     NQSharedPtr<NQJson> param = ToNQJson(WatermarkParam(opt));
-    bool ok = opt.remove           ? annot->RemoveWatermark(ctx.Get(), param)
+    bool ok = opt.remove          ? annot->RemoveWatermark(ctx.Get(), param)
               : !opt.text.empty() ? annot->AddTextWatermark(ctx.Get(), opt.text.c_str(), param)
                                   : annot->AddImageWatermark(ctx.Get(), opt.image.c_str(), param);
     if (!ok) ctx.Fail(opt.remove ? "cannot remove the watermarks" : "cannot add the watermark");
@@ -91,8 +91,8 @@ int RunAnnots(Host& host, const AnnotsOptions& opt) {
             }
         item.AddMember("Boundary", box, a);
         item.AddMember("Text", JsonString(MemberText(e, "Text"), a), a);
-        text += std::to_string(page) + "\t" + MemberText(e, "ID") + "\t" + Printable(MemberText(e, "Type")) + "\t" +
-                boxText + "\t" + Printable(MemberText(e, "Text")) + "\n";
+        text += std::to_string(page) + "\t" + MemberText(e, "ID") + "\t" + Printable(MemberText(e, "Type")) +
+                "\t" + boxText + "\t" + Printable(MemberText(e, "Text")) + "\n";
         out.PushBack(item, a);
     }
     host.Out().Out(host.Options().json ? PrettyJson(out) + "\n" : text);

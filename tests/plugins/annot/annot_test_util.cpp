@@ -47,8 +47,8 @@ void WriteFileBytes(const std::string& path, const std::string& data) {
     out << data;
 }
 
-std::string TextObject(unsigned id, const std::string& boundary, double size, const std::string& text, double x,
-                       const std::string& color) {
+std::string TextObject(unsigned id, const std::string& boundary, double size, const std::string& text,
+                       double x, const std::string& color) {
     std::ostringstream s;
     s << "<ofd:TextObject ID=\"" << id << "\" Boundary=\"" << boundary << "\" Font=\"4\" Size=\"" << size
       << "\"><ofd:FillColor Value=\"" << color << "\"/><ofd:TextCode X=\"" << x << "\" Y=\"" << size * 0.9
@@ -65,12 +65,14 @@ ofd::Bytes MakePackage(const std::vector<std::string>& bodies, const std::string
                  "/Content.xml\"/>";
     parts.push_back({"OFD.xml", ofdtest::OfdXml()});
     parts.push_back({"Doc_0/Document.xml", ofdtest::DocumentXml(pages, "", documentTail)});
-    parts.push_back({"Doc_0/PublicRes.xml",
-                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ofd:Res xmlns:ofd=\"http://www.ofdspec.org/2016\" "
-                     "BaseLoc=\"Res\"><ofd:Fonts><ofd:Font ID=\"4\" FontName=\"SimSun\" FamilyName=\"SimSun\"/>"
-                     "</ofd:Fonts></ofd:Res>"});
+    parts.push_back(
+        {"Doc_0/PublicRes.xml",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ofd:Res xmlns:ofd=\"http://www.ofdspec.org/2016\" "
+         "BaseLoc=\"Res\"><ofd:Fonts><ofd:Font ID=\"4\" FontName=\"SimSun\" FamilyName=\"SimSun\"/>"
+         "</ofd:Fonts></ofd:Res>"});
     for (size_t i = 0; i < bodies.size(); ++i)
-        parts.push_back({"Doc_0/Pages/Page_" + std::to_string(i) + "/Content.xml", ofdtest::PageXml(bodies[i])});
+        parts.push_back(
+            {"Doc_0/Pages/Page_" + std::to_string(i) + "/Content.xml", ofdtest::PageXml(bodies[i])});
     for (const auto& e : extra) parts.push_back(e);
     return ofdtest::MakeZip(parts);
 }
@@ -84,7 +86,8 @@ void PluginHost::SetUp() {
     NQSharedPtr<NQJson> result = api->Init(init);
     ASSERT_TRUE(result);
     ASSERT_EQ(result->GetInt("ErrorCode", -1), 0) << result->GetString("ErrorMessage", "").str();
-    ASSERT_TRUE(api->GetAnnot()->CheckSupportMethod(NQDOC_OFD, NQ_ANNOT_ADDTEXTWATERMARK)) << "annot plugin not loaded";
+    ASSERT_TRUE(api->GetAnnot()->CheckSupportMethod(NQDOC_OFD, NQ_ANNOT_ADDTEXTWATERMARK))
+        << "annot plugin not loaded";
     ctx = api->NewContext(0);
     dom = api->GetDom();
     annot = api->GetAnnot();

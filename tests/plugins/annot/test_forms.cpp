@@ -8,12 +8,14 @@ namespace {
 const char* kTagsRef = "<ofd:CustomTags>Tags/CustomTags.xml</ofd:CustomTags>";
 
 std::vector<std::pair<std::string, std::string>> TagParts(const std::string& refs) {
-    return {{"Doc_0/Tags/CustomTags.xml",
-             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ofd:CustomTags xmlns:ofd=\"http://www.ofdspec.org/2016\">"
-             "<ofd:CustomTag NameSpace=\"urn:form\"><ofd:FileLoc>Form.xml</ofd:FileLoc></ofd:CustomTag>"
-             "</ofd:CustomTags>"},
-            {"Doc_0/Tags/Form.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><fm:Form xmlns:fm=\"urn:form\">" +
-                                        refs + "</fm:Form>"}};
+    return {
+        {"Doc_0/Tags/CustomTags.xml",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ofd:CustomTags "
+         "xmlns:ofd=\"http://www.ofdspec.org/2016\">"
+         "<ofd:CustomTag NameSpace=\"urn:form\"><ofd:FileLoc>Form.xml</ofd:FileLoc></ofd:CustomTag>"
+         "</ofd:CustomTags>"},
+        {"Doc_0/Tags/Form.xml",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><fm:Form xmlns:fm=\"urn:form\">" + refs + "</fm:Form>"}};
 }
 
 // A template: a tagged checkbox and a tagged name in a group, and two placeholders (one right-aligned).
@@ -21,10 +23,11 @@ ofd::Bytes Template(const std::string& agreeRef = "41") {
     std::string body = TextObject(40, "20 20 80 8", 4, "{{Name}}") + TextObject(41, "20 40 6 6", 4, "☐") +
                        TextObject(42, "120 20 60 8", 4, "{{Amount}}", 44) +
                        TextObject(43, "20 60 60 8", 4, "Old holder");
-    return MakePackage({body}, kTagsRef,
-                       TagParts("<fm:Agree><fm:ObjectRef PageRef=\"10\">" + agreeRef +
-                                "</fm:ObjectRef></fm:Agree><fm:Holder><fm:Person><fm:ObjectRef PageRef=\"10\">43"
-                                "</fm:ObjectRef></fm:Person></fm:Holder>"));
+    return MakePackage(
+        {body}, kTagsRef,
+        TagParts("<fm:Agree><fm:ObjectRef PageRef=\"10\">" + agreeRef +
+                 "</fm:ObjectRef></fm:Agree><fm:Holder><fm:Person><fm:ObjectRef PageRef=\"10\">43"
+                 "</fm:ObjectRef></fm:Person></fm:Holder>"));
 }
 
 class Forms : public PluginHost {
@@ -85,8 +88,8 @@ TEST_F(Forms, FillingKeepsFontAndAlignmentAndSavesTheOutputOnly) {
     std::string path = WriteTemplate(Template());
     std::string before = ReadFileBytes(path);
     std::string out = dir + "/filled.ofd";
-    ASSERT_TRUE(Fill(path, out,
-                     R"({"Values": {"Name": "张三", "Amount": 1234.5, "Agree": true, "Person": "李四"}})"))
+    ASSERT_TRUE(
+        Fill(path, out, R"({"Values": {"Name": "张三", "Amount": 1234.5, "Agree": true, "Person": "李四"}})"))
         << Error();
     EXPECT_EQ(ReadFileBytes(path), before) << "the template is untouched";
     ASSERT_NE(OpenFile(out), nullptr);
@@ -111,11 +114,15 @@ TEST_F(Forms, FillingKeepsFontAndAlignmentAndSavesTheOutputOnly) {
 TEST_F(Forms, TooLongTextShrinksAndIsReported) {
     std::string path = WriteTemplate(Template());
     std::string out = dir + "/filled.ofd";
-    ASSERT_TRUE(Fill(path, out, R"({"Values": {"Name": "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMN"}})")) << Error();
+    ASSERT_TRUE(Fill(path, out, R"({"Values": {"Name": "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMN"}})"))
+        << Error();
     EXPECT_TRUE(Warnings().empty()) << "40 half-width letters fit 80 mm at 4 mm";
-    ASSERT_TRUE(Fill(path, out, R"({"Values": {"Name": "一二三四五六七八九十一二三四五六七八九十一二三四五"}})"));
+    ASSERT_TRUE(
+        Fill(path, out, R"({"Values": {"Name": "一二三四五六七八九十一二三四五六七八九十一二三四五"}})"));
     EXPECT_TRUE(Warnings().empty()) << "25 wide characters fit when set smaller";
-    ASSERT_TRUE(Fill(path, out, R"({"Values": {"Name": "一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三"}})"));
+    ASSERT_TRUE(Fill(
+        path, out,
+        R"({"Values": {"Name": "一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三"}})"));
     std::vector<std::string> w = Warnings();
     ASSERT_EQ(w.size(), 1u);
     EXPECT_EQ(w[0], "Field(Name) text does not fit its box");
@@ -130,8 +137,12 @@ TEST_F(Forms, BadValuesAndBrokenTagsAreRefused) {
     std::string before = ReadFileBytes(path);
     std::string out = dir + "/never.ofd";
     const char* bad[] = {
-        R"({"Values": {"Nobody": "x"}})",   R"({"Values": {"Name": {"a": 1}}})", R"({"Values": {"Name": true}})",
-        R"({"Values": {"Agree": "yes"}})",  R"({"Values": [1]})",                R"({})",
+        R"({"Values": {"Nobody": "x"}})",
+        R"({"Values": {"Name": {"a": 1}}})",
+        R"({"Values": {"Name": true}})",
+        R"({"Values": {"Agree": "yes"}})",
+        R"({"Values": [1]})",
+        R"({})",
         R"({"Values": {"Name": "a\u0001b"}})",
     };
     for (const char* values : bad) {
@@ -144,7 +155,8 @@ TEST_F(Forms, BadValuesAndBrokenTagsAreRefused) {
 
     std::string broken = WriteTemplate(Template("999"), "broken.ofd");
     EXPECT_FALSE(Fill(broken, out, R"({"Values": {"Agree": true}})"));
-    EXPECT_STREQ(ctx->GetErrorMessage(), "Field(Agree) points at object 999 on page ID 10, which does not exist");
+    EXPECT_STREQ(ctx->GetErrorMessage(),
+                 "Field(Agree) points at object 999 on page ID 10, which does not exist");
     ASSERT_NE(OpenFile(broken), nullptr);
     EXPECT_EQ(Fields()->Size(), 3) << "the broken field is left out of the list";
     std::vector<std::string> w = Warnings();
@@ -161,7 +173,8 @@ TEST_F(Forms, FieldsOfAFileWithoutAnOpenDocumentAndInPlace) {
     EXPECT_FALSE(api->GetForm()->GetFields(ctx, Json()));
     EXPECT_EQ(ctx->GetErrorCode(), 0x200000a);
     ASSERT_NE(OpenBytes(Template()), nullptr);
-    EXPECT_EQ(api->GetForm()->FillForm(ctx, Json(R"({"Values": {"Name": "X", "Agree": false}})")), 2) << Error();
+    EXPECT_EQ(api->GetForm()->FillForm(ctx, Json(R"({"Values": {"Name": "X", "Agree": false}})")), 2)
+        << Error();
     EXPECT_EQ(Field(Fields(), "Agree")->GetString("Text", "").str(), "☐");
     IG_Page* page = ctx->GetDocument()->LoadPage(0);
     EXPECT_EQ(page->PageObjectByID(40)->ToJson()->GetString("Text", "").str(), "X");
@@ -188,7 +201,8 @@ TEST_F(Forms, TaggedSamplesListAndFill) {
         std::string out = dir + "/filled.ofd";
         CCA_WString f = CCA_StringConverter::utf8_to_unicode(path.c_str());
         CCA_WString t = CCA_StringConverter::utf8_to_unicode(out.c_str());
-        ASSERT_TRUE(api->GetForm()->FillForm(ctx, static_cast<const NQWChar*>(f), static_cast<const NQWChar*>(t), values))
+        ASSERT_TRUE(api->GetForm()->FillForm(ctx, static_cast<const NQWChar*>(f),
+                                             static_cast<const NQWChar*>(t), values))
             << s.file << " " << Error();
         ASSERT_NE(OpenFile(out), nullptr);
         EXPECT_EQ(Field(Fields(), name)->GetString("Text", "").str(), "FILLED-0042") << s.file;

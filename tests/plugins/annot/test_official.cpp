@@ -31,7 +31,8 @@ protected:
             IG_PageObject* o = layer->InsertPageObject(G_PageObjText, -1, false);
             ASSERT_NE(o, nullptr);
             NQSharedPtr<NQJson> j = Json();
-            j->SetMember("Boundary", NQJsonHelper::FromRectF(CCA_GRect(x, l.y, x + width + 1, l.y + l.size * 1.2)));
+            j->SetMember("Boundary",
+                         NQJsonHelper::FromRectF(CCA_GRect(x, l.y, x + width + 1, l.y + l.size * 1.2)));
             j->SetString("FontName", "SimSun");
             j->SetDouble("Size", l.size);
             j->SetMember("FillColor", Json(l.red ? "[230, 0, 0]" : "[0, 0, 0]"));
@@ -110,22 +111,25 @@ TEST_F(Official, LayoutVariantsOfNumberAndDate) {
 }
 
 std::string Tag(const char* name, unsigned id) {
-    return std::string("<gw:") + name + "><gw:ObjectRef PageRef=\"10\">" + std::to_string(id) + "</gw:ObjectRef></gw:" +
-           name + ">";
+    return std::string("<gw:") + name + "><gw:ObjectRef PageRef=\"10\">" + std::to_string(id) +
+           "</gw:ObjectRef></gw:" + name + ">";
 }
 
 ofd::Bytes TaggedDocument(unsigned titleRef) {
     std::string body = TextObject(50, "20 20 170 15", 15, "某某厅文件", 0, "230 0 0") +
                        TextObject(51, "20 50 170 6", 5, "某厅发〔2025〕3号") +
                        TextObject(52, "20 70 170 8", 7, "关于印发工作要点的通知") +
-                       TextObject(53, "20 90 170 6", 5, "各处室：") + TextObject(54, "120 200 60 6", 5, "2025年1月8日");
-    std::string tags = Tag("发文机关标志", 50) + Tag("发文字号", 51) + Tag("标题", titleRef) + Tag("主送机关", 53) +
-                       Tag("成文日期", 54);
+                       TextObject(53, "20 90 170 6", 5, "各处室：") +
+                       TextObject(54, "120 200 60 6", 5, "2025年1月8日");
+    std::string tags = Tag("发文机关标志", 50) + Tag("发文字号", 51) + Tag("标题", titleRef) +
+                       Tag("主送机关", 53) + Tag("成文日期", 54);
     return MakePackage(
         {body}, "<ofd:CustomTags>Tags/CustomTags.xml</ofd:CustomTags>",
         {{"Doc_0/Tags/CustomTags.xml",
-          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ofd:CustomTags xmlns:ofd=\"http://www.ofdspec.org/2016\">"
-          "<ofd:CustomTag NameSpace=\"urn:gw\"><ofd:FileLoc>GW.xml</ofd:FileLoc></ofd:CustomTag></ofd:CustomTags>"},
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ofd:CustomTags "
+          "xmlns:ofd=\"http://www.ofdspec.org/2016\">"
+          "<ofd:CustomTag "
+          "NameSpace=\"urn:gw\"><ofd:FileLoc>GW.xml</ofd:FileLoc></ofd:CustomTag></ofd:CustomTags>"},
          {"Doc_0/Tags/GW.xml",
           "<?xml version=\"1.0\" encoding=\"UTF-8\"?><gw:公文 xmlns:gw=\"urn:gw\">" + tags + "</gw:公文>"}});
 }

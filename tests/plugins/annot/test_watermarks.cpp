@@ -66,12 +66,8 @@ TEST_F(Watermarks, PagesAndTilingFollowTheParameters) {
         const char* param;
         std::vector<int> pages;
     } cases[] = {
-        {R"({})", {0, 1, 2, 3}},
-        {R"({"Pages": "odd"})", {0, 2}},
-        {R"({"Pages": "even"})", {1, 3}},
-        {R"({"Pages": "2-3"})", {1, 2}},
-        {R"({"Pages": "4, 1"})", {0, 3}},
-        {R"({"PageIndexes": [2]})", {2}},
+        {R"({})", {0, 1, 2, 3}},         {R"({"Pages": "odd"})", {0, 2}},  {R"({"Pages": "even"})", {1, 3}},
+        {R"({"Pages": "2-3"})", {1, 2}}, {R"({"Pages": "4, 1"})", {0, 3}}, {R"({"PageIndexes": [2]})", {2}},
     };
     for (const Case& c : cases) {
         OpenPages(4);
@@ -80,7 +76,8 @@ TEST_F(Watermarks, PagesAndTilingFollowTheParameters) {
         CloseDocument();
     }
     OpenPages(1);
-    ASSERT_TRUE(annot->AddTextWatermark(ctx, "DRAFT", Json(R"({"Tile": true, "Angle": 45, "FontSize": 10})")));
+    ASSERT_TRUE(
+        annot->AddTextWatermark(ctx, "DRAFT", Json(R"({"Tile": true, "Angle": 45, "FontSize": 10})")));
     NQSharedPtr<NQJson> found = Query(R"({"WithAppearance": true})");
     ASSERT_EQ(found->Size(), 1);
     EXPECT_GT(ObjectCount(found, 0, "Text"), 4);
@@ -93,13 +90,15 @@ TEST_F(Watermarks, ImageWatermarkInItsThreeForms) {
     WriteFileBytes(path, std::string(png.begin(), png.end()));
     CCA_Dib dib;
     ASSERT_TRUE(dib.Create(4, 2, CA_DIB_32BPP_BGRA));
-    std::unique_ptr<ICA_StreamReader> stream(ICA_StreamReader::CreateMemoryStreamReader(png.data(), png.size(), 0));
+    std::unique_ptr<ICA_StreamReader> stream(
+        ICA_StreamReader::CreateMemoryStreamReader(png.data(), png.size(), 0));
 
     OpenPages(2);
     ASSERT_TRUE(annot->AddImageWatermark(ctx, &dib, Json(R"({"Width": 40, "Pages": "1"})"))) << Error();
     ASSERT_TRUE(annot->AddImageWatermark(ctx, stream.get(), Json(R"({"Height": 30, "Position": "TopLeft"})")))
         << Error();
-    ASSERT_TRUE(annot->AddImageWatermark(ctx, path.c_str(), Json(R"({"Tile": true, "Width": 50, "Pages": "2"})")))
+    ASSERT_TRUE(
+        annot->AddImageWatermark(ctx, path.c_str(), Json(R"({"Tile": true, "Width": 50, "Pages": "2"})")))
         << Error();
     ASSERT_NE(Reopen(), nullptr);
     NQSharedPtr<NQJson> found = Query(R"({"Type": "Watermark", "WithAppearance": true})");
@@ -184,7 +183,8 @@ TEST_F(Watermarks, ForeignWatermarksStayUnlessAllAreAsked) {
     IG_Document* doc = OpenPages(1);
     IG_Page* page = doc->LoadPage(0);
     ASSERT_EQ(page->LoadAnnot(), 0);
-    IG_Annot* foreign = page->InsertAnnot(G_AnnotWatermark, CCA_String(), -1, false, Json(R"({"Creator": "other"})"));
+    IG_Annot* foreign =
+        page->InsertAnnot(G_AnnotWatermark, CCA_String(), -1, false, Json(R"({"Creator": "other"})"));
     ASSERT_NE(foreign, nullptr);
     foreign->SetBoundary(CCA_GRect(10, 10, 50, 50));
     doc->ClosePage(0);
@@ -204,7 +204,8 @@ TEST_F(Watermarks, QueryAndRemoveFilterByTypeCreatorAndRect) {
         ASSERT_EQ(page->LoadAnnot(), 0);
         IG_Annot* link = page->InsertAnnot(G_AnnotLink, CCA_String(), -1, false, Json(R"({"Creator": "a"})"));
         link->SetBoundary(CCA_GRect(10, 10, 30, 20));
-        IG_Annot* mark = page->InsertAnnot(G_AnnotHighlight, CCA_String(), -1, false, Json(R"({"Creator": "b"})"));
+        IG_Annot* mark =
+            page->InsertAnnot(G_AnnotHighlight, CCA_String(), -1, false, Json(R"({"Creator": "b"})"));
         mark->SetBoundary(CCA_GRect(100, 200, 150, 210));
         doc->ClosePage(p);
     }
@@ -295,7 +296,8 @@ TEST_F(Watermarks, WatermarkIsDrawnWhereItIs) {
     CCA_Dib dib;
     ASSERT_TRUE(dib.Create(210, 297, CA_DIB_32BPP_BGRA));
     std::memset(dib.GetBuffer(), 0xFF, size_t(dib.GetBufferSize()));
-    ASSERT_TRUE(api->GetRender()->RenderPage(ctx, 0, &dib, CCA_GRect(), 0x77, CCA_GRect(), 0, Json())) << Error();
+    ASSERT_TRUE(api->GetRender()->RenderPage(ctx, 0, &dib, CCA_GRect(), 0x77, CCA_GRect(), 0, Json()))
+        << Error();
     auto dark = [&](int x, int y) { return dib.GetScanline(y)[x * 4] < 128; };
     EXPECT_TRUE(dark(105, 148));
     EXPECT_FALSE(dark(20, 20));
