@@ -94,7 +94,13 @@ public:
         ctx_ = api_->NewContext(0);
         if (!ctx_) Fail("No context for the template");
         doc_ = api_->GetDom()->OpenFromFile(ctx_, path, nullptr);
-        if (!doc_) Fail(std::string("Open template fail: ") + ctx_->GetErrorMessage(), ctx_->GetErrorCode());
+        if (!doc_) {
+            // The destructor does not run for a constructor that throws.
+            std::string why = std::string("Open template fail: ") + ctx_->GetErrorMessage();
+            NQErrorCode code = ctx_->GetErrorCode();
+            api_->DestroyContext(ctx_);
+            Fail(why, code);
+        }
     }
     ~ScratchDocument() {
         if (doc_) api_->GetDom()->Close(ctx_);

@@ -25,8 +25,8 @@ protected:
         ASSERT_NE(layer, nullptr);
         for (const Line& l : lines) {
             double width = 0;
-            for (char32_t c : CCA_StringConverter::utf8_to_unicode(l.text.c_str()).str())
-                width += c < 0x2E80 ? l.size / 2 : l.size;
+            CCA_WString wide = CCA_StringConverter::utf8_to_unicode(l.text.c_str());
+            for (char32_t c : wide.str()) width += c < 0x2E80 ? l.size / 2 : l.size;
             double x = *l.align == 'C' ? 105 - width / 2 : *l.align == 'R' ? 180 - width : 28;
             IG_PageObject* o = layer->InsertPageObject(G_PageObjText, -1, false);
             ASSERT_NE(o, nullptr);
