@@ -23,8 +23,8 @@ public:
     virtual bool RemoveAnnots(INQApiContext* ctx, NQSharedPtr<NQJson> param) = 0;
     // Adds a text watermark, UTF-8 `text` (method 4).
     virtual bool AddTextWatermark(INQApiContext* ctx, const char* text, NQSharedPtr<NQJson> param) = 0;
-    // Path watermarks have no plugin operation: refused with "AddPathWatermark isn't implemented"
-    // (0x2000004) when the plugin declares method 5, with the usual refusal otherwise.
+    // Adds a watermark drawn by OFD path data `pathData` (method 5), through the plugin's
+    // AddPathWatermark extension below.
     virtual bool AddPathWatermark(INQApiContext* ctx, const char* pathData, NQSharedPtr<NQJson> param) = 0;
     // Adds an image watermark from a bitmap (borrowed), a reader (borrowed) or an image file (method 6).
     virtual bool AddImageWatermark(INQApiContext* ctx, const CCA_Dib* image, NQSharedPtr<NQJson> param) = 0;
@@ -57,4 +57,7 @@ public:
     virtual bool AddImageWatermark(INQApiContext* ctx, ICA_StreamReader* imageStream,
                                    NQSharedPtr<NQJson> param);
     virtual bool RemoveWatermark(INQApiContext* ctx, NQSharedPtr<NQJson> param);
+    // Extension after the original operations (older plugins simply keep the default): the path
+    // watermark of method 5, `pathData` OFD abbreviated path data (UTF-8, borrowed).
+    virtual bool AddPathWatermark(INQApiContext* ctx, const char* pathData, NQSharedPtr<NQJson> param);
 };

@@ -19,7 +19,8 @@ public:
     // Form filling described entirely by `param` (method 1); the result's meaning is the plugin's, 0 on
     // refusal.
     virtual intptr_t FillForm(INQApiContext* ctx, NQSharedPtr<NQJson> param) = 0;
-    // Reserved: no plugin serves it; always an empty pointer, no error.
+    // The form fields of the context's open document, or of the file named by param "TemplatePath"
+    // when none is open (method 2, GETFIELDS), as a JSON array; empty pointer on failure.
     virtual NQSharedPtr<NQJson> GetFields(INQApiContext* ctx, NQSharedPtr<NQJson> param) = 0;
 
 protected:
@@ -35,4 +36,7 @@ public:
     virtual bool FillForm(INQApiContext* ctx, const NQWChar* templatePath, const NQWChar* outputPath,
                           NQSharedPtr<NQJson> param);
     virtual intptr_t FillForm(INQApiContext* ctx, NQSharedPtr<NQJson> param);
+    // Extension after the original operations (older plugins keep the default): the fields behind
+    // INQApiForm::GetFields (method 2).
+    virtual NQSharedPtr<NQJson> GetFields(INQApiContext* ctx, NQSharedPtr<NQJson> param);
 };

@@ -120,6 +120,9 @@ bool INQApiAnnot_Dev::AddImageWatermark(INQApiContext* ctx, ICA_StreamReader* im
 bool INQApiAnnot_Dev::RemoveWatermark(INQApiContext* ctx, NQSharedPtr<NQJson> param) {
     return NotImplemented(ctx, "INQApiAnnot_Dev::RemoveWatermark", false);
 }
+bool INQApiAnnot_Dev::AddPathWatermark(INQApiContext* ctx, const char* pathData, NQSharedPtr<NQJson> param) {
+    return NotImplemented(ctx, "AddPathWatermark", false);
+}
 
 INQApiForm_Dev::INQApiForm_Dev(NQDocType docType) : INQApi_DevInterface(NQ_ITF_FORM, docType) {}
 INQApiForm_Dev::~INQApiForm_Dev() = default;
@@ -130,6 +133,9 @@ bool INQApiForm_Dev::FillForm(INQApiContext* ctx, const NQWChar* templatePath, c
 }
 intptr_t INQApiForm_Dev::FillForm(INQApiContext* ctx, NQSharedPtr<NQJson> param) {
     return NotImplemented(ctx, "INQApiForm_Dev::FillForm", intptr_t(0));
+}
+NQSharedPtr<NQJson> INQApiForm_Dev::GetFields(INQApiContext* ctx, NQSharedPtr<NQJson> param) {
+    return NotImplemented(ctx, "INQApiForm_Dev::GetFields", NQSharedPtr<NQJson>());
 }
 
 INQApiInvoice_Dev::INQApiInvoice_Dev(NQDocType docType) : INQApi_DevInterface(NQ_ITF_INVOICE, docType) {}

@@ -28,13 +28,11 @@ bool NQApiAnnot_Proxy::AddTextWatermark(INQApiContext* ctx, const char* text, NQ
         [&](INQApiAnnot_Dev* dev) { return dev->AddTextWatermark(ctx, text, param); });
 }
 
-bool NQApiAnnot_Proxy::AddPathWatermark(INQApiContext* ctx, const char*, NQSharedPtr<NQJson>) {
-    // The plugin side has no path-watermark operation: a declared method still cannot be served, and the
-    // caller is told so instead of getting a bare false.
-    if (!Route<INQApiAnnot_Dev>(ctx, "NQApiAnnot_Proxy::AddPathWatermark", NQ_ANNOT_ADDPATHWATERMARK))
-        return false;
-    ctx->SetErrorFormat(NQ_ERR_NOT_IMPLEMENTED, "%s isn't implemented", "AddPathWatermark");
-    return false;
+bool NQApiAnnot_Proxy::AddPathWatermark(INQApiContext* ctx, const char* pathData, NQSharedPtr<NQJson> param) {
+    // Served by the plugin's AddPathWatermark extension; a plugin without it answers "isn't implemented".
+    return Forward<INQApiAnnot_Dev>(
+        ctx, "NQApiAnnot_Proxy::AddPathWatermark", NQ_ANNOT_ADDPATHWATERMARK, false,
+        [&](INQApiAnnot_Dev* dev) { return dev->AddPathWatermark(ctx, pathData, param); });
 }
 
 bool NQApiAnnot_Proxy::AddImageWatermark(INQApiContext* ctx, const CCA_Dib* image,

@@ -23,7 +23,13 @@ intptr_t NQApiForm_Proxy::FillForm(INQApiContext* ctx, NQSharedPtr<NQJson> param
                                        [&] { return dev->FillForm(ctx, param); });
 }
 
-NQSharedPtr<NQJson> NQApiForm_Proxy::GetFields(INQApiContext* ctx, NQSharedPtr<NQJson>) {
-    Enter(ctx, "NQApiForm_Proxy::GetFields");
-    return {};
+NQSharedPtr<NQJson> NQApiForm_Proxy::GetFields(INQApiContext* ctx, NQSharedPtr<NQJson> param) {
+    // The open document's type picks the plugin; without one the OFD plugin reads the file the
+    // parameters name, as FillForm does.
+    if (!Enter(ctx, "NQApiForm_Proxy::GetFields")) return {};
+    IG_Document* document = ctx->GetDocument();
+    auto* dev = Supported<INQApiForm_Dev>(ctx, document ? document->DocType() : NQDOC_OFD, NQ_FORM_GETFIELDS);
+    if (!dev) return {};
+    return NQGuardPluginCall(ctx, "NQApiForm_Proxy::GetFields", NQSharedPtr<NQJson>(),
+                             [&] { return dev->GetFields(ctx, param); });
 }

@@ -244,8 +244,9 @@ TEST_F(FamiliesTest, DocumentBoundOperationsNeedADocument) {
     EXPECT_TRUE(api->GetOES()->SetHandler(empty, 1));
     EXPECT_TRUE(api->GetOES()->SetOESCallback(empty, 1, 2));
     EXPECT_EQ(empty->GetErrorCode(), 0);
+    // GetFields reaches the OFD form plugin without a document; this one does not serve it.
     EXPECT_EQ(api->GetForm()->GetFields(empty, param), nullptr);
-    EXPECT_EQ(empty->GetErrorCode(), 0);
+    EXPECT_EQ(empty->GetErrorCode(), 0x2000004);
     api->DestroyContext(empty);
 }
 

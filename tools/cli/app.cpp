@@ -75,6 +75,10 @@ void BuildApp(CLI::App& app, GlobalOptions& options, Runner* chosen) {
     AddPluginsCommand(app, chosen);
     AddConvertCommand(app, chosen);
     AddRenderCommand(app, chosen);
+    AddWatermarkCommand(app, chosen);
+    AddAnnotsCommand(app, chosen);
+    AddFormCommand(app, chosen);
+    AddOfficialCommand(app, chosen);
     for (CLI::App* sub : app.get_subcommands({})) sub->fallthrough();
 }
 

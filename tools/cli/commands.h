@@ -24,6 +24,10 @@ void AddAttachmentsCommand(CLI::App& app, Runner* chosen);
 void AddPluginsCommand(CLI::App& app, Runner* chosen);
 void AddConvertCommand(CLI::App& app, Runner* chosen);
 void AddRenderCommand(CLI::App& app, Runner* chosen);
+void AddWatermarkCommand(CLI::App& app, Runner* chosen);
+void AddAnnotsCommand(CLI::App& app, Runner* chosen);
+void AddFormCommand(CLI::App& app, Runner* chosen);
+void AddOfficialCommand(CLI::App& app, Runner* chosen);
 
 // Builds the whole command line: global options and every command.
 void BuildApp(CLI::App& app, struct GlobalOptions& options, Runner* chosen);
