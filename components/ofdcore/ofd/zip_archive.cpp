@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace ofd {
@@ -110,6 +111,10 @@ uint64_t ZipReader::DeclaredSize(const std::string& name) const {
 }
 
 bool ZipReader::Read(const std::string& name, Bytes& out, std::string* error) const {
+    return ReadUpTo(name, limits_.maxEntrySize, out, error);
+}
+
+bool ZipReader::ReadUpTo(const std::string& name, uint64_t most, Bytes& out, std::string* error) const {
     out.clear();
     int64_t idx = IndexOf(name);
     if (idx < 0) {
@@ -121,32 +126,54 @@ bool ZipReader::Read(const std::string& name, Bytes& out, std::string* error) co
         *error = "Part(" + name + ") is larger than the entry size limit";
         return false;
     }
+    uint64_t cap = std::min<uint64_t>(most, limits_.maxEntrySize);
     zip_file_t* f = zip_fopen_index(zip_, static_cast<zip_uint64_t>(idx), 0);
     if (!f) {
         *error = "Part(" + name + ") cannot be read: " + zip_strerror(zip_);
         return false;
     }
-    out.reserve(static_cast<size_t>(declared));
-    uint8_t buf[65536];
+    // One buffer of the declared size, filled in place; it grows only when the declared size lies, and the
+    // limit is checked on what actually comes out.
+    bool headOnly = most < limits_.maxEntrySize;
+    out.resize(static_cast<size_t>(std::min(declared, cap)));
+    size_t done = 0;
     bool ok = true;
-    while (true) {
-        zip_int64_t got = zip_fread(f, buf, sizeof buf);
+    auto fail = [&](const std::string& why) {
+        *error = "Part(" + name + ") " + why;
+        ok = false;
+    };
+    while (ok) {
+        if (done == out.size()) {
+            if (headOnly && done >= cap) break;
+            // Full as declared: one byte more tells whether the entry really ends here.
+            uint8_t probe;
+            zip_int64_t more = zip_fread(f, &probe, 1);
+            if (more < 0) {
+                fail(std::string("is damaged: ") + zip_error_strerror(zip_file_get_error(f)));
+                break;
+            }
+            if (more == 0) break;
+            if (done >= cap) {
+                fail("is larger than the entry size limit");
+                break;
+            }
+            out.resize(static_cast<size_t>(std::min<uint64_t>(cap, std::max<uint64_t>(done * 2, 65536))));
+            out[done++] = probe;
+            continue;
+        }
+        zip_int64_t got = zip_fread(f, out.data() + done, out.size() - done);
         if (got < 0) {
-            *error = "Part(" + name + ") is damaged: " + zip_error_strerror(zip_file_get_error(f));
-            ok = false;
+            fail(std::string("is damaged: ") + zip_error_strerror(zip_file_get_error(f)));
             break;
         }
         if (got == 0) break;
-        // The declared size may lie: the limit is checked on what actually comes out.
-        if (out.size() + static_cast<uint64_t>(got) > limits_.maxEntrySize) {
-            *error = "Part(" + name + ") is larger than the entry size limit";
-            ok = false;
-            break;
-        }
-        out.insert(out.end(), buf, buf + got);
+        done += static_cast<size_t>(got);
     }
     zip_fclose(f);
-    if (!ok) out.clear();
+    if (!ok)
+        out.clear();
+    else
+        out.resize(done);
     return ok;
 }
 
