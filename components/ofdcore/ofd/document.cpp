@@ -157,8 +157,8 @@ bool IsNameChar(char c) {
 size_t EndOfFirstAreaTag(std::string_view text) {
     for (size_t at = text.find("Area"); at != std::string_view::npos; at = text.find("Area", at + 1)) {
         size_t after = at + 4;
-        while (after < text.size() && (text[after] == ' ' || text[after] == '\t' || text[after] == '\r' ||
-                                       text[after] == '\n'))
+        while (after < text.size() &&
+               (text[after] == ' ' || text[after] == '\t' || text[after] == '\r' || text[after] == '\n'))
             ++after;
         if (after >= text.size() || text[after] != '>') continue;
         size_t start = at;
@@ -201,9 +201,11 @@ HeadArea AreaFromHead(const Bytes& head, bool whole, double limit, std::optional
     }
     pugi::xml_document doc;
     pugi::xml_parse_result r = doc.load_buffer(head.data(), cut, XmlParseFlags());
-    if (!(r.status == pugi::status_ok ||
-          (r.status == pugi::status_end_element_mismatch && r.offset >= static_cast<ptrdiff_t>(cut))))
-        return HeadArea::Unknown;
+    // Elements left open by the cut end the parse with a mismatch at the last byte; any other fault may come
+    // from the cut too (a comment cut in two), so the whole part decides.
+    bool cutShort =
+        r.status == pugi::status_end_element_mismatch && r.offset + 1 >= static_cast<ptrdiff_t>(cut);
+    if (r.status != pugi::status_ok && !cutShort) return HeadArea::Unknown;
     pugi::xml_node root = doc.document_element();
     if (!root) return HeadArea::Unknown;
     pugi::xml_node area = Child(root, "Area");
@@ -548,7 +550,7 @@ bool Document::PageBox(size_t index, Box& box, std::string* error) {
     }
     // Opening a document asks every page its size: read it from the head of the part, leaving the content
     // alone. Only when the head cannot tell for certain is the whole part parsed, and then let go.
-    constexpr uint64_t kHead = 4096;
+    constexpr uint64_t kHead = 1024;
     Bytes head;
     if (!package_.ReadHead(slot.path, kHead, head, error)) return false;
     std::optional<Box> own;
@@ -611,13 +613,31 @@ bool Document::ParseObject(pugi::xml_node n, XmlPart* part, const Matrix& parent
     o.node = n;
     // Every attribute of the unit in one pass, and the children it reads in another.
     enum {
-        kId, kName, kBoundary, kCtm, kLineWidth, kAlpha, kVisible, kDrawParam, kFont, kSize, kHScale,
-        kReadDirection, kCharDirection, kWeight, kItalic, kFill, kStroke, kRule, kResourceId, kAttrCount
+        kId,
+        kName,
+        kBoundary,
+        kCtm,
+        kLineWidth,
+        kAlpha,
+        kVisible,
+        kDrawParam,
+        kFont,
+        kSize,
+        kHScale,
+        kReadDirection,
+        kCharDirection,
+        kWeight,
+        kItalic,
+        kFill,
+        kStroke,
+        kRule,
+        kResourceId,
+        kAttrCount
     };
     static constexpr std::string_view kNames[kAttrCount] = {
-        "ID",    "Name",          "Boundary",      "CTM",    "LineWidth", "Alpha", "Visible",
-        "DrawParam", "Font",      "Size",          "HScale", "ReadDirection", "CharDirection",
-        "Weight", "Italic",       "Fill",          "Stroke", "Rule",      "ResourceID"};
+        "ID",        "Name", "Boundary", "CTM",    "LineWidth",     "Alpha",         "Visible",
+        "DrawParam", "Font", "Size",     "HScale", "ReadDirection", "CharDirection", "Weight",
+        "Italic",    "Fill", "Stroke",   "Rule",   "ResourceID"};
     pugi::xml_attribute at[kAttrCount];
     AttrsOf(n, kNames, at);
     pugi::xml_node fillColor, strokeColor, actions, clips;

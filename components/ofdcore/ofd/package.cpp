@@ -216,10 +216,10 @@ XmlPart* Package::Xml(const std::string& name, std::string* error) {
     if (!Read(name, part->text, error)) return nullptr;
     ++xmlParses_;
     // Parsed in place: the tree's strings live in the buffer read from the package, no second copy.
-    pugi::xml_parse_result r = part->text.empty()
-                                   ? part->doc.load_string("", XmlParseFlags())
-                                   : part->doc.load_buffer_inplace(part->text.data(), part->text.size(),
-                                                                   XmlParseFlags());
+    pugi::xml_parse_result r =
+        part->text.empty()
+            ? part->doc.load_string("", XmlParseFlags())
+            : part->doc.load_buffer_inplace(part->text.data(), part->text.size(), XmlParseFlags());
     if (!r) {
         if (!part->doc.document_element()) {
             *error = "Part(" + name + ") is not well-formed XML: " + r.description();

@@ -1,6 +1,7 @@
 #include "ofd/zip_archive.h"
 
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -127,6 +128,7 @@ bool ZipReader::ReadUpTo(const std::string& name, uint64_t most, Bytes& out, std
         return false;
     }
     uint64_t cap = std::min<uint64_t>(most, limits_.maxEntrySize);
+    if (most < limits_.maxEntrySize && most < declared && ReadDeflatedHead(idx, most, out)) return true;
     zip_file_t* f = zip_fopen_index(zip_, static_cast<zip_uint64_t>(idx), 0);
     if (!f) {
         *error = "Part(" + name + ") cannot be read: " + zip_strerror(zip_);
@@ -175,6 +177,58 @@ bool ZipReader::ReadUpTo(const std::string& name, uint64_t most, Bytes& out, std
     else
         out.resize(done);
     return ok;
+}
+
+bool ZipReader::ReadDeflatedHead(int64_t idx, uint64_t most, Bytes& out) const {
+    // The head of a deflated entry, inflated here from its raw bytes: libzip's decoding layers would inflate
+    // and check far more than the few hundred bytes asked for. False (nothing read) when the entry is not
+    // plainly deflated or its stream is bad; the caller then reads it the ordinary way.
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(zip_, static_cast<zip_uint64_t>(idx), 0, &st) != 0 ||
+        !(st.valid & ZIP_STAT_COMP_METHOD) || st.comp_method != ZIP_CM_DEFLATE ||
+        ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE))
+        return false;
+    zip_file_t* f = zip_fopen_index(zip_, static_cast<zip_uint64_t>(idx), ZIP_FL_COMPRESSED);
+    if (!f) return false;
+    z_stream zs{};
+    if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) {
+        zip_fclose(f);
+        return false;
+    }
+    out.resize(static_cast<size_t>(most));
+    zs.next_out = out.data();
+    zs.avail_out = static_cast<uInt>(out.size());
+    uint8_t in[1024];
+    bool ok = true;
+    int rc = Z_OK;
+    while (zs.avail_out > 0 && rc != Z_STREAM_END) {
+        zip_int64_t got = zip_fread(f, in, sizeof in);
+        if (got <= 0) {
+            ok = false;  // cut short or unreadable: the ordinary read reports it
+            break;
+        }
+        zs.next_in = in;
+        zs.avail_in = static_cast<uInt>(got);
+        while (zs.avail_in > 0 && zs.avail_out > 0) {
+            rc = inflate(&zs, Z_NO_FLUSH);
+            if (rc == Z_STREAM_END) break;
+            if (rc != Z_OK) {
+                ok = false;
+                break;
+            }
+        }
+        if (!ok) break;
+    }
+    size_t done = out.size() - zs.avail_out;
+    inflateEnd(&zs);
+    zip_fclose(f);
+    if (!ok) {
+        out.clear();
+        return false;
+    }
+    out.resize(done);
+    return true;
 }
 
 bool WriteZip(const std::vector<ZipOutEntry>& entries, Bytes& out, std::string* error) {
