@@ -128,7 +128,7 @@ bool ZipReader::ReadUpTo(const std::string& name, uint64_t most, Bytes& out, std
         return false;
     }
     uint64_t cap = std::min<uint64_t>(most, limits_.maxEntrySize);
-    if (most < limits_.maxEntrySize && most < declared && ReadDeflatedHead(idx, most, out)) return true;
+    if (ReadDeflated(idx, cap, out)) return true;
     zip_file_t* f = zip_fopen_index(zip_, static_cast<zip_uint64_t>(idx), 0);
     if (!f) {
         *error = "Part(" + name + ") cannot be read: " + zip_strerror(zip_);
@@ -179,16 +179,20 @@ bool ZipReader::ReadUpTo(const std::string& name, uint64_t most, Bytes& out, std
     return ok;
 }
 
-bool ZipReader::ReadDeflatedHead(int64_t idx, uint64_t most, Bytes& out) const {
-    // The head of a deflated entry, inflated here from its raw bytes: libzip's decoding layers would inflate
-    // and check far more than the few hundred bytes asked for. False (nothing read) when the entry is not
-    // plainly deflated or its stream is bad; the caller then reads it the ordinary way.
+bool ZipReader::ReadDeflated(int64_t idx, uint64_t most, Bytes& out) const {
+    // A deflated entry inflated here from its raw bytes, straight into one buffer: libzip's decoding layers
+    // cost more than the inflating itself for the many small parts of a package, and would inflate far more
+    // than the head asked for. Up to `most` bytes; a whole entry must come out at its declared size and
+    // checksum. False (nothing read) otherwise, or when the entry is not plainly deflated: the caller then
+    // reads it the ordinary way, which reports what is wrong.
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(zip_, static_cast<zip_uint64_t>(idx), 0, &st) != 0 ||
         !(st.valid & ZIP_STAT_COMP_METHOD) || st.comp_method != ZIP_CM_DEFLATE ||
+        !(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_CRC) || st.size == 0 || st.size > 0xFFFFFFFFu ||
         ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE))
         return false;
+    bool whole = most >= st.size;
     zip_file_t* f = zip_fopen_index(zip_, static_cast<zip_uint64_t>(idx), ZIP_FL_COMPRESSED);
     if (!f) return false;
     z_stream zs{};
@@ -196,38 +200,53 @@ bool ZipReader::ReadDeflatedHead(int64_t idx, uint64_t most, Bytes& out) const {
         zip_fclose(f);
         return false;
     }
-    out.resize(static_cast<size_t>(most));
+    out.resize(static_cast<size_t>(std::min<uint64_t>(most, st.size)));
     zs.next_out = out.data();
     zs.avail_out = static_cast<uInt>(out.size());
-    uint8_t in[1024];
+    uint8_t in[16384];
+    size_t chunk = whole ? sizeof in : 1024;  // a head needs only a little of the raw stream
     bool ok = true;
     int rc = Z_OK;
-    while (zs.avail_out > 0 && rc != Z_STREAM_END) {
-        zip_int64_t got = zip_fread(f, in, sizeof in);
+    while (ok && rc != Z_STREAM_END && (zs.avail_out > 0 || whole)) {
+        zip_int64_t got = zip_fread(f, in, chunk);
         if (got <= 0) {
-            ok = false;  // cut short or unreadable: the ordinary read reports it
+            ok = false;  // cut short or unreadable
             break;
         }
         zs.next_in = in;
         zs.avail_in = static_cast<uInt>(got);
-        while (zs.avail_in > 0 && zs.avail_out > 0) {
+        while (zs.avail_in > 0 && rc != Z_STREAM_END) {
+            if (zs.avail_out == 0) {
+                // Full: a head is done; a whole entry may only have its end marker left.
+                if (!whole) break;
+                uint8_t probe;
+                zs.next_out = &probe;
+                zs.avail_out = 1;
+                rc = inflate(&zs, Z_NO_FLUSH);
+                if (zs.avail_out == 0 || (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)) ok = false;
+                zs.avail_out = 0;
+                if (!ok) break;
+                continue;
+            }
             rc = inflate(&zs, Z_NO_FLUSH);
-            if (rc == Z_STREAM_END) break;
-            if (rc != Z_OK) {
+            if (rc != Z_OK && rc != Z_STREAM_END) {
                 ok = false;
                 break;
             }
         }
-        if (!ok) break;
+        if (!whole && zs.avail_out == 0) break;
     }
-    size_t done = out.size() - zs.avail_out;
+    size_t done = whole ? static_cast<size_t>(zs.total_out) : out.size() - zs.avail_out;
     inflateEnd(&zs);
     zip_fclose(f);
+    if (ok && whole)
+        ok = rc == Z_STREAM_END && done == st.size &&
+             crc32(crc32(0L, Z_NULL, 0), out.data(), static_cast<uInt>(out.size())) == st.crc;
     if (!ok) {
         out.clear();
         return false;
     }
-    out.resize(done);
+    out.resize(std::min(done, out.size()));
     return true;
 }
 

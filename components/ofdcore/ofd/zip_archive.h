@@ -42,7 +42,7 @@ public:
 
 private:
     ZipReader() = default;
-    bool ReadDeflatedHead(int64_t idx, uint64_t most, Bytes& out) const;
+    bool ReadDeflated(int64_t idx, uint64_t most, Bytes& out) const;
     Bytes data_;
     zip* zip_ = nullptr;
     Limits limits_;
