@@ -23,13 +23,26 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
 # Best time (ms) and the peak RSS (KB) of that run, over `runs` runs of the command. The time is CPU time
-# (user + system) unless ZOD_WALL=1: the machines this runs on are shared, and CPU time suffers least.
+# (perf's task clock, else user + system) unless ZOD_WALL=1: the machines this runs on are shared, and CPU
+# time suffers least from that.
+cpu_clock=0
+perf stat -x, -e task-clock -o /dev/null true >/dev/null 2>&1 && cpu_clock=1
 measure() {
   local best="" rss="" t m u s
   for ((i = 0; i < runs; i++)); do
-    /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$@" >/dev/null 2>&1 || true
+    if [ $cpu_clock = 1 ]; then
+      perf stat -x, -e task-clock -o "$work/perf" /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$@" >/dev/null 2>&1 || true
+    else
+      /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$@" >/dev/null 2>&1 || true
+    fi
     read -r t u s m <"$work/time"
-    [ "${ZOD_WALL:-0}" = 1 ] || t=$(awk -v u="$u" -v s="$s" 'BEGIN { print u + s }')
+    if [ "${ZOD_WALL:-0}" != 1 ]; then
+      if [ $cpu_clock = 1 ]; then
+        t=$(awk -F, '/task-clock/ { print $1 / 1000 }' "$work/perf")
+      else
+        t=$(awk -v u="$u" -v s="$s" 'BEGIN { print u + s }')
+      fi
+    fi
     t=$(awk -v t="$t" 'BEGIN { printf "%.0f", t * 1000 }')
     if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; rss=$m; fi
   done

@@ -488,7 +488,8 @@ private:
     std::map<std::string, Entry> entries_;
     std::vector<std::string> order_;
     std::map<std::string, std::unique_ptr<XmlPart>> xml_;
-    std::map<std::string, std::set<std::string>> lowerNames_;  // lower-case entry name to the names
+    mutable std::map<std::string, std::set<std::string>> lowerNames_;  // lower-case entry name to the names
+    mutable bool lowerBuilt_ = false;
     uint64_t xmlParses_ = 0;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // lets holds outliving the package do nothing
     void AddEntry(const std::string& name, Entry entry);

@@ -120,6 +120,10 @@ std::optional<std::string> Package::Find(const std::string& name) const {
     if (name.empty()) return std::nullopt;
     if (Has(name)) return name;
     // Producers are careless with letter case; Windows readers forgive it, so do we.
+    if (!lowerBuilt_) {  // built on the first miss: most packages never need it
+        for (const auto& [n, e] : entries_) lowerNames_[ToLowerAscii(n)].insert(n);
+        lowerBuilt_ = true;
+    }
     auto it = lowerNames_.find(ToLowerAscii(name));
     if (it == lowerNames_.end()) return std::nullopt;
     for (const std::string& n : it->second)
@@ -155,7 +159,7 @@ bool Package::Read(const std::string& name, Bytes& out, std::string* error) {
 void Package::AddEntry(const std::string& name, Entry entry) {
     if (!entries_.count(name)) {
         order_.push_back(name);
-        lowerNames_[ToLowerAscii(name)].insert(name);
+        if (lowerBuilt_) lowerNames_[ToLowerAscii(name)].insert(name);
     }
     entries_[name] = std::move(entry);
 }
