@@ -148,6 +148,76 @@ void ReadTagNode(pugi::xml_node n, TagNode& out, int depth, int maxDepth) {
     out.text = std::string(Trim(out.text));
 }
 
+bool IsNameChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.' ||
+           static_cast<unsigned char>(c) >= 0x80;
+}
+
+// End of the first end tag of an Area element ("</Area>", "</ofd:Area >"), or npos.
+size_t EndOfFirstAreaTag(std::string_view text) {
+    for (size_t at = text.find("Area"); at != std::string_view::npos; at = text.find("Area", at + 1)) {
+        size_t after = at + 4;
+        while (after < text.size() &&
+               (text[after] == ' ' || text[after] == '\t' || text[after] == '\r' || text[after] == '\n'))
+            ++after;
+        if (after >= text.size() || text[after] != '>') continue;
+        size_t start = at;
+        if (start > 0 && text[start - 1] == ':') {
+            --start;
+            while (start > 0 && IsNameChar(text[start - 1])) --start;
+        }
+        if (start >= 2 && text[start - 1] == '/' && text[start - 2] == '<') return after + 1;
+    }
+    return std::string_view::npos;
+}
+
+bool HasAreaBelow(pugi::xml_node n) {
+    for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
+        if (Is(c, "Area") || HasAreaBelow(c)) return true;
+    return false;
+}
+
+enum class HeadArea { Found, None, Unknown };
+
+// The page's own box from the head of its part, without building the tree of its content: the head up to
+// the first Area end tag is parsed alone. The answer is taken only when it is certainly the one the whole
+// part gives: the head parses cleanly up to the cut, and the root's first Area is closed inside it (a later
+// sibling started, or it is the element that the cut closes). Anything else is Unknown and the caller
+// parses the whole part.
+HeadArea AreaFromHead(const Bytes& head, bool whole, double limit, std::optional<Box>& own) {
+    std::string_view text(reinterpret_cast<const char*>(head.data()), head.size());
+    size_t cut = EndOfFirstAreaTag(text);
+    if (cut == std::string_view::npos) {
+        if (!whole || text.find("Area") != std::string_view::npos) return HeadArea::Unknown;
+        // No Area at all: the document's area applies, once the part is known to have a root element.
+        size_t root = text.find('<');
+        while (root != std::string_view::npos && root + 1 < text.size() &&
+               (text[root + 1] == '?' || text[root + 1] == '!'))
+            root = text.find('<', root + 1);
+        if (root == std::string_view::npos) return HeadArea::Unknown;
+        cut = text.find('>', root);
+        if (cut == std::string_view::npos) return HeadArea::Unknown;
+        ++cut;
+    }
+    pugi::xml_document doc;
+    pugi::xml_parse_result r = doc.load_buffer(head.data(), cut, XmlParseFlags());
+    // Elements left open by the cut end the parse with a mismatch at the last byte; any other fault may come
+    // from the cut too (a comment cut in two), so the whole part decides.
+    bool cutShort =
+        r.status == pugi::status_end_element_mismatch && r.offset + 1 >= static_cast<ptrdiff_t>(cut);
+    if (r.status != pugi::status_ok && !cutShort) return HeadArea::Unknown;
+    pugi::xml_node root = doc.document_element();
+    if (!root) return HeadArea::Unknown;
+    pugi::xml_node area = Child(root, "Area");
+    if (!area) return text.find("Area") == std::string_view::npos ? HeadArea::None : HeadArea::Unknown;
+    bool closed = false;
+    for (pugi::xml_node n = area.next_sibling(); n && !closed; n = n.next_sibling())
+        closed = n.type() == pugi::node_element;
+    if (!closed && HasAreaBelow(area)) return HeadArea::Unknown;
+    own = ParseBox(ChildText(area, "PhysicalBox"), limit);
+    return HeadArea::Found;
+}
+
 }  // namespace
 
 uint32_t Color::Rgb() const {
@@ -358,7 +428,12 @@ void Document::ReadResourceFile(const std::string& loc, const std::string& dir) 
 }
 
 void Document::ReadPages() {
+    // Boxes already read stay known: a part is only changed while loaded, and then its tree answers.
+    std::map<std::string, Box> known;
+    for (const PageSlot& s : pages_)
+        if (s.hasBox) known.emplace(s.path, s.box);
     pages_.clear();
+    pageIndexById_.clear();
     pugi::xml_node pages = Child(docXml_->Root(), "Pages");
     std::string dir = docXml_->Dir();
     for (pugi::xml_node p = pages.first_child(); p; p = p.next_sibling()) {
@@ -371,7 +446,12 @@ void Document::ReadPages() {
         s.id = AttrId(p, "ID").value_or(0);
         s.node = p;
         if (auto path = Resolve(dir, AttrText(p, "BaseLoc"))) s.path = *path;
-        pages_.push_back(s);
+        if (auto k = known.find(s.path); k != known.end()) {
+            s.hasBox = true;
+            s.box = k->second;
+        }
+        pageIndexById_.emplace(s.id, pages_.size());
+        pages_.push_back(std::move(s));
     }
 }
 
@@ -428,9 +508,19 @@ uint32_t Document::PageId(size_t index) {
 
 int Document::PageIndexById(uint32_t id) {
     std::lock_guard<std::recursive_mutex> lock(package_.Mutex());
-    for (size_t i = 0; i < pages_.size(); ++i)
-        if (pages_[i].id == id) return static_cast<int>(i);
-    return -1;
+    auto it = pageIndexById_.find(id);
+    return it == pageIndexById_.end() ? -1 : static_cast<int>(it->second);
+}
+
+const TemplateRef* Document::FindTemplate(uint32_t id) {
+    // Template references are only ever appended, so the index is rebuilt when the list has grown.
+    if (templateIndexSize_ != templates_.size()) {
+        templateIndex_.clear();
+        for (size_t i = 0; i < templates_.size(); ++i) templateIndex_[templates_[i].id] = i;  // last wins
+        templateIndexSize_ = templates_.size();
+    }
+    auto it = templateIndex_.find(id);
+    return it == templateIndex_.end() ? nullptr : &templates_[it->second];
 }
 
 bool Document::PageBox(size_t index, Box& box, std::string* error) {
@@ -439,15 +529,46 @@ bool Document::PageBox(size_t index, Box& box, std::string* error) {
         *error = "Page index out of range";
         return false;
     }
-    XmlPart* part = pages_[index].path.empty() ? nullptr : package_.Xml(pages_[index].path, error);
-    if (!part) {
-        if (error->empty()) *error = "Page(" + std::to_string(index) + ") has no content location";
+    PageSlot& slot = pages_[index];
+    if (slot.path.empty()) {
+        *error = "Page(" + std::to_string(index) + ") has no content location";
         return false;
     }
-    box = pageArea_;
-    auto own =
-        ParseBox(ChildText(Child(part->Root(), "Area"), "PhysicalBox"), package_.limits().maxCoordinate);
-    if (own && !own->Empty()) box = *own;
+    double limit = package_.limits().maxCoordinate;
+    auto fromTree = [&](XmlPart* part) {
+        box = pageArea_;
+        auto own = ParseBox(ChildText(Child(part->Root(), "Area"), "PhysicalBox"), limit);
+        if (own && !own->Empty()) box = *own;
+        return true;
+    };
+    // A loaded part may have been edited: its tree is the answer.
+    if (XmlPart* loaded = package_.LoadedXml(slot.path); loaded && package_.Has(slot.path))
+        return fromTree(loaded);
+    if (slot.hasBox) {
+        box = slot.box;
+        return true;
+    }
+    // Opening a document asks every page its size: read it from the head of the part, leaving the content
+    // alone. Only when the head cannot tell for certain is the whole part parsed, and then let go.
+    constexpr uint64_t kHead = 1024;
+    Bytes head;
+    if (!package_.ReadHead(slot.path, kHead, head, error)) return false;
+    std::optional<Box> own;
+    HeadArea found = AreaFromHead(head, head.size() < kHead, limit, own);
+    if (found == HeadArea::Unknown && head.size() >= kHead) {
+        if (!package_.Read(slot.path, head, error)) return false;
+        found = AreaFromHead(head, true, limit, own);
+    }
+    if (found == HeadArea::Unknown) {
+        XmlPart* part = nullptr;
+        std::shared_ptr<void> hold = package_.HoldXml(slot.path, &part, error);
+        if (!hold) return false;
+        fromTree(part);
+        own = box;
+    }
+    box = own && !own->Empty() ? *own : pageArea_;
+    slot.hasBox = true;
+    slot.box = box;
     return true;
 }
 
@@ -490,21 +611,61 @@ bool Document::ParseObject(pugi::xml_node n, XmlPart* part, const Matrix& parent
                                          : ObjKind::Unknown;
     o.part = part;
     o.node = n;
-    o.id = AttrId(n, "ID").value_or(0);
-    o.name = AttrText(n, "Name");
-    if (auto b = ParseBox(AttrText(n, "Boundary"), lim.maxCoordinate)) o.boundary = *b;
-    if (auto m = ParseMatrix(AttrText(n, "CTM"), lim.maxCoordinate)) {
+    // Every attribute of the unit in one pass, and the children it reads in another.
+    enum {
+        kId,
+        kName,
+        kBoundary,
+        kCtm,
+        kLineWidth,
+        kAlpha,
+        kVisible,
+        kDrawParam,
+        kFont,
+        kSize,
+        kHScale,
+        kReadDirection,
+        kCharDirection,
+        kWeight,
+        kItalic,
+        kFill,
+        kStroke,
+        kRule,
+        kResourceId,
+        kAttrCount
+    };
+    static constexpr std::string_view kNames[kAttrCount] = {
+        "ID",        "Name", "Boundary", "CTM",    "LineWidth",     "Alpha",         "Visible",
+        "DrawParam", "Font", "Size",     "HScale", "ReadDirection", "CharDirection", "Weight",
+        "Italic",    "Fill", "Stroke",   "Rule",   "ResourceID"};
+    pugi::xml_attribute at[kAttrCount];
+    AttrsOf(n, kNames, at);
+    pugi::xml_node fillColor, strokeColor, actions, clips;
+    for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
+        if (c.type() != pugi::node_element) continue;
+        std::string_view k = LocalName(c);
+        pugi::xml_node* slot = k == "FillColor"     ? &fillColor
+                               : k == "StrokeColor" ? &strokeColor
+                               : k == "Actions"     ? &actions
+                               : k == "Clips"       ? &clips
+                                                    : nullptr;
+        if (slot && !*slot) *slot = c;
+    }
+    o.id = AttrId(at[kId]).value_or(0);
+    o.name = AttrText(at[kName]);
+    if (auto b = ParseBox(AttrText(at[kBoundary]), lim.maxCoordinate)) o.boundary = *b;
+    if (auto m = ParseMatrix(AttrText(at[kCtm]), lim.maxCoordinate)) {
         o.ctm = *m;
         o.hasCtm = true;
     }
-    if (auto w = AttrNumber(n, "LineWidth", 1e4); w && *w >= 0) o.lineWidth = *w;
-    if (auto a = AttrNumber(n, "Alpha")) o.alpha = static_cast<int>(std::max(0.0, std::min(255.0, *a)));
-    o.visible = AttrBool(n, "Visible", true);
-    o.drawParam = AttrId(n, "DrawParam").value_or(0);
-    o.fill = ReadColor(Child(n, "FillColor"), lim.maxCoordinate);
-    o.stroke = ReadColor(Child(n, "StrokeColor"), lim.maxCoordinate);
-    o.actions = ReadActions(Child(n, "Actions"));
-    o.hasClips = static_cast<bool>(Child(n, "Clips"));
+    if (auto w = AttrNumber(at[kLineWidth], 1e4); w && *w >= 0) o.lineWidth = *w;
+    if (auto a = AttrNumber(at[kAlpha])) o.alpha = static_cast<int>(std::max(0.0, std::min(255.0, *a)));
+    o.visible = AttrBool(at[kVisible], true);
+    o.drawParam = AttrId(at[kDrawParam]).value_or(0);
+    o.fill = ReadColor(fillColor, lim.maxCoordinate);
+    o.stroke = ReadColor(strokeColor, lim.maxCoordinate);
+    o.actions = ReadActions(actions);
+    o.hasClips = static_cast<bool>(clips);
     ApplyDrawParam(o);
     // Unit space: CTM first, then the boundary's origin in the parent's space.
     Matrix local = o.ctm.Then(Matrix{1, 0, 0, 1, o.boundary.x, o.boundary.y});
@@ -513,26 +674,29 @@ bool Document::ParseObject(pugi::xml_node n, XmlPart* part, const Matrix& parent
 
     switch (o.kind) {
         case ObjKind::Text: {
-            o.font = AttrId(n, "Font").value_or(0);
-            o.size = std::fabs(AttrNumber(n, "Size", 1e4).value_or(0));
-            o.hscale = AttrNumber(n, "HScale", 1e3).value_or(1);
-            o.readDirection = static_cast<int>(AttrNumber(n, "ReadDirection", 360).value_or(0));
-            o.charDirection = static_cast<int>(AttrNumber(n, "CharDirection", 360).value_or(0));
-            o.weight = static_cast<int>(AttrNumber(n, "Weight", 1000).value_or(400));
-            o.italic = AttrBool(n, "Italic", false);
-            o.doFill = AttrBool(n, "Fill", true);
-            o.doStroke = AttrBool(n, "Stroke", false);
+            o.font = AttrId(at[kFont]).value_or(0);
+            o.size = std::fabs(AttrNumber(at[kSize], 1e4).value_or(0));
+            o.hscale = AttrNumber(at[kHScale], 1e3).value_or(1);
+            o.readDirection = static_cast<int>(AttrNumber(at[kReadDirection], 360).value_or(0));
+            o.charDirection = static_cast<int>(AttrNumber(at[kCharDirection], 360).value_or(0));
+            o.weight = static_cast<int>(AttrNumber(at[kWeight], 1000).value_or(400));
+            o.italic = AttrBool(at[kItalic], false);
+            o.doFill = AttrBool(at[kFill], true);
+            o.doStroke = AttrBool(at[kStroke], false);
             double lastX = 0, lastY = 0;
+            static constexpr std::string_view kCodeNames[] = {"X", "Y", "DeltaX", "DeltaY"};
             for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
                 if (Is(c, "TextCode")) {
                     TextCode tc;
                     tc.text = c.child_value();
                     size_t glyphs = Utf8Length(tc.text);
                     size_t maxDeltas = glyphs > 0 ? glyphs - 1 : 0;
-                    tc.x = AttrNumber(c, "X", lim.maxCoordinate).value_or(lastX);
-                    tc.y = AttrNumber(c, "Y", lim.maxCoordinate).value_or(lastY);
-                    tc.dx = ParseDeltas(AttrText(c, "DeltaX"), maxDeltas, lim.maxCoordinate);
-                    tc.dy = ParseDeltas(AttrText(c, "DeltaY"), maxDeltas, lim.maxCoordinate);
+                    pugi::xml_attribute ca[4];
+                    AttrsOf(c, kCodeNames, ca);
+                    tc.x = AttrNumber(ca[0], lim.maxCoordinate).value_or(lastX);
+                    tc.y = AttrNumber(ca[1], lim.maxCoordinate).value_or(lastY);
+                    tc.dx = ParseDeltas(AttrText(ca[2]), maxDeltas, lim.maxCoordinate);
+                    tc.dy = ParseDeltas(AttrText(ca[3]), maxDeltas, lim.maxCoordinate);
                     lastX = tc.x;
                     lastY = tc.y;
                     for (double d : tc.dx) lastX += d;
@@ -551,18 +715,18 @@ bool Document::ParseObject(pugi::xml_node n, XmlPart* part, const Matrix& parent
             break;
         }
         case ObjKind::Path: {
-            o.doStroke = AttrBool(n, "Stroke", true);
-            o.doFill = AttrBool(n, "Fill", false);
-            o.evenOdd = AttrText(n, "Rule") == "Even-Odd";
+            o.doStroke = AttrBool(at[kStroke], true);
+            o.doFill = AttrBool(at[kFill], false);
+            o.evenOdd = AttrText(at[kRule]) == "Even-Odd";
             o.pathData = ChildText(n, "AbbreviatedData");
             break;
         }
         case ObjKind::Image:
         case ObjKind::Video:
-            o.resourceId = AttrId(n, "ResourceID").value_or(0);
+            o.resourceId = AttrId(at[kResourceId]).value_or(0);
             break;
         case ObjKind::Composite: {
-            o.resourceId = AttrId(n, "ResourceID").value_or(0);
+            o.resourceId = AttrId(at[kResourceId]).value_or(0);
             auto it = res_.composites.find(o.resourceId);
             if (it == res_.composites.end()) break;  // a missing resource draws nothing
             if (std::find(st.compositeStack.begin(), st.compositeStack.end(), o.resourceId) !=
@@ -640,9 +804,7 @@ bool Document::AddTemplateLayers(pugi::xml_node pageRoot, const std::string& zor
         auto id = AttrId(t, "TemplateID");
         if (!id) continue;
         std::string z = AttrText(t, "ZOrder");
-        const TemplateRef* ref = nullptr;
-        for (const TemplateRef& r : templates_)
-            if (r.id == *id) ref = &r;
+        const TemplateRef* ref = FindTemplate(*id);
         std::string effective = !z.empty() ? z : (ref ? ref->zorder : std::string("Background"));
         if (depth == 0 && zorder != "Foreground") pc.templates.emplace_back(*id, effective);  // listed once
         if ((effective == "Foreground") != (zorder == "Foreground")) continue;
@@ -686,10 +848,12 @@ std::unique_ptr<PageContent> Document::ParsePage(size_t index, std::string* erro
         *error = "Page(" + std::to_string(index) + ") has no content location";
         return nullptr;
     }
-    XmlPart* part = package_.Xml(slot.path, error);
-    if (!part) return nullptr;
+    XmlPart* part = nullptr;
+    std::shared_ptr<void> hold = package_.HoldXml(slot.path, &part, error);
+    if (!hold) return nullptr;
     auto pc = std::make_unique<PageContent>();
     pc->part = part;
+    pc->hold = std::move(hold);
     pugi::xml_node root = part->Root();
     for (pugi::xml_node r = root.first_child(); r; r = r.next_sibling())
         if (Is(r, "PageRes")) ReadResourceFile(Text(r), part->Dir());
@@ -894,10 +1058,14 @@ std::vector<Annotation> Document::PageAnnotations(uint32_t pageId, std::string* 
     std::vector<Annotation> out;
     std::string path = AnnotationPartFor(pageId, false);
     if (path.empty()) return out;
-    XmlPart* part = package_.Xml(path, error);
-    if (!part) return out;
+    XmlPart* part = nullptr;
+    std::shared_ptr<void> hold = package_.HoldXml(path, &part, error);
+    if (!hold) return out;
     for (pugi::xml_node a = part->Root().first_child(); a; a = a.next_sibling())
-        if (Is(a, "Annot")) out.push_back(ReadAnnotation(part, a));
+        if (Is(a, "Annot")) {
+            out.push_back(ReadAnnotation(part, a));
+            out.back().hold = hold;
+        }
     return out;
 }
 

@@ -68,7 +68,10 @@ bool IsIdAttribute(std::string_view name) {
 }  // namespace
 
 void Document::Touch(XmlPart* part) {
-    if (part) part->dirty = true;
+    if (part) {
+        part->dirty = true;
+        ++part->revision;
+    }
 }
 
 bool Document::Changed() { return package_.Changed(); }
@@ -224,13 +227,23 @@ XmlPart* Document::AnnotationsPart(bool create) {
 std::string Document::AnnotationPartFor(uint32_t pageId, bool create) {
     XmlPart* list = AnnotationsPart(create);
     if (!list) return {};
-    for (pugi::xml_node p = list->Root().first_child(); p; p = p.next_sibling()) {
-        if (!Is(p, "Page") || AttrId(p, "PageID") != pageId) continue;
+    // Every page asks for its annotations: the list is indexed once per revision, not scanned per page.
+    AnnotationIndex& ix = annotIndex_;
+    if (ix.list != list || ix.revision != list->revision) {
+        ix.entries.clear();
+        for (pugi::xml_node p = list->Root().first_child(); p; p = p.next_sibling())
+            if (Is(p, "Page"))
+                if (auto id = AttrId(p, "PageID")) ix.entries.emplace(*id, p);  // the first entry wins
+        ix.list = list;
+        ix.revision = list->revision;
+    }
+    if (auto it = ix.entries.find(pageId); it != ix.entries.end()) {
+        pugi::xml_node p = it->second;
         auto path = Resolve(list->Dir(), ChildText(p, "FileLoc"));
         if (path && package_.Has(*path)) return *path;
         if (!create) return {};
         list->Root().remove_child(p);  // a dangling entry is replaced below
-        break;
+        ix.entries.erase(it);
     }
     if (!create) return {};
     std::string dir = list->Dir();

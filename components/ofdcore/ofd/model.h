@@ -26,9 +26,15 @@ class Document;
 
 struct XmlPart {
     std::string name;  // entry name in the package
+    Bytes text;        // the entry as read: the tree's strings point into it
     pugi::xml_document doc;
     bool dirty = false;
     bool damaged = false;  // not well-formed: holds what could be read
+    // Held parts (the content of loaded pages) are dropped when the last hold ends, unless something else
+    // asked for them directly (pinned) or they were changed.
+    int holds = 0;
+    bool pinned = true;
+    uint64_t revision = 0;  // counts edits (Touch), so that indexes over the part know when to rebuild
     pugi::xml_node Root() const { return doc.document_element(); }
     std::string Dir() const;  // folder of the part, "" for the root
 };
@@ -139,6 +145,7 @@ struct PageContent {
     std::vector<Action> actions;
     size_t objectCount = 0;  // graphic units built, composite content included
     XmlPart* part = nullptr;
+    std::shared_ptr<void> hold;  // keeps the page's part (and the nodes above) loaded while this view lives
 };
 
 struct FontRes {
@@ -199,6 +206,7 @@ struct Annotation {
     std::vector<Action> actions;
     XmlPart* part = nullptr;
     pugi::xml_node node;
+    std::shared_ptr<void> hold;  // keeps the annotation part loaded while a view of it lives
 };
 
 struct OutlineItem {
@@ -362,6 +370,8 @@ private:
         uint32_t id = 0;
         pugi::xml_node node;  // Page element of Document.xml
         std::string path;
+        bool hasBox = false;  // box read from the head of the part, while the part is not loaded
+        Box box;
     };
     struct ParseState {
         size_t objects = 0;
@@ -410,7 +420,17 @@ private:
     Resources res_;
     std::vector<TemplateRef> templates_;
     std::vector<PageSlot> pages_;
+    std::map<uint32_t, size_t> pageIndexById_;  // first page with each ID
     std::vector<VersionInfo> versions_;
+    // Page ID to its first entry in the annotation list, valid for one revision of that list.
+    struct AnnotationIndex {
+        const XmlPart* list = nullptr;
+        uint64_t revision = 0;
+        std::map<uint32_t, pugi::xml_node> entries;
+    } annotIndex_;
+    std::map<uint32_t, size_t> templateIndex_;  // template ID to its last TemplateRef
+    size_t templateIndexSize_ = 0;
+    const TemplateRef* FindTemplate(uint32_t id);
 };
 
 class Package {
@@ -433,6 +453,14 @@ public:
     bool Has(const std::string& name) const;
     std::optional<std::string> Find(const std::string& name) const;
     XmlPart* Xml(const std::string& name, std::string* error);
+    // The part loaded for as long as the returned hold lives (see XmlPart::holds); null with *error.
+    std::shared_ptr<void> HoldXml(const std::string& name, XmlPart** part, std::string* error);
+    // The part when its tree is loaded already, else null.
+    XmlPart* LoadedXml(const std::string& name) const;
+    // At most `most` bytes of the head of a part as stored (whole when shorter).
+    bool ReadHead(const std::string& name, uint64_t most, Bytes& out, std::string* error);
+    // Number of XML trees built from package entries so far (a measure for tests of lazy loading).
+    uint64_t XmlParseCount() const { return xmlParses_; }
     bool Read(const std::string& name, Bytes& out, std::string* error);
     XmlPart* NewXml(const std::string& name, const std::string& text);
     void Put(const std::string& name, Bytes data);
@@ -460,6 +488,12 @@ private:
     std::map<std::string, Entry> entries_;
     std::vector<std::string> order_;
     std::map<std::string, std::unique_ptr<XmlPart>> xml_;
+    mutable std::map<std::string, std::set<std::string>> lowerNames_;  // lower-case entry name to the names
+    mutable bool lowerBuilt_ = false;
+    uint64_t xmlParses_ = 0;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // lets holds outliving the package do nothing
+    void AddEntry(const std::string& name, Entry entry);
+    void ReleaseHold(XmlPart* part);
     std::vector<std::unique_ptr<Document>> docs_;
     XmlPart* ofdXml_ = nullptr;
     std::vector<std::string> warnings_;

@@ -18,6 +18,7 @@ std::string XmlPart::Dir() const {
 }
 
 Package::~Package() {
+    alive_.reset();  // holds still out release nothing from here on
     // Documents hold nodes of the parts: drop them first.
     docs_.clear();
     xml_.clear();
@@ -28,10 +29,7 @@ std::unique_ptr<Package> Package::Open(Bytes data, const Limits& limits, std::st
     p->limits_ = limits;
     p->zip_ = ZipReader::Open(std::move(data), limits, error);
     if (!p->zip_) return nullptr;
-    for (const std::string& n : p->zip_->Names()) {
-        p->entries_[n] = Entry{};
-        p->order_.push_back(n);
-    }
+    for (const std::string& n : p->zip_->Names()) p->AddEntry(n, Entry{});
     std::optional<std::string> ofdName = p->Find("OFD.xml");
     if (!ofdName) {
         *error = "Part(OFD.xml) is missing";
@@ -122,9 +120,14 @@ std::optional<std::string> Package::Find(const std::string& name) const {
     if (name.empty()) return std::nullopt;
     if (Has(name)) return name;
     // Producers are careless with letter case; Windows readers forgive it, so do we.
-    std::string lower = ToLowerAscii(name);
-    for (const auto& [n, e] : entries_)
-        if (e.state != State::Removed && ToLowerAscii(n) == lower) return n;
+    if (!lowerBuilt_) {  // built on the first miss: most packages never need it
+        for (const auto& [n, e] : entries_) lowerNames_[ToLowerAscii(n)].insert(n);
+        lowerBuilt_ = true;
+    }
+    auto it = lowerNames_.find(ToLowerAscii(name));
+    if (it == lowerNames_.end()) return std::nullopt;
+    for (const std::string& n : it->second)
+        if (Has(n)) return n;
     return std::nullopt;
 }
 
@@ -153,18 +156,74 @@ bool Package::Read(const std::string& name, Bytes& out, std::string* error) {
     return zip_->Read(name, out, error);
 }
 
+void Package::AddEntry(const std::string& name, Entry entry) {
+    if (!entries_.count(name)) {
+        order_.push_back(name);
+        if (lowerBuilt_) lowerNames_[ToLowerAscii(name)].insert(name);
+    }
+    entries_[name] = std::move(entry);
+}
+
+XmlPart* Package::LoadedXml(const std::string& name) const {
+    auto x = xml_.find(name);
+    return x == xml_.end() ? nullptr : x->second.get();
+}
+
+bool Package::ReadHead(const std::string& name, uint64_t most, Bytes& out, std::string* error) {
+    auto it = entries_.find(name);
+    if (it != entries_.end() && it->second.state == State::Original && !xml_.count(name))
+        return zip_->ReadUpTo(name, most, out, error);
+    return Read(name, out, error);
+}
+
+std::shared_ptr<void> Package::HoldXml(const std::string& name, XmlPart** partOut, std::string* error) {
+    XmlPart* part = nullptr;
+    auto x = xml_.find(name);
+    if (x != xml_.end() && Has(name)) {
+        part = x->second.get();
+    } else {
+        part = Xml(name, error);
+        if (!part) return nullptr;
+        part->pinned = false;  // loaded for the hold: it may go when the hold ends
+    }
+    ++part->holds;
+    *partOut = part;
+    std::weak_ptr<int> alive = alive_;
+    return std::shared_ptr<void>(part, [this, alive](void* p) {
+        if (auto keep = alive.lock()) ReleaseHold(static_cast<XmlPart*>(p));
+    });
+}
+
+void Package::ReleaseHold(XmlPart* part) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    auto x = xml_.find(part->name);
+    if (x == xml_.end() || x->second.get() != part) return;  // replaced meanwhile
+    if (--part->holds > 0 || part->pinned || part->dirty) return;
+    auto e = entries_.find(part->name);
+    if (e != entries_.end() && e->second.state == State::New) return;  // its only copy
+    xml_.erase(x);
+}
+
 XmlPart* Package::Xml(const std::string& name, std::string* error) {
     auto x = xml_.find(name);
     if (x != xml_.end()) {
-        if (Has(name)) return x->second.get();
+        if (Has(name)) {
+            // Asked for directly: the caller may keep nodes of it, so it stays.
+            x->second->pinned = true;
+            return x->second.get();
+        }
         *error = "Part(" + name + ") is missing";
         return nullptr;
     }
-    Bytes data;
-    if (!Read(name, data, error)) return nullptr;
     auto part = std::make_unique<XmlPart>();
     part->name = name;
-    pugi::xml_parse_result r = part->doc.load_buffer(data.data(), data.size(), XmlParseFlags());
+    if (!Read(name, part->text, error)) return nullptr;
+    ++xmlParses_;
+    // Parsed in place: the tree's strings live in the buffer read from the package, no second copy.
+    pugi::xml_parse_result r =
+        part->text.empty()
+            ? part->doc.load_string("", XmlParseFlags())
+            : part->doc.load_buffer_inplace(part->text.data(), part->text.size(), XmlParseFlags());
     if (!r) {
         if (!part->doc.document_element()) {
             *error = "Part(" + name + ") is not well-formed XML: " + r.description();
@@ -187,15 +246,13 @@ XmlPart* Package::NewXml(const std::string& name, const std::string& text) {
     part->dirty = true;
     XmlPart* raw = part.get();
     xml_[name] = std::move(part);
-    if (!entries_.count(name)) order_.push_back(name);
-    entries_[name] = Entry{State::New, {}};
+    AddEntry(name, Entry{State::New, {}});
     return raw;
 }
 
 void Package::Put(const std::string& name, Bytes data) {
     xml_.erase(name);
-    if (!entries_.count(name)) order_.push_back(name);
-    entries_[name] = Entry{State::New, std::move(data)};
+    AddEntry(name, Entry{State::New, std::move(data)});
 }
 
 void Package::Remove(const std::string& name) {

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace ofd {
 
@@ -138,50 +139,57 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
+namespace {
+// The code point starting at s[i] and the bytes it takes; a malformed sequence reads as U+FFFD taking one
+// byte.
+std::pair<char32_t, size_t> DecodeAt(std::string_view s, size_t i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    char32_t cp = 0;
+    size_t len = 1;
+    if (c < 0x80) {
+        return {c, 1};
+    } else if ((c >> 5) == 6) {
+        len = 2;
+        cp = c & 0x1F;
+    } else if ((c >> 4) == 14) {
+        len = 3;
+        cp = c & 0x0F;
+    } else if ((c >> 3) == 30) {
+        len = 4;
+        cp = c & 0x07;
+    } else {
+        return {0xFFFD, 1};
+    }
+    bool ok = i + len <= s.size();
+    for (size_t k = 1; ok && k < len; ++k) {
+        unsigned char cc = static_cast<unsigned char>(s[i + k]);
+        if ((cc >> 6) != 2)
+            ok = false;
+        else
+            cp = (cp << 6) | (cc & 0x3F);
+    }
+    if (!ok || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {0xFFFD, 1};
+    return {cp, len};
+}
+}  // namespace
+
 std::u32string Utf8ToU32(std::string_view s) {
     std::u32string out;
     out.reserve(s.size());
-    size_t i = 0;
-    while (i < s.size()) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        char32_t cp = 0xFFFD;
-        size_t len = 1;
-        if (c < 0x80) {
-            cp = c;
-        } else if ((c >> 5) == 6) {
-            len = 2;
-            cp = c & 0x1F;
-        } else if ((c >> 4) == 14) {
-            len = 3;
-            cp = c & 0x0F;
-        } else if ((c >> 3) == 30) {
-            len = 4;
-            cp = c & 0x07;
-        } else {
-            out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        bool ok = i + len <= s.size();
-        for (size_t k = 1; ok && k < len; ++k) {
-            unsigned char cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc >> 6) != 2)
-                ok = false;
-            else
-                cp = (cp << 6) | (cc & 0x3F);
-        }
-        if (!ok || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
+    for (size_t i = 0; i < s.size();) {
+        auto [cp, len] = DecodeAt(s, i);
         out.push_back(cp);
         i += len;
     }
     return out;
 }
 
-size_t Utf8Length(std::string_view s) { return Utf8ToU32(s).size(); }
+size_t Utf8Length(std::string_view s) {
+    // Counted without building the decoded string: every text code of every page asks.
+    size_t n = 0;
+    for (size_t i = 0; i < s.size(); ++n) i += DecodeAt(s, i).second;
+    return n;
+}
 
 std::string U32ToUtf8(std::u32string_view s) {
     std::string out;

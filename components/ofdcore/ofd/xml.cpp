@@ -35,26 +35,33 @@ pugi::xml_attribute Attr(pugi::xml_node n, std::string_view local) {
     return {};
 }
 
-std::string AttrText(pugi::xml_node n, std::string_view local) {
-    return std::string(Trim(Attr(n, local).value()));
-}
+std::string AttrText(pugi::xml_attribute a) { return std::string(Trim(a.value())); }
 
-std::optional<uint32_t> AttrId(pugi::xml_node n, std::string_view local) {
-    pugi::xml_attribute a = Attr(n, local);
+std::optional<uint32_t> AttrId(pugi::xml_attribute a) {
     if (!a) return std::nullopt;
     return ParseId(a.value());
 }
 
-std::optional<double> AttrNumber(pugi::xml_node n, std::string_view local, double limit) {
-    pugi::xml_attribute a = Attr(n, local);
+std::optional<double> AttrNumber(pugi::xml_attribute a, double limit) {
     if (!a) return std::nullopt;
     return ParseNumber(a.value(), limit);
 }
 
-bool AttrBool(pugi::xml_node n, std::string_view local, bool fallback) {
-    pugi::xml_attribute a = Attr(n, local);
+bool AttrBool(pugi::xml_attribute a, bool fallback) {
     if (!a) return fallback;
     return ParseBool(a.value(), fallback);
+}
+
+std::string AttrText(pugi::xml_node n, std::string_view local) { return AttrText(Attr(n, local)); }
+
+std::optional<uint32_t> AttrId(pugi::xml_node n, std::string_view local) { return AttrId(Attr(n, local)); }
+
+std::optional<double> AttrNumber(pugi::xml_node n, std::string_view local, double limit) {
+    return AttrNumber(Attr(n, local), limit);
+}
+
+bool AttrBool(pugi::xml_node n, std::string_view local, bool fallback) {
+    return AttrBool(Attr(n, local), fallback);
 }
 
 std::string PrefixOf(pugi::xml_node n) {

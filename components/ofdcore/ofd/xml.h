@@ -26,6 +26,27 @@ std::string AttrText(pugi::xml_node n, std::string_view local);
 std::optional<uint32_t> AttrId(pugi::xml_node n, std::string_view local);
 std::optional<double> AttrNumber(pugi::xml_node n, std::string_view local, double limit = 1.0e7);
 bool AttrBool(pugi::xml_node n, std::string_view local, bool fallback);
+// The same readings of an attribute already found (a null attribute reads as absent).
+std::string AttrText(pugi::xml_attribute a);
+std::optional<uint32_t> AttrId(pugi::xml_attribute a);
+std::optional<double> AttrNumber(pugi::xml_attribute a, double limit = 1.0e7);
+bool AttrBool(pugi::xml_attribute a, bool fallback);
+
+// Finds several attributes of an element in one pass over its attributes: out[i] is the first attribute
+// whose local name is names[i], as Attr would find it. Elements with many wanted attributes read faster so.
+template <size_t N>
+void AttrsOf(pugi::xml_node n, const std::string_view (&names)[N], pugi::xml_attribute (&out)[N]) {
+    for (pugi::xml_attribute& o : out) o = pugi::xml_attribute();
+    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+        std::string_view local(a.name());
+        if (size_t colon = local.find(':'); colon != std::string_view::npos) local = local.substr(colon + 1);
+        for (size_t i = 0; i < N; ++i)
+            if (!out[i] && names[i] == local) {
+                out[i] = a;
+                break;
+            }
+    }
+}
 
 // Prefix ("ofd:" or "") used by the element, so that new elements match their part.
 std::string PrefixOf(pugi::xml_node n);

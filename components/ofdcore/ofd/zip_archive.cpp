@@ -1,7 +1,9 @@
 #include "ofd/zip_archive.h"
 
 #include <zip.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace ofd {
@@ -110,6 +112,10 @@ uint64_t ZipReader::DeclaredSize(const std::string& name) const {
 }
 
 bool ZipReader::Read(const std::string& name, Bytes& out, std::string* error) const {
+    return ReadUpTo(name, limits_.maxEntrySize, out, error);
+}
+
+bool ZipReader::ReadUpTo(const std::string& name, uint64_t most, Bytes& out, std::string* error) const {
     out.clear();
     int64_t idx = IndexOf(name);
     if (idx < 0) {
@@ -121,33 +127,127 @@ bool ZipReader::Read(const std::string& name, Bytes& out, std::string* error) co
         *error = "Part(" + name + ") is larger than the entry size limit";
         return false;
     }
+    uint64_t cap = std::min<uint64_t>(most, limits_.maxEntrySize);
+    if (ReadDeflated(idx, cap, out)) return true;
     zip_file_t* f = zip_fopen_index(zip_, static_cast<zip_uint64_t>(idx), 0);
     if (!f) {
         *error = "Part(" + name + ") cannot be read: " + zip_strerror(zip_);
         return false;
     }
-    out.reserve(static_cast<size_t>(declared));
-    uint8_t buf[65536];
+    // One buffer of the declared size, filled in place; it grows only when the declared size lies, and the
+    // limit is checked on what actually comes out.
+    bool headOnly = most < limits_.maxEntrySize;
+    out.resize(static_cast<size_t>(std::min(declared, cap)));
+    size_t done = 0;
     bool ok = true;
-    while (true) {
-        zip_int64_t got = zip_fread(f, buf, sizeof buf);
+    auto fail = [&](const std::string& why) {
+        *error = "Part(" + name + ") " + why;
+        ok = false;
+    };
+    while (ok) {
+        if (done == out.size()) {
+            if (headOnly && done >= cap) break;
+            // Full as declared: one byte more tells whether the entry really ends here.
+            uint8_t probe;
+            zip_int64_t more = zip_fread(f, &probe, 1);
+            if (more < 0) {
+                fail(std::string("is damaged: ") + zip_error_strerror(zip_file_get_error(f)));
+                break;
+            }
+            if (more == 0) break;
+            if (done >= cap) {
+                fail("is larger than the entry size limit");
+                break;
+            }
+            out.resize(static_cast<size_t>(std::min<uint64_t>(cap, std::max<uint64_t>(done * 2, 65536))));
+            out[done++] = probe;
+            continue;
+        }
+        zip_int64_t got = zip_fread(f, out.data() + done, out.size() - done);
         if (got < 0) {
-            *error = "Part(" + name + ") is damaged: " + zip_error_strerror(zip_file_get_error(f));
-            ok = false;
+            fail(std::string("is damaged: ") + zip_error_strerror(zip_file_get_error(f)));
             break;
         }
         if (got == 0) break;
-        // The declared size may lie: the limit is checked on what actually comes out.
-        if (out.size() + static_cast<uint64_t>(got) > limits_.maxEntrySize) {
-            *error = "Part(" + name + ") is larger than the entry size limit";
-            ok = false;
-            break;
-        }
-        out.insert(out.end(), buf, buf + got);
+        done += static_cast<size_t>(got);
     }
     zip_fclose(f);
-    if (!ok) out.clear();
+    if (!ok)
+        out.clear();
+    else
+        out.resize(done);
     return ok;
+}
+
+bool ZipReader::ReadDeflated(int64_t idx, uint64_t most, Bytes& out) const {
+    // A deflated entry inflated here from its raw bytes, straight into one buffer: libzip's decoding layers
+    // cost more than the inflating itself for the many small parts of a package, and would inflate far more
+    // than the head asked for. Up to `most` bytes; a whole entry must come out at its declared size and
+    // checksum. False (nothing read) otherwise, or when the entry is not plainly deflated: the caller then
+    // reads it the ordinary way, which reports what is wrong.
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(zip_, static_cast<zip_uint64_t>(idx), 0, &st) != 0 ||
+        !(st.valid & ZIP_STAT_COMP_METHOD) || st.comp_method != ZIP_CM_DEFLATE ||
+        !(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_CRC) || st.size == 0 || st.size > 0xFFFFFFFFu ||
+        ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE))
+        return false;
+    bool whole = most >= st.size;
+    zip_file_t* f = zip_fopen_index(zip_, static_cast<zip_uint64_t>(idx), ZIP_FL_COMPRESSED);
+    if (!f) return false;
+    z_stream zs{};
+    if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) {
+        zip_fclose(f);
+        return false;
+    }
+    out.resize(static_cast<size_t>(std::min<uint64_t>(most, st.size)));
+    zs.next_out = out.data();
+    zs.avail_out = static_cast<uInt>(out.size());
+    uint8_t in[16384];
+    size_t chunk = whole ? sizeof in : 1024;  // a head needs only a little of the raw stream
+    bool ok = true;
+    int rc = Z_OK;
+    while (ok && rc != Z_STREAM_END && (zs.avail_out > 0 || whole)) {
+        zip_int64_t got = zip_fread(f, in, chunk);
+        if (got <= 0) {
+            ok = false;  // cut short or unreadable
+            break;
+        }
+        zs.next_in = in;
+        zs.avail_in = static_cast<uInt>(got);
+        while (zs.avail_in > 0 && rc != Z_STREAM_END) {
+            if (zs.avail_out == 0) {
+                // Full: a head is done; a whole entry may only have its end marker left.
+                if (!whole) break;
+                uint8_t probe;
+                zs.next_out = &probe;
+                zs.avail_out = 1;
+                rc = inflate(&zs, Z_NO_FLUSH);
+                if (zs.avail_out == 0 || (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)) ok = false;
+                zs.avail_out = 0;
+                if (!ok) break;
+                continue;
+            }
+            rc = inflate(&zs, Z_NO_FLUSH);
+            if (rc != Z_OK && rc != Z_STREAM_END) {
+                ok = false;
+                break;
+            }
+        }
+        if (!whole && zs.avail_out == 0) break;
+    }
+    size_t done = whole ? static_cast<size_t>(zs.total_out) : out.size() - zs.avail_out;
+    inflateEnd(&zs);
+    zip_fclose(f);
+    if (ok && whole)
+        ok = rc == Z_STREAM_END && done == st.size &&
+             crc32(crc32(0L, Z_NULL, 0), out.data(), static_cast<uInt>(out.size())) == st.crc;
+    if (!ok) {
+        out.clear();
+        return false;
+    }
+    out.resize(std::min(done, out.size()));
+    return true;
 }
 
 bool WriteZip(const std::vector<ZipOutEntry>& entries, Bytes& out, std::string* error) {

@@ -31,6 +31,9 @@ public:
     std::optional<std::string> Find(const std::string& name) const;
     // Reads one entry, refusing more than limits.maxEntrySize uncompressed bytes.
     bool Read(const std::string& name, Bytes& out, std::string* error) const;
+    // Reads at most `most` bytes of the head of an entry (the whole entry when it is shorter), with the
+    // same limits as Read.
+    bool ReadUpTo(const std::string& name, uint64_t most, Bytes& out, std::string* error) const;
     // Declared uncompressed size, 0 when unknown.
     uint64_t DeclaredSize(const std::string& name) const;
     int64_t IndexOf(const std::string& name) const;
@@ -39,6 +42,7 @@ public:
 
 private:
     ZipReader() = default;
+    bool ReadDeflated(int64_t idx, uint64_t most, Bytes& out) const;
     Bytes data_;
     zip* zip_ = nullptr;
     Limits limits_;
