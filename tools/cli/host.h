@@ -58,6 +58,7 @@ public:
     // "zodedado: <text>" on standard error (through the console so the progress bar stays intact).
     void Report(const std::string& text);
     void Warn(const std::string& text);  // suppressed by -q
+    void Note(const std::string& text);  // "zodedado: note: <text>", suppressed by -q
 
 private:
     GlobalOptions options_;
@@ -115,7 +116,10 @@ struct RemoveOnExit {
     ~RemoveOnExit();
 };
 
-// Renames temp over target; throws Failure when that fails (temp stays: pair it with RemoveOnExit).
+// Throws UsageError when `path` cannot name an output file (empty, a folder, ending in '/').
+void CheckWritableTarget(const std::string& path);
+
+// Renames temp over target (through symbolic links, keeping the target's mode, syncing the folder); throws Failure when that fails (temp stays: pair it with RemoveOnExit).
 void ReplaceWith(const std::filesystem::path& temp, const std::filesystem::path& target);
 
 // The package's document count for an open document (at least 1).
