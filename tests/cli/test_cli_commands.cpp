@@ -89,8 +89,10 @@ TEST(CliUsage, ExitStatusesOfTheCommandLine) {
         {{"pages", "x.ofd", "--delete", "3-1", "-o", "y.ofd"}, 2, "reversed page range"},
         {{"pages", "x.ofd", "--delete", "abc", "-o", "y.ofd"}, 2, "bad page number"},
         {{"pages", "x.ofd", "--move", "1", "-o", "y.ofd"}, 2, "expected A:B"},
-        {{"pages", "x.ofd", "--insert", "0", "-o", "y.ofd"}, 2, "bad insert position"},
-        {{"extract", "x.ofd", "--pages", "0", "-o", "y.ofd"}, 2, "bad page number"},
+        {{"pages", "x.ofd", "--insert", "0", "-o", "y.ofd"}, 2, "pages are numbered from 1"},
+        {{"pages", "x.ofd", "--insert", "z", "-o", "y.ofd"}, 2, "bad insert position"},
+        {{"extract", "x.ofd", "--pages", "0", "-o", "y.ofd"}, 2, "pages are numbered from 1"},
+        {{"extract", "x.ofd", "--pages", "z", "-o", "y.ofd"}, 2, "bad page number"},
         {{"text", "x.ofd", "--page", "1,,2"}, 2, "empty item"},
         {{"new", "y.ofd", "--size", "10x"}, 2, "bad page size"},
         {{"meta", "x.ofd", "--set", "novalue"}, 2, "KEY=VALUE"},
@@ -132,7 +134,8 @@ TEST(CliFailures, MissingFileGivesTheContextMessageOnOneLine) {
     RunResult r = RunCli({"info", missing});
     EXPECT_EQ(r.status, 1) << Describe(r);
     EXPECT_EQ(CountLines(r.err), 1u) << r.err;
-    EXPECT_NE(r.err.find("File path(" + missing + ") is incorrect (error 0x2000002)"), std::string::npos)
+    EXPECT_NE(r.err.find("cannot open " + missing + ": No such file or directory (error 0x2000002)"),
+              std::string::npos)
         << r.err;
     EXPECT_TRUE(r.out.empty());
 
@@ -146,7 +149,8 @@ TEST(CliFailures, MissingFileGivesTheContextMessageOnOneLine) {
                                                {"extract", missing, "--pages", "1", "-o", dir / "o.ofd"}}) {
         RunResult each = RunCli(args);
         EXPECT_EQ(each.status, 1) << args[0] << Describe(each);
-        EXPECT_NE(each.err.find("is incorrect (error 0x2000002)"), std::string::npos) << args[0] << each.err;
+        EXPECT_NE(each.err.find(": No such file or directory (error 0x2000002)"), std::string::npos)
+            << args[0] << each.err;
         EXPECT_FALSE(std::filesystem::exists(dir / "o.ofd"));
     }
 }

@@ -169,10 +169,11 @@ TEST(CliSaves, FileNamesThatAreNotUtf8WorkLikeAnyOther) {
     std::string gbk = dir / "\xb7\xa2\xc6\xb1.ofd";
     std::string other = dir / "\xb7\xa2\xc6\xb1-2.ofd";
     RunResult made = RunCli({"new", gbk, "--pages", "2"});
-    if (made.status != 0 && made.err.find("utf8") != std::string::npos)
-        GTEST_SKIP() << "the library's path layer does not carry escaped bytes yet: " << made.err;
     ASSERT_EQ(made.status, 0) << Describe(made);
     ASSERT_TRUE(std::filesystem::exists(gbk));
+    RunResult opened = RunCli({"info", gbk});
+    if (opened.status != 0 && opened.err.find("File path(") != std::string::npos)
+        GTEST_SKIP() << "the library's open path does not carry escaped bytes yet: " << opened.err;
     for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
              {"info", gbk},
              {"meta", gbk, "--set", "Title=GBK"},

@@ -63,6 +63,8 @@ struct PageRange {
 
 int ListNumber(std::string_view text, std::string_view whole) {
     int n = ParsePositiveInt(Trim(text));
+    if (n < 0 && IsZero(Trim(text)))
+        throw UsageError("page 0 in " + Quote(whole) + " does not exist: pages are numbered from 1");
     if (n < 0) throw UsageError("bad page number " + Quote(text) + " in " + Quote(whole));
     return n;
 }

@@ -123,7 +123,7 @@ std::string WhyNotReadable(const std::string& path) {
 
 IG_Document* Context::Open(const std::string& path) {
     path_ = path;
-    if (std::string why = WhyNotReadable(path); !why.empty()) throw Failure(why);
+    if (std::string why = WhyNotReadable(path); !why.empty()) throw Failure(why, NQ_ERR_INVALID_PARAM);
     std::u16string wide = PathFromNative(path);
     IG_Document* doc = host_.Dom()->OpenFromFile(ctx_, wide.c_str(), NQSharedPtr<NQJson>());
     if (!doc) FailToOpen("cannot open the document");
