@@ -32,7 +32,8 @@ mode_t ModeOf(const std::string& path) {
 
 std::vector<std::string> Names(const std::filesystem::path& dir) {
     std::vector<std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) out.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        out.push_back(e.path().filename().string());
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -79,7 +80,9 @@ TEST(CliSaves, NewFilesFollowTheUmaskAndEditsKeepTheMode) {
             mode_t mode;
         } cases[] = {
             {{"meta", dir / "private.ofd", "--set", "Title=T"}, dir / "private.ofd", 0640},
-            {{"pages", dir / "private.ofd", "--insert", "1", "-o", dir / "private.ofd"}, dir / "private.ofd", 0640},
+            {{"pages", dir / "private.ofd", "--insert", "1", "-o", dir / "private.ofd"},
+             dir / "private.ofd",
+             0640},
             {{"extract", dir / "shared.ofd", "--pages", "1", "-o", dir / "out.ofd"}, dir / "out.ofd", 0600},
             {{"new", dir / "out.ofd"}, dir / "out.ofd", 0600},
         };

@@ -20,13 +20,14 @@ std::string GotoPage(uint32_t page) {
 std::vector<std::pair<std::string, std::string>> LinkedParts(const std::string& firstObjectId = "4") {
     auto parts = SmallPackageParts();
     std::string ns = "xmlns:ofd=\"http://www.ofdspec.org/2016\"";
-    std::string outlines =
-        "<ofd:Outlines><ofd:OutlineElem Title=\"One\">" + GotoPage(2) +
-        "</ofd:OutlineElem><ofd:OutlineElem Title=\"Two\" Count=\"1\">" + GotoPage(10) +
-        "<ofd:OutlineElem Title=\"Two.1\">" + GotoPage(11) + "</ofd:OutlineElem></ofd:OutlineElem>" +
-        "<ofd:OutlineElem Title=\"Three\">" + GotoPage(11) + "</ofd:OutlineElem></ofd:Outlines>";
+    std::string outlines = "<ofd:Outlines><ofd:OutlineElem Title=\"One\">" + GotoPage(2) +
+                           "</ofd:OutlineElem><ofd:OutlineElem Title=\"Two\" Count=\"1\">" + GotoPage(10) +
+                           "<ofd:OutlineElem Title=\"Two.1\">" + GotoPage(11) +
+                           "</ofd:OutlineElem></ofd:OutlineElem>" + "<ofd:OutlineElem Title=\"Three\">" +
+                           GotoPage(11) + "</ofd:OutlineElem></ofd:Outlines>";
     std::string actions =
-        "<ofd:Actions><ofd:Action Event=\"DO\"><ofd:Goto><ofd:Bookmark Name=\"second\"/></ofd:Goto></ofd:Action>"
+        "<ofd:Actions><ofd:Action Event=\"DO\"><ofd:Goto><ofd:Bookmark "
+        "Name=\"second\"/></ofd:Goto></ofd:Action>"
         "<ofd:Action Event=\"DO\"><ofd:Goto><ofd:Dest Type=\"Fit\" PageID=\"2\"/></ofd:Goto></ofd:Action>"
         "</ofd:Actions>";
     std::string bookmarks =
@@ -51,27 +52,34 @@ std::vector<std::pair<std::string, std::string>> LinkedParts(const std::string& 
                     "\" Boundary=\"0 0 5 5\"><ofd:AbbreviatedData>M 0 0 L 5 5</ofd:AbbreviatedData>"
                     "</ofd:PathObject>"));
     SetPart(parts, "Doc_0/Pages/Page_1/Content.xml",
-            "<ofd:Page " + ns + "><ofd:Content><ofd:Layer ID=\"12\"><ofd:PathObject ID=\"13\" Boundary=\"0 0 5 5\">"
-            "<ofd:AbbreviatedData>M 0 0 L 5 5</ofd:AbbreviatedData></ofd:PathObject></ofd:Layer></ofd:Content>"
-            "</ofd:Page>");
+            "<ofd:Page " + ns +
+                "><ofd:Content><ofd:Layer ID=\"12\"><ofd:PathObject ID=\"13\" Boundary=\"0 0 5 5\">"
+                "<ofd:AbbreviatedData>M 0 0 L 5 "
+                "5</ofd:AbbreviatedData></ofd:PathObject></ofd:Layer></ofd:Content>"
+                "</ofd:Page>");
     SetPart(parts, "Doc_0/Pages/Page_2/Content.xml",
             "<ofd:Page " + ns + "><ofd:Content><ofd:Layer ID=\"14\"/></ofd:Content></ofd:Page>");
     SetPart(parts, "Doc_0/Annots/Annotations.xml",
-            "<ofd:Annotations " + ns + "><ofd:Page PageID=\"2\"><ofd:FileLoc>Page_0/Annotation.xml</ofd:FileLoc>"
-            "</ofd:Page></ofd:Annotations>");
+            "<ofd:Annotations " + ns +
+                "><ofd:Page PageID=\"2\"><ofd:FileLoc>Page_0/Annotation.xml</ofd:FileLoc>"
+                "</ofd:Page></ofd:Annotations>");
     SetPart(parts, "Doc_0/Annots/Page_0/Annotation.xml",
-            "<ofd:PageAnnot " + ns + "><ofd:Annot ID=\"15\" Type=\"Link\"><ofd:Appearance Boundary=\"0 0 5 5\"/>" +
-                GotoPage(10) + "</ofd:Annot></ofd:PageAnnot>");
+            "<ofd:PageAnnot " + ns +
+                "><ofd:Annot ID=\"15\" Type=\"Link\"><ofd:Appearance Boundary=\"0 0 5 5\"/>" + GotoPage(10) +
+                "</ofd:Annot></ofd:PageAnnot>");
     SetPart(parts, "Doc_0/Attachs/Attachments.xml",
-            "<ofd:Attachments " + ns + "><ofd:Attachment ID=\"16\" Name=\"data.xml\" Size=\"0\">"
-            "<ofd:FileLoc>data.xml</ofd:FileLoc></ofd:Attachment></ofd:Attachments>");
+            "<ofd:Attachments " + ns +
+                "><ofd:Attachment ID=\"16\" Name=\"data.xml\" Size=\"0\">"
+                "<ofd:FileLoc>data.xml</ofd:FileLoc></ofd:Attachment></ofd:Attachments>");
     SetPart(parts, "Doc_0/Attachs/data.xml", "<eInvoice>42</eInvoice>");
     SetPart(parts, "Doc_0/Tags/CustomTags.xml",
-            "<ofd:CustomTags " + ns + "><ofd:CustomTag NameSpace=\"urn:test\"><ofd:FileLoc>Tag.xml</ofd:FileLoc>"
-            "</ofd:CustomTag></ofd:CustomTags>");
+            "<ofd:CustomTags " + ns +
+                "><ofd:CustomTag NameSpace=\"urn:test\"><ofd:FileLoc>Tag.xml</ofd:FileLoc>"
+                "</ofd:CustomTag></ofd:CustomTags>");
     SetPart(parts, "Doc_0/Tags/Tag.xml",
             "<Invoice xmlns:ofd=\"http://www.ofdspec.org/2016\"><InvoiceNo><ofd:ObjectRef PageRef=\"2\">" +
-                firstObjectId + "</ofd:ObjectRef></InvoiceNo><Buyer><ofd:ObjectRef PageRef=\"10\">13"
+                firstObjectId +
+                "</ofd:ObjectRef></InvoiceNo><Buyer><ofd:ObjectRef PageRef=\"10\">13"
                 "</ofd:ObjectRef></Buyer></Invoice>");
     return parts;
 }
@@ -130,7 +138,8 @@ std::vector<std::string> AbsoluteLocations(ofd::Package& pkg) {
         ofd::XmlPart* part = pkg.Xml(n, &error);
         if (!part) continue;
         std::function<void(pugi::xml_node)> walk = [&](pugi::xml_node x) {
-            if (x.type() == pugi::node_element && ofd::Text(x).rfind('/', 0) == 0 && !x.find_child([](pugi::xml_node k) { return k.type() == pugi::node_element; }))
+            if (x.type() == pugi::node_element && ofd::Text(x).rfind('/', 0) == 0 &&
+                !x.find_child([](pugi::xml_node k) { return k.type() == pugi::node_element; }))
                 out.push_back(n + ": " + ofd::Text(x));
             if (pugi::xml_attribute a = ofd::Attr(x, "BaseLoc"); a && a.value()[0] == '/')
                 out.push_back(n + ": " + a.value());
@@ -192,7 +201,8 @@ TEST(OfdLinks, CopiedPagesBringAttachmentsAndTagsWithUniqueIds) {
         ASSERT_TRUE(doc.AppendPagesFrom(*source->Doc(0), {0, 2}, &error)) << error;
         auto again = Reopen(*target);
         ofd::Document& d = *again->Doc(0);
-        for (const auto& [id, count] : IdCounts(*again)) EXPECT_EQ(count, 1) << "ID " << id << " first " << firstId;
+        for (const auto& [id, count] : IdCounts(*again))
+            EXPECT_EQ(count, 1) << "ID " << id << " first " << firstId;
         EXPECT_EQ(AbsoluteLocations(*again), std::vector<std::string>{});
         ASSERT_EQ(d.PageCount(), 5u);
 
@@ -240,7 +250,9 @@ TEST(OfdLinks, CopiesCanLeaveAttachmentsAndTagsOut) {
 TEST(OfdLinks, MetadataThatXmlCannotHoldIsRefused) {
     auto pkg = Linked();
     ofd::Document& doc = *pkg->Doc(0);
-    for (std::string bad : {std::string("a\x01" "b"), std::string("\xff\xfe"), std::string("x\xef\xbf\xbf")}) {
+    for (std::string bad : {std::string("a\x01"
+                                        "b"),
+                            std::string("\xff\xfe"), std::string("x\xef\xbf\xbf")}) {
         doc.SetMetadata("Title", bad);
         doc.SetMetadata("Custom", bad);
     }
@@ -248,4 +260,21 @@ TEST(OfdLinks, MetadataThatXmlCannotHoldIsRefused) {
     EXPECT_EQ(doc.Metadata("Custom"), "");
     EXPECT_FALSE(pkg->TakeWarnings().empty());
     EXPECT_EQ(Reopen(*pkg)->Doc(0)->Metadata("Title"), "Small");
+}
+
+TEST(OfdLinks, CopiedPagesBringTheOutlinesAndBookmarksThatLeadToThem) {
+    auto source = Linked();
+    auto target = ofd::Package::Create({});
+    std::string error;
+    // Pages 1 and 3 (IDs 2 and 11): "Two" led only to the page left behind, its child stays.
+    ASSERT_TRUE(target->Doc(0)->AppendPagesFrom(*source->Doc(0), {0, 2}, &error)) << error;
+    auto again = Reopen(*target);
+    ofd::Document& d = *again->Doc(0);
+    EXPECT_EQ(Titles(d.Outlines()), (std::vector<std::string>{"One", "Two.1", "Three"}));
+    auto outline = d.Outlines();
+    EXPECT_EQ(d.PageIndexById(outline[0].actions[0].dest.pageId), 0);
+    EXPECT_EQ(d.PageIndexById(outline[2].actions[0].dest.pageId), 1);
+    auto marks = d.Bookmarks();
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_EQ(d.PageIndexById(marks[0].dest.pageId), 1);
 }

@@ -133,7 +133,8 @@ std::pair<int, PageSize> ParseInsertSpec(std::string_view text, int pageCount, P
                             : "1 to " + std::to_string(pageCount + 1) + ": the document has " +
                                   std::to_string(pageCount) + (pageCount == 1 ? " page" : " pages");
     if (n < 0 && IsZero(where))
-        throw UsageError("insert position 0 does not exist: pages are numbered from 1 (expected " + range + ")");
+        throw UsageError("insert position 0 does not exist: pages are numbered from 1 (expected " + range +
+                         ")");
     if (n < 0 || n > pageCount + 1)
         throw UsageError("bad insert position " + Quote(where) + " (expected " + range + ")");
     PageSize size = colon == std::string_view::npos ? fallback : ParsePageSize(text.substr(colon + 1));

@@ -119,7 +119,8 @@ struct RemoveOnExit {
 // Throws UsageError when `path` cannot name an output file (empty, a folder, ending in '/').
 void CheckWritableTarget(const std::string& path);
 
-// Renames temp over target (through symbolic links, keeping the target's mode, syncing the folder); throws Failure when that fails (temp stays: pair it with RemoveOnExit).
+// Renames temp over target (through symbolic links, keeping the target's mode, syncing the folder); throws
+// Failure when that fails (temp stays: pair it with RemoveOnExit).
 void ReplaceWith(const std::filesystem::path& temp, const std::filesystem::path& target);
 
 // The package's document count for an open document (at least 1).

@@ -12,9 +12,9 @@ namespace zcli {
 
 namespace {
 
-const char* const kDocInfoFields[] = {"DocID",        "Title",   "Author",   "Subject", "Abstract",
-                                      "CreationDate", "ModDate", "DocUsage", "Cover",   "Keywords",
-                                      "Creator",      "CreatorVersion"};
+const char* const kDocInfoFields[] = {"DocID",    "Title",        "Author",  "Subject",
+                                      "Abstract", "CreationDate", "ModDate", "DocUsage",
+                                      "Cover",    "Keywords",     "Creator", "CreatorVersion"};
 
 // The code point at s[i] and its length; 0 when the bytes there are not valid UTF-8.
 size_t NextCodePoint(std::string_view s, size_t i, char32_t& cp) {
@@ -66,8 +66,8 @@ bool ZoneOrEnd(std::string_view s, size_t at) {
     if (at == s.size()) return true;
     if (s[at] == 'Z') return at + 1 == s.size();
     int h = 0, m = 0;
-    return (s[at] == '+' || s[at] == '-') && at + 6 == s.size() && Digits(s, at + 1, 2, h) && s[at + 3] == ':' &&
-           Digits(s, at + 4, 2, m) && h <= 14 && m < 60;
+    return (s[at] == '+' || s[at] == '-') && at + 6 == s.size() && Digits(s, at + 1, 2, h) &&
+           s[at + 3] == ':' && Digits(s, at + 4, 2, m) && h <= 14 && m < 60;
 }
 
 bool IsDate(std::string_view s) {

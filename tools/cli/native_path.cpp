@@ -66,7 +66,8 @@ std::string PathToNative(std::u16string_view path) {
     std::string out;
     for (size_t i = 0; i < path.size(); ++i) {
         char32_t u = path[i];
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < path.size() && path[i + 1] >= 0xDC00 && path[i + 1] <= 0xDFFF) {
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < path.size() && path[i + 1] >= 0xDC00 &&
+            path[i + 1] <= 0xDFFF) {
             PutUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (path[i + 1] - 0xDC00));
             ++i;
         } else if (u >= 0xDC80 && u <= 0xDCFF) {

@@ -94,7 +94,8 @@ bool DropDanglingActions(pugi::xml_node n, uint32_t pageId, const std::set<std::
                 changed = true;
             } else if (DropDanglingActions(c, pageId, goneBookmarks)) {
                 changed = true;
-                if (Is(c, "Actions") && !c.find_child([](pugi::xml_node x) { return x.type() == pugi::node_element; }))
+                if (Is(c, "Actions") &&
+                    !c.find_child([](pugi::xml_node x) { return x.type() == pugi::node_element; }))
                     n.remove_child(c);
             }
         }
@@ -684,15 +685,15 @@ bool Document::AppendPagesFrom(Document& src, const std::vector<size_t>& pages, 
 bool Document::AppendPagesFrom(Document& src, const std::vector<size_t>& pages, const CopyOptions& options,
                                std::string* error) {
     std::lock_guard<std::recursive_mutex> lock(package_.Mutex());
-    // A page asked for twice needs two sets of IDs: copy in runs without repeats. The attachments come
-    // once, with the first run.
+    // A page asked for twice needs two sets of IDs: copy in runs without repeats. The attachments and
+    // the navigation come once, with the first run.
     std::set<size_t> seen;
     for (size_t k = 0; k < pages.size(); ++k) {
         if (seen.insert(pages[k]).second) continue;
         std::vector<size_t> head(pages.begin(), pages.begin() + static_cast<std::ptrdiff_t>(k));
         std::vector<size_t> rest(pages.begin() + static_cast<std::ptrdiff_t>(k), pages.end());
         CopyOptions later = options;
-        later.attachments = false;
+        later.attachments = later.navigation = false;
         return AppendPagesFrom(src, head, options, error) && AppendPagesFrom(src, rest, later, error);
     }
     std::unique_lock<std::recursive_mutex> srcLock(src.package_.Mutex(), std::defer_lock);
@@ -819,6 +820,7 @@ bool Document::AppendPagesFrom(Document& src, const std::vector<size_t>& pages, 
             error->clear();
         }
     }
+    if (options.navigation) CopyNavigationFrom(src, pages, offset);
     if (options.attachments) CopyAttachmentsFrom(src, offset);
     if (options.customTags) {
         std::set<uint32_t> taken;
@@ -828,6 +830,36 @@ bool Document::AppendPagesFrom(Document& src, const std::vector<size_t>& pages, 
     Touch(docXml_);
     ReadPages();
     return true;
+}
+
+void Document::CopyNavigationFrom(Document& src, const std::vector<size_t>& pages, uint32_t offset) {
+    // The source's outline entries and bookmarks follow the copied pages (IDs moved like the pages');
+    // those that lead only to pages left behind go, as if those pages had been deleted.
+    pugi::xml_node srcRoot = src.docXml_->Root();
+    pugi::xml_node srcOutlines = Child(srcRoot, "Outlines"), srcMarks = Child(srcRoot, "Bookmarks");
+    if (!Child(srcOutlines, "OutlineElem") && !Child(srcMarks, "Bookmark")) return;
+    std::string prefix = PrefixOf(docXml_->Root());
+    std::set<std::string> names;
+    if (pugi::xml_node marks = DocumentChild("Bookmarks", false))
+        for (pugi::xml_node b = marks.first_child(); b; b = b.next_sibling())
+            names.insert(AttrText(b, "Name"));
+    for (pugi::xml_node b = srcMarks.first_child(); b; b = b.next_sibling()) {
+        // A name taken here keeps ours: two bookmarks of one name would make "Goto" ambiguous.
+        if (!Is(b, "Bookmark") || !names.insert(AttrText(b, "Name")).second) continue;
+        pugi::xml_node copy = DocumentChild("Bookmarks", true).append_copy(b);
+        Reprefix(copy, prefix);
+        RemapIds(copy, offset);
+    }
+    for (pugi::xml_node o = srcOutlines.first_child(); o; o = o.next_sibling()) {
+        if (!Is(o, "OutlineElem")) continue;
+        pugi::xml_node copy = DocumentChild("Outlines", true).append_copy(o);
+        Reprefix(copy, prefix);
+        RemapIds(copy, offset);
+    }
+    std::set<size_t> taken(pages.begin(), pages.end());
+    for (size_t i = 0; i < src.pages_.size(); ++i)
+        if (!taken.count(i)) DropReferencesToPage(src.pages_[i].id + offset);
+    Touch(docXml_);
 }
 
 void Document::CopyAttachmentsFrom(Document& src, uint32_t offset) {
@@ -847,7 +879,8 @@ void Document::CopyAttachmentsFrom(Document& src, uint32_t offset) {
         std::string error;
         auto file = Resolve(from->Dir(), ChildText(a, "FileLoc"));
         if (!file || !src.package_.Read(*file, data, &error)) {
-            package_.Warn("Attachment(" + name + ") could not be copied" + (error.empty() ? "" : ": " + error));
+            package_.Warn("Attachment(" + name + ") could not be copied" +
+                          (error.empty() ? "" : ": " + error));
             continue;
         }
         pugi::xml_node copy = part->Root().append_copy(a);
@@ -886,9 +919,8 @@ void Document::CopyCustomTagsFrom(Document& src, const std::set<uint32_t>& srcPa
         XmlPart* tags = fromParts[k++];
         if (!tags) continue;
         std::string error;
-        std::string path = package_.UniqueName(list->Dir() + (list->Dir().empty() ? "" : "/") + "Tag_" +
-                                                   std::to_string(offset),
-                                               ".xml");
+        std::string path = package_.UniqueName(
+            list->Dir() + (list->Dir().empty() ? "" : "/") + "Tag_" + std::to_string(offset), ".xml");
         XmlPart* to = package_.NewXml(path, "<x/>");
         to->doc.reset();
         for (pugi::xml_node c = tags->doc.first_child(); c; c = c.next_sibling()) to->doc.append_copy(c);
@@ -921,11 +953,12 @@ void Document::CopyCustomTagsFrom(Document& src, const std::set<uint32_t>& srcPa
             if (f && src.package_.Read(*f, data, &error)) {
                 std::string base = f->substr(f->rfind('/') + 1);
                 size_t dot = base.rfind('.');
-                std::string dest = package_.UniqueName(
-                    list->Dir() + (list->Dir().empty() ? "" : "/") + base.substr(0, dot),
-                    dot == std::string::npos ? "" : base.substr(dot));
+                std::string dest =
+                    package_.UniqueName(list->Dir() + (list->Dir().empty() ? "" : "/") + base.substr(0, dot),
+                                        dot == std::string::npos ? "" : base.substr(dot));
                 package_.Put(dest, std::move(data));
-                SetChildText(entry, "SchemaLoc", list->Dir().empty() ? dest : dest.substr(list->Dir().size() + 1));
+                SetChildText(entry, "SchemaLoc",
+                             list->Dir().empty() ? dest : dest.substr(list->Dir().size() + 1));
             }
         }
         SetChildText(entry, "FileLoc", list->Dir().empty() ? path : path.substr(list->Dir().size() + 1));

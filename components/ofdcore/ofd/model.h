@@ -341,12 +341,14 @@ public:
     bool RemovePage(size_t index);
     bool SwapPages(size_t a, size_t b);
     bool MovePage(size_t from, size_t to);
-    // Appends copies of pages of another document with the resources and templates they use, and (unless
-    // switched off) every attachment of the source (clashing names renamed) and its custom tags of the
-    // pages taken. Every ID copied is moved above ours, so all IDs of the result stay unique.
+    // Appends copies of pages of another document with the resources and templates they use, the
+    // outline entries and bookmarks that lead to them, and (unless switched off) every attachment of the
+    // source (clashing names renamed) and its custom tags of the pages taken. Every ID copied is moved above
+    // ours, so all IDs of the result stay unique.
     struct CopyOptions {
         bool attachments = true;
         bool customTags = true;
+        bool navigation = true;  // outline entries and bookmarks
     };
     bool AppendPagesFrom(Document& src, const std::vector<size_t>& pages, std::string* error);
     bool AppendPagesFrom(Document& src, const std::vector<size_t>& pages, const CopyOptions& options,
@@ -408,6 +410,7 @@ private:
     // stop marking its objects.
     void DropReferencesToPage(uint32_t pageId);
     std::vector<XmlPart*> CustomTagParts(XmlPart** list);
+    void CopyNavigationFrom(Document& src, const std::vector<size_t>& pages, uint32_t offset);
     void CopyAttachmentsFrom(Document& src, uint32_t offset);
     void CopyCustomTagsFrom(Document& src, const std::set<uint32_t>& srcPages, uint32_t offset);
     std::string CopyPartFrom(Document& src, const std::string& srcPath, const std::string& stem,
