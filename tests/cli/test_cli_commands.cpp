@@ -557,3 +557,57 @@ TEST(CliAttachments, ExtractRefusesNamesThatWouldLeaveTheFolder) {
 }
 
 }  // namespace
+
+TEST_F(CliEdits, MetadataADocumentCannotHoldIsRefusedAndEditsAreDated) {
+    struct Case {
+        std::string assignment;
+        int status;
+        std::string says;
+    } cases[] = {
+        {"Title=a\x01"
+         "b",
+         2, "U+0001"},
+        {"Title=\xff\xfe", 2, "not valid UTF-8"},
+        {"Custom=\xef\xbf\xbf", 2, "U+FFFF"},
+        {"CreationDate=yesterday", 2, "is not a date"},
+        {"ModDate=2023-02-29", 2, "is not a date"},
+        {"ModDate=2024-13-01", 2, "is not a date"},
+        {"CreationDate=2024-02-29", 0, ""},
+        {"CreationDate=2024-02-29T23:59:59.5+08:00", 0, ""},
+        {"Department=Sales", 0,
+         "Department is not a document information field: it is stored as custom data"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = RunCli({"meta", base(), "--set", c.assignment, "-o", out()});
+        EXPECT_EQ(r.status, c.status) << c.assignment << Describe(r);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.assignment << Describe(r);
+        EXPECT_EQ(std::filesystem::exists(out()), c.status == 0) << c.assignment;
+        std::filesystem::remove(out());
+    }
+    EXPECT_EQ(RunCli({"-q", "meta", base(), "--set", "Department=Sales", "-o", out()}).err, "");
+
+    // Every saved edit carries today's modification date, unless the user gave one.
+    time_t t = time(nullptr);
+    struct tm tmv;
+    gmtime_r(&t, &tmv);
+    char today[16];
+    strftime(today, sizeof today, "%Y-%m-%d", &tmv);
+    ASSERT_EQ(RunCli({"meta", base(), "--set", "ModDate=2001-01-01"}).status, 0);
+    for (std::vector<std::string> edit : std::vector<std::vector<std::string>>{
+             {"pages", base(), "--delete", "1", "-o", out()},
+             {"extract", base(), "--pages", "1", "-o", out()},
+             {"merge", base(), base(), "-o", out()},
+             {"meta", base(), "--set", "Title=T", "-o", out()},
+         }) {
+        ASSERT_EQ(RunCli(edit).status, 0) << edit[0];
+        Library lib;
+        IG_Document* d = lib.Open(out());
+        ASSERT_NE(d, nullptr);
+        EXPECT_STREQ(d->Metadata("ModDate").c_str(), today) << edit[0];
+    }
+    ASSERT_EQ(RunCli({"meta", base(), "--set", "ModDate=2002-02-02", "-o", out()}).status, 0);
+    Library lib;
+    IG_Document* d = lib.Open(out());
+    ASSERT_NE(d, nullptr);
+    EXPECT_STREQ(d->Metadata("ModDate").c_str(), "2002-02-02");
+}
