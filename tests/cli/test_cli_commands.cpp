@@ -226,6 +226,26 @@ TEST(CliPlugins, ReportsInitAndRegistry) {
     }
 }
 
+TEST(CliPlugins, TextNamesEveryMethodAndPlugin) {
+    // A plugin that does not load is reported by name and reason, as text, not as JSON.
+    ScratchDir dir;
+    clitest::WriteFile(dir / "broken.so", "not a shared object");
+    RunResult r = RunCli({"--plugins", dir.path().string(), "plugins"});
+    ASSERT_EQ(r.status, 0) << Describe(r);
+    EXPECT_EQ(r.out.find('{'), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find('"'), std::string::npos) << r.out;
+    if (r.out.find("Plugins (1):") != std::string::npos) {
+        EXPECT_NE(r.out.find("  broken: not loaded ("), std::string::npos) << r.out;
+    }
+    // Every method has a name (SaveAs was once shown as "7").
+    for (const char* number : {", 7,", ": 7,", ", 7\n"})
+        EXPECT_EQ(r.out.find(number), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("METHOD_"), std::string::npos) << r.out;
+    if (clitest::HaveOfdCore()) {
+        EXPECT_NE(r.out.find("SAVE, SAVEAS, SAVETOFILE"), std::string::npos) << r.out;
+    }
+}
+
 TEST(CliConvert, FailsWithTheLibrarysMessageWhenNoConverterJoinsTheTypes) {
     ScratchDir dir;
     clitest::WriteFile(dir / "in.txt", "text\n");
@@ -293,7 +313,10 @@ TEST(CliInfo, JsonMatchesTheLibrarysOwnAnswersOnTheSamples) {
         ASSERT_EQ(static_cast<int>(info["Attachments"].Size()), attachments.GetSize());
         for (int a = 0; a < attachments.GetSize(); ++a) {
             EXPECT_EQ(zcli::MemberText(info["Attachments"][a], "Name"), attachments[a].name.c_str());
-            EXPECT_NEAR(info["Attachments"][a]["Size"].GetDouble(), attachments[a].size, 1e-3);
+            // The size of the real data (the declared one is often wrong), in KB and exactly.
+            const auto& listed = info["Attachments"][a];
+            ASSERT_TRUE(listed.HasMember("Bytes"));
+            EXPECT_NEAR(listed["Size"].GetDouble(), listed["Bytes"].GetInt64() / 1024.0, 1e-5);
         }
     }
 }
@@ -524,6 +547,10 @@ TEST(CliAttachments, ExtractRefusesNamesThatWouldLeaveTheFolder) {
     ASSERT_TRUE(listed.IsArray()) << list.out;
     if (listed.Size() == 0) GTEST_SKIP() << "the document model does not list attachments yet";
     ASSERT_EQ(listed.Size(), names.size());
+    // The documents declare 0.01 KB; the data is 9 bytes.
+    EXPECT_EQ(listed[0]["Bytes"].GetInt64(), 9);
+    EXPECT_NEAR(listed[0]["Size"].GetDouble(), 9 / 1024.0, 1e-5);
+    EXPECT_NE(RunCli({"attachments", doc}).out.find("good.xml\ttxt\t9 bytes\n"), std::string::npos);
 
     std::filesystem::path out = dir.path() / "out" / "inner";
     RunResult r = RunCli({"--json", "attachments", doc, "--extract", out.string()});

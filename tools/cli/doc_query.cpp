@@ -105,6 +105,12 @@ std::vector<AttachmentEntry> Attachments(Context& ctx) {
         const G_AttachmentInfo& a = list[i];
         out.push_back(
             {ToStd(a.name), ToStd(a.format), ToStd(a.creationDate), ToStd(a.fileLoc), a.size, a.attachID});
+        // The declared size is often wrong or 0: the data itself says how large it is.
+        try {
+            out.back().bytes = static_cast<int64_t>(AttachmentData(ctx, out.back()).size());
+        } catch (const Failure&) {
+            out.back().bytes = -1;
+        }
     }
     return out;
 }
@@ -113,7 +119,9 @@ JsonValue AttachmentJson(const AttachmentEntry& entry, JsonAlloc& alloc) {
     JsonValue item(rapidjson::kObjectType);
     item.AddMember("Name", JsonString(entry.name, alloc), alloc);
     item.AddMember("Format", JsonString(entry.format, alloc), alloc);
-    item.AddMember("Size", entry.size, alloc);
+    // Size in KB, as documents state it, but of the real data when it can be read; Bytes exactly.
+    item.AddMember("Size", entry.bytes >= 0 ? static_cast<double>(entry.bytes) / 1024.0 : entry.size, alloc);
+    if (entry.bytes >= 0) item.AddMember("Bytes", entry.bytes, alloc);
     return item;
 }
 
