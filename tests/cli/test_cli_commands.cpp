@@ -638,3 +638,89 @@ TEST_F(CliEdits, MetadataADocumentCannotHoldIsRefusedAndEditsAreDated) {
     ASSERT_NE(d, nullptr);
     EXPECT_STREQ(d->Metadata("ModDate").c_str(), "2002-02-02");
 }
+
+namespace {
+
+std::string ZipEntry(zip_t* z, const std::string& name) {
+    zip_stat_t st;
+    if (zip_stat(z, name.c_str(), 0, &st) != 0) return {};
+    std::string data(st.size, '\0');
+    zip_file_t* f = zip_fopen(z, name.c_str(), 0);
+    if (!f) return {};
+    zip_int64_t got = zip_fread(f, data.data(), st.size);
+    zip_fclose(f);
+    return got == static_cast<zip_int64_t>(st.size) ? data : std::string();
+}
+
+// Writes to `out` a package holding the document of `first` and then that of `second`.
+bool MakeTwoDocuments(const std::string& first, const std::string& second, const std::string& out) {
+    std::filesystem::copy_file(first, out, std::filesystem::copy_options::overwrite_existing);
+    int err = 0;
+    zip_t* src = zip_open(second.c_str(), ZIP_RDONLY, &err);
+    zip_t* z = zip_open(out.c_str(), 0, &err);
+    if (!src || !z) return false;
+    static std::vector<std::string> keep;  // libzip reads the sources at zip_close
+    keep.clear();
+    keep.reserve(64);
+    for (zip_int64_t i = 0; i < zip_get_num_entries(src, 0); ++i) {
+        std::string name = zip_get_name(src, static_cast<zip_uint64_t>(i), 0);
+        if (name.rfind("Doc_0/", 0) != 0) continue;
+        keep.push_back(ZipEntry(src, name));
+        zip_source_t* s = zip_source_buffer(z, keep.back().data(), keep.back().size(), 0);
+        zip_file_add(z, ("Doc_1/" + name.substr(6)).c_str(), s, ZIP_FL_OVERWRITE);
+    }
+    std::string ofd = ZipEntry(z, "OFD.xml");
+    size_t end = ofd.rfind("</ofd:OFD>");
+    if (end == std::string::npos) return false;
+    ofd.insert(end,
+               "<ofd:DocBody><ofd:DocInfo><ofd:DocID>second</ofd:DocID><ofd:Title>Second</ofd:Title>"
+               "</ofd:DocInfo><ofd:DocRoot>Doc_1/Document.xml</ofd:DocRoot></ofd:DocBody>");
+    keep.push_back(ofd);
+    zip_file_add(z, "OFD.xml", zip_source_buffer(z, keep.back().data(), keep.back().size(), 0),
+                 ZIP_FL_OVERWRITE);
+    zip_close(src);
+    return zip_close(z) == 0;
+}
+
+}  // namespace
+
+TEST_F(CliEdits, EveryCommandReachesLaterDocumentsOfAPackage) {
+    RunResult made = RunCli({"new", dir_ / "second.ofd", "--pages", "2", "--size", "50x60"});
+    ASSERT_EQ(made.status, 0) << Describe(made);
+    std::string two = dir_ / "two.ofd";
+    ASSERT_TRUE(MakeTwoDocuments(base(), dir_ / "second.ofd", two));
+
+    RunResult info = RunCli({"info", two});
+    ASSERT_EQ(info.status, 0) << Describe(info);
+    EXPECT_NE(info.out.find("2 documents"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("document 1: 3 pages"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("document 2: 2 pages, Second (--doc 2)"), std::string::npos) << info.out;
+    RunResult second = RunCli({"--json", "--doc", "2", "info", two});
+    ASSERT_EQ(second.status, 0) << Describe(second);
+    JsonDoc doc = ParseJson(second.out);
+    ASSERT_TRUE(doc.IsObject()) << second.out;
+    EXPECT_EQ(doc["PageCount"].GetInt(), 2);
+    EXPECT_EQ(static_cast<int>(doc["Pages"][0]["Width"].GetDouble() + 0.5), 50);
+    EXPECT_EQ(zcli::MemberText(doc["Metadata"], "Title"), "Second");
+    EXPECT_EQ(doc["DocumentList"].Size(), 2u);
+
+    // Edits of the second document leave the first as it was.
+    RunResult edited = RunCli({"pages", two, "--doc", "2", "--insert", "3:70x70", "-o", out()});
+    ASSERT_EQ(edited.status, 0) << Describe(edited);
+    ASSERT_EQ(RunCli({"meta", out(), "--doc", "2", "--set", "Author=Li"}).status, 0);
+    RunResult after = RunCli({"--json", "--doc", "2", "info", out()});
+    JsonDoc a = ParseJson(after.out);
+    ASSERT_TRUE(a.IsObject()) << Describe(after);
+    EXPECT_EQ(a["PageCount"].GetInt(), 3);
+    EXPECT_EQ(zcli::MemberText(a["Metadata"], "Author"), "Li");
+    EXPECT_EQ(Widths(out()), (std::vector<int>{100, 200, 300})) << "the first document is untouched";
+    RunResult extracted = RunCli({"extract", two, "--doc", "2", "--pages", "2", "-o", dir_ / "x.ofd"});
+    ASSERT_EQ(extracted.status, 0) << Describe(extracted);
+    EXPECT_EQ(Widths(dir_ / "x.ofd"), std::vector<int>{50});
+    RunResult text = RunCli({"text", two, "--doc", "2"});
+    EXPECT_EQ(text.status, 0) << Describe(text);
+
+    RunResult missing = RunCli({"info", two, "--doc", "3"});
+    EXPECT_EQ(missing.status, 2) << Describe(missing);
+    EXPECT_NE(missing.err.find("has 2 documents"), std::string::npos) << missing.err;
+}

@@ -53,6 +53,17 @@ PageHold::~PageHold() {
 JsonValue PageInfo(Context& ctx, int index, JsonAlloc& alloc) {
     JsonValue out(rapidjson::kObjectType);
     out.AddMember("Index", index, alloc);
+    if (ctx.OnLaterDocument()) {
+        PageHold page(ctx.Document(), index);
+        if (!page) {
+            out.AddMember("Error", "page does not load", alloc);
+            return out;
+        }
+        out.AddMember("Width", static_cast<double>(page.get()->Width()), alloc);
+        out.AddMember("Height", static_cast<double>(page.get()->Height()), alloc);
+        out.AddMember("Rotate", page.get()->Rotate(), alloc);
+        return out;
+    }
     JsonDoc info = FromNQJson(ctx.HostRef().Dom()->GetPageInfo(ctx.Get(), index, NQSharedPtr<NQJson>()));
     if (!info.IsObject()) {
         out.AddMember("Error", "page does not load", alloc);
@@ -68,7 +79,7 @@ JsonValue PageInfo(Context& ctx, int index, JsonAlloc& alloc) {
 JsonValue Metadata(Context& ctx, JsonAlloc& alloc) {
     IG_Document* doc = ctx.Document();
     INQApiDom* dom = ctx.HostRef().Dom();
-    if (dom->CheckSupportMethod(doc->DocType(), NQ_DOM_GETMETADATA)) {
+    if (!ctx.OnLaterDocument() && dom->CheckSupportMethod(doc->DocType(), NQ_DOM_GETMETADATA)) {
         JsonDoc meta = FromNQJson(dom->GetMetadata(ctx.Get(), NQSharedPtr<NQJson>()));
         if (meta.IsObject()) return JsonValue(meta, alloc);
     }
@@ -90,7 +101,7 @@ int CountAnnotations(IG_Document* doc) {
 int CountSignatures(Context& ctx) {
     IG_Document* doc = ctx.Document();
     INQApiSign* sign = ctx.HostRef().Api()->GetSign();
-    if (sign && sign->CheckSupportMethod(doc->DocType(), NQ_SIGN_GETSIGNCOUNT)) {
+    if (sign && !ctx.OnLaterDocument() && sign->CheckSupportMethod(doc->DocType(), NQ_SIGN_GETSIGNCOUNT)) {
         int n = sign->GetSignCount(ctx.Get(), NQSharedPtr<NQJson>());
         if (!NQFailed(ctx.Get()->GetErrorCode())) return n;
     }

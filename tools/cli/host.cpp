@@ -77,11 +77,12 @@ Context::Context(Host& host) : host_(host) {
 }
 
 Context::~Context() {
+    if (selected_ && ctx_->GetDocument()) ctx_->GetDocument()->Package()->CloseDocument(selected_);
     if (ctx_->GetDocument()) host_.Dom()->Close(ctx_);
     host_.Api()->DestroyContext(ctx_);
 }
 
-IG_Document* Context::Document() const { return ctx_->GetDocument(); }
+IG_Document* Context::Document() const { return selected_ ? selected_ : ctx_->GetDocument(); }
 
 void Context::Fail(const std::string& fallback) const {
     std::string message = ctx_->GetErrorMessage() ? ctx_->GetErrorMessage() : "";
@@ -129,7 +130,18 @@ IG_Document* Context::Open(const std::string& path) {
     if (!doc) FailToOpen("cannot open the document");
     NQErrorCode parsed = doc->ParseDocument();
     if (NQFailed(parsed)) throw Failure("the document does not parse", parsed);
-    return doc;
+    int wanted = host_.Options().doc;
+    if (wanted <= 1) return doc;
+    int count = DocumentCountOf(doc);
+    if (wanted > count)
+        throw UsageError("--doc " + std::to_string(wanted) + ": " + path + " has " + std::to_string(count) +
+                         (count == 1 ? " document" : " documents"));
+    IG_Document* later = doc->Package()->LoadDocument(wanted - 1, -1);
+    if (!later) Fail("cannot load document " + std::to_string(wanted));
+    selected_ = later;
+    parsed = later->ParseDocument();
+    if (NQFailed(parsed)) throw Failure("document " + std::to_string(wanted) + " does not parse", parsed);
+    return later;
 }
 
 IG_Document* Context::Extract(IG_Document* source, const JsonValue& param) {
@@ -164,6 +176,8 @@ void Context::Save(const std::string& path) {
 }
 
 void Context::Close() {
+    if (selected_ && ctx_->GetDocument()) ctx_->GetDocument()->Package()->CloseDocument(selected_);
+    selected_ = nullptr;
     if (ctx_->GetDocument() && !host_.Dom()->Close(ctx_)) Fail("cannot close the document");
 }
 
