@@ -243,6 +243,16 @@ TEST(OfdLinks, CopiesCanLeaveAttachmentsAndTagsOut) {
     auto all = ofd::Package::Create({});
     ASSERT_TRUE(all->Doc(0)->AppendPagesFrom(*source->Doc(0), {1}, &error)) << error;
     auto kept = Reopen(*all);
+    // The source's public resources stay public resources (some readers look for fonts only there),
+    // their files named from the part's BaseLoc as producers write them.
+    ofd::XmlPart* docXml = kept->Xml(kept->Doc(0)->RootPath(), &error);
+    ASSERT_TRUE(docXml) << error;
+    std::string publicRes = ofd::ChildText(ofd::Child(docXml->Root(), "CommonData"), "PublicRes");
+    ASSERT_FALSE(publicRes.empty());
+    ofd::XmlPart* res = kept->Xml("Doc_0/" + publicRes, &error);
+    ASSERT_TRUE(res) << error;
+    EXPECT_EQ(ofd::AttrText(res->Root(), "BaseLoc"), "Res");
+    EXPECT_EQ(kept->Doc(0)->Res().fonts.begin()->second.file.rfind("Doc_0/Res/", 0), 0u);
     EXPECT_EQ(kept->Doc(0)->Attachments().size(), 1u);
     EXPECT_EQ(TagPages(*kept->Doc(0)), std::vector<int>{0});
 }

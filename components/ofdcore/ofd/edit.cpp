@@ -725,7 +725,9 @@ bool Document::AppendPagesFrom(Document& src, const std::vector<size_t>& pages, 
         if (path.empty()) return false;
         XmlPart* part = package_.Xml(path, error);
         pugi::xml_node root = part->Root();
+        // The files go beside each other in Res/, named from there, as producers write resource parts.
         if (pugi::xml_attribute b = Attr(root, "BaseLoc")) root.remove_attribute(b);
+        root.append_attribute("BaseLoc").set_value("Res");
         for (pugi::xml_node group = root.first_child(); group; group = group.next_sibling())
             for (pugi::xml_node r = group.first_child(); r; r = r.next_sibling()) {
                 pugi::xml_node fileNode = Is(r, "Font")         ? Child(r, "FontFile")
@@ -752,10 +754,20 @@ bool Document::AppendPagesFrom(Document& src, const std::vector<size_t>& pages, 
                 std::string dest = package_.UniqueName(prefix + "Res/" + tag + "_" + base.substr(0, dot),
                                                        dot == std::string::npos ? "" : base.substr(dot));
                 package_.Put(dest, std::move(data));
-                // Relative, as producers write it: some readers cannot follow absolute locations.
-                SetText(fileNode, dest.substr(prefix.size()));
+                // Relative to the part's BaseLoc: some readers cannot follow absolute locations.
+                SetText(fileNode, dest.substr(prefix.size() + 4));
             }
-        pugi::xml_node ref = AddChild(cd, "DocumentRes");
+        // The same kind of reference as in the source (fonts are looked for in public resources by some
+        // readers), in the place the schema gives it.
+        const char* kind = "DocumentRes";
+        pugi::xml_node srcCd = Child(src.docXml_->Root(), "CommonData");
+        for (pugi::xml_node c = srcCd.first_child(); c; c = c.next_sibling())
+            if (Is(c, "PublicRes") && src.Resolve(src.docXml_->Dir(), Text(c)) == rp) kind = "PublicRes";
+        int order = OrderOf(kCommonDataOrder, kind);
+        pugi::xml_node before;
+        for (pugi::xml_node c = cd.first_child(); c && !before; c = c.next_sibling())
+            if (c.type() == pugi::node_element && OrderOf(kCommonDataOrder, LocalName(c)) > order) before = c;
+        pugi::xml_node ref = AddChild(cd, kind, before);
         SetText(ref, RelativeToDoc(dir, path));
         ReadResourceFile(RelativeToDoc(dir, path), dir);
     }
