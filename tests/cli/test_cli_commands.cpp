@@ -170,6 +170,13 @@ TEST(CliFailures, FileThatIsNotOfdFails) {
     EXPECT_NE(fake.err.find("fake.ofd: "), std::string::npos) << fake.err;
     EXPECT_NE(fake.err.find("(error 0x"), std::string::npos) << fake.err;
     EXPECT_EQ(CountLines(fake.err), 1u) << fake.err;
+
+    // A PDF renamed .ofd: the message names what the file really is.
+    clitest::WriteFile(dir / "renamed.ofd", "%PDF-1.4\n1 0 obj<<>>endobj\ntrailer<<>>\n%%EOF\n");
+    RunResult pdf = RunCli({"info", dir / "renamed.ofd"});
+    EXPECT_EQ(pdf.status, 1) << Describe(pdf);
+    EXPECT_NE(pdf.err.find("the file is a PDF document"), std::string::npos) << pdf.err;
+    EXPECT_EQ(CountLines(pdf.err), 1u) << pdf.err;
 }
 
 TEST(CliFailures, JsonListsFailedFilesAndGoesOn) {

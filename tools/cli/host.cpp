@@ -120,6 +120,26 @@ std::string WhyNotReadable(const std::string& path) {
     return {};
 }
 
+// What the first bytes of a file say it is, when that is a well-known kind ("" otherwise): a PDF named
+// .ofd fails as "not a ZIP archive", which does not name the real cause.
+std::string SniffedKind(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    unsigned char head[8] = {};
+    ssize_t got = read(fd, head, sizeof head);
+    close(fd);
+    auto starts = [&](const char* magic, size_t n) {
+        return got >= static_cast<ssize_t>(n) && memcmp(head, magic, n) == 0;
+    };
+    if (starts("%PDF-", 5)) return "a PDF document";
+    if (starts("\x89PNG", 4)) return "a PNG image";
+    if (starts("\xFF\xD8\xFF", 3)) return "a JPEG image";
+    if (starts("GIF8", 4)) return "a GIF image";
+    if (starts("II*\0", 4) || starts("MM\0*", 4)) return "a TIFF image";
+    if (starts("\xD0\xCF\x11\xE0", 4)) return "an old Office document";
+    return {};
+}
+
 }  // namespace
 
 IG_Document* Context::Open(const std::string& path) {
@@ -127,7 +147,16 @@ IG_Document* Context::Open(const std::string& path) {
     if (std::string why = WhyNotReadable(path); !why.empty()) throw Failure(why, NQ_ERR_INVALID_PARAM);
     std::u16string wide = PathFromNative(path);
     IG_Document* doc = host_.Dom()->OpenFromFile(ctx_, wide.c_str(), NQSharedPtr<NQJson>());
-    if (!doc) FailToOpen("cannot open the document");
+    if (!doc) {
+        try {
+            FailToOpen("cannot open the document");
+        } catch (const Failure& f) {
+            std::string kind = SniffedKind(path);
+            if (kind.empty()) throw;
+            throw Failure(std::string(f.what()) + "; the file is " + kind + ", whatever its name says",
+                          f.Code());
+        }
+    }
     NQErrorCode parsed = doc->ParseDocument();
     if (NQFailed(parsed)) throw Failure("the document does not parse", parsed);
     int wanted = host_.Options().doc;
