@@ -89,8 +89,10 @@ TEST(CliUsage, ExitStatusesOfTheCommandLine) {
         {{"pages", "x.ofd", "--delete", "3-1", "-o", "y.ofd"}, 2, "reversed page range"},
         {{"pages", "x.ofd", "--delete", "abc", "-o", "y.ofd"}, 2, "bad page number"},
         {{"pages", "x.ofd", "--move", "1", "-o", "y.ofd"}, 2, "expected A:B"},
-        {{"pages", "x.ofd", "--insert", "0", "-o", "y.ofd"}, 2, "bad insert position"},
-        {{"extract", "x.ofd", "--pages", "0", "-o", "y.ofd"}, 2, "bad page number"},
+        {{"pages", "x.ofd", "--insert", "0", "-o", "y.ofd"}, 2, "pages are numbered from 1"},
+        {{"pages", "x.ofd", "--insert", "z", "-o", "y.ofd"}, 2, "bad insert position"},
+        {{"extract", "x.ofd", "--pages", "0", "-o", "y.ofd"}, 2, "pages are numbered from 1"},
+        {{"extract", "x.ofd", "--pages", "z", "-o", "y.ofd"}, 2, "bad page number"},
         {{"text", "x.ofd", "--page", "1,,2"}, 2, "empty item"},
         {{"new", "y.ofd", "--size", "10x"}, 2, "bad page size"},
         {{"meta", "x.ofd", "--set", "novalue"}, 2, "KEY=VALUE"},
@@ -132,7 +134,8 @@ TEST(CliFailures, MissingFileGivesTheContextMessageOnOneLine) {
     RunResult r = RunCli({"info", missing});
     EXPECT_EQ(r.status, 1) << Describe(r);
     EXPECT_EQ(CountLines(r.err), 1u) << r.err;
-    EXPECT_NE(r.err.find("File path(" + missing + ") is incorrect (error 0x2000002)"), std::string::npos)
+    EXPECT_NE(r.err.find("cannot open " + missing + ": No such file or directory (error 0x2000002)"),
+              std::string::npos)
         << r.err;
     EXPECT_TRUE(r.out.empty());
 
@@ -146,7 +149,8 @@ TEST(CliFailures, MissingFileGivesTheContextMessageOnOneLine) {
                                                {"extract", missing, "--pages", "1", "-o", dir / "o.ofd"}}) {
         RunResult each = RunCli(args);
         EXPECT_EQ(each.status, 1) << args[0] << Describe(each);
-        EXPECT_NE(each.err.find("is incorrect (error 0x2000002)"), std::string::npos) << args[0] << each.err;
+        EXPECT_NE(each.err.find(": No such file or directory (error 0x2000002)"), std::string::npos)
+            << args[0] << each.err;
         EXPECT_FALSE(std::filesystem::exists(dir / "o.ofd"));
     }
 }
@@ -166,6 +170,13 @@ TEST(CliFailures, FileThatIsNotOfdFails) {
     EXPECT_NE(fake.err.find("fake.ofd: "), std::string::npos) << fake.err;
     EXPECT_NE(fake.err.find("(error 0x"), std::string::npos) << fake.err;
     EXPECT_EQ(CountLines(fake.err), 1u) << fake.err;
+
+    // A PDF renamed .ofd: the message names what the file really is.
+    clitest::WriteFile(dir / "renamed.ofd", "%PDF-1.4\n1 0 obj<<>>endobj\ntrailer<<>>\n%%EOF\n");
+    RunResult pdf = RunCli({"info", dir / "renamed.ofd"});
+    EXPECT_EQ(pdf.status, 1) << Describe(pdf);
+    EXPECT_NE(pdf.err.find("the file is a PDF document"), std::string::npos) << pdf.err;
+    EXPECT_EQ(CountLines(pdf.err), 1u) << pdf.err;
 }
 
 TEST(CliFailures, JsonListsFailedFilesAndGoesOn) {
@@ -219,6 +230,26 @@ TEST(CliPlugins, ReportsInitAndRegistry) {
     JsonDoc c = ParseJson(custom.out);
     if (c["Init"]["ErrorCode"].GetInt() == 0) {
         EXPECT_EQ(zcli::MemberText(c, "PluginDir"), empty.path().string());
+    }
+}
+
+TEST(CliPlugins, TextNamesEveryMethodAndPlugin) {
+    // A plugin that does not load is reported by name and reason, as text, not as JSON.
+    ScratchDir dir;
+    clitest::WriteFile(dir / "broken.so", "not a shared object");
+    RunResult r = RunCli({"--plugins", dir.path().string(), "plugins"});
+    ASSERT_EQ(r.status, 0) << Describe(r);
+    EXPECT_EQ(r.out.find('{'), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find('"'), std::string::npos) << r.out;
+    if (r.out.find("Plugins (1):") != std::string::npos) {
+        EXPECT_NE(r.out.find("  broken: not loaded ("), std::string::npos) << r.out;
+    }
+    // Every method has a name (SaveAs was once shown as "7").
+    for (const char* number : {", 7,", ": 7,", ", 7\n"})
+        EXPECT_EQ(r.out.find(number), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("METHOD_"), std::string::npos) << r.out;
+    if (clitest::HaveOfdCore()) {
+        EXPECT_NE(r.out.find("SAVE, SAVEAS, SAVETOFILE"), std::string::npos) << r.out;
     }
 }
 
@@ -289,7 +320,10 @@ TEST(CliInfo, JsonMatchesTheLibrarysOwnAnswersOnTheSamples) {
         ASSERT_EQ(static_cast<int>(info["Attachments"].Size()), attachments.GetSize());
         for (int a = 0; a < attachments.GetSize(); ++a) {
             EXPECT_EQ(zcli::MemberText(info["Attachments"][a], "Name"), attachments[a].name.c_str());
-            EXPECT_NEAR(info["Attachments"][a]["Size"].GetDouble(), attachments[a].size, 1e-3);
+            // The size of the real data (the declared one is often wrong), in KB and exactly.
+            const auto& listed = info["Attachments"][a];
+            ASSERT_TRUE(listed.HasMember("Bytes"));
+            EXPECT_NEAR(listed["Size"].GetDouble(), listed["Bytes"].GetInt64() / 1024.0, 1e-5);
         }
     }
 }
@@ -520,6 +554,10 @@ TEST(CliAttachments, ExtractRefusesNamesThatWouldLeaveTheFolder) {
     ASSERT_TRUE(listed.IsArray()) << list.out;
     if (listed.Size() == 0) GTEST_SKIP() << "the document model does not list attachments yet";
     ASSERT_EQ(listed.Size(), names.size());
+    // The documents declare 0.01 KB; the data is 9 bytes.
+    EXPECT_EQ(listed[0]["Bytes"].GetInt64(), 9);
+    EXPECT_NEAR(listed[0]["Size"].GetDouble(), 9 / 1024.0, 1e-5);
+    EXPECT_NE(RunCli({"attachments", doc}).out.find("good.xml\ttxt\t9 bytes\n"), std::string::npos);
 
     std::filesystem::path out = dir.path() / "out" / "inner";
     RunResult r = RunCli({"--json", "attachments", doc, "--extract", out.string()});
@@ -553,3 +591,143 @@ TEST(CliAttachments, ExtractRefusesNamesThatWouldLeaveTheFolder) {
 }
 
 }  // namespace
+
+TEST_F(CliEdits, MetadataADocumentCannotHoldIsRefusedAndEditsAreDated) {
+    struct Case {
+        std::string assignment;
+        int status;
+        std::string says;
+    } cases[] = {
+        {"Title=a\x01"
+         "b",
+         2, "U+0001"},
+        {"Title=\xff\xfe", 2, "not valid UTF-8"},
+        {"Custom=\xef\xbf\xbf", 2, "U+FFFF"},
+        {"CreationDate=yesterday", 2, "is not a date"},
+        {"ModDate=2023-02-29", 2, "is not a date"},
+        {"ModDate=2024-13-01", 2, "is not a date"},
+        {"CreationDate=2024-02-29", 0, ""},
+        {"CreationDate=2024-02-29T23:59:59.5+08:00", 0, ""},
+        {"Department=Sales", 0,
+         "Department is not a document information field: it is stored as custom data"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = RunCli({"meta", base(), "--set", c.assignment, "-o", out()});
+        EXPECT_EQ(r.status, c.status) << c.assignment << Describe(r);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.assignment << Describe(r);
+        EXPECT_EQ(std::filesystem::exists(out()), c.status == 0) << c.assignment;
+        std::filesystem::remove(out());
+    }
+    EXPECT_EQ(RunCli({"-q", "meta", base(), "--set", "Department=Sales", "-o", out()}).err, "");
+
+    // Every saved edit carries today's modification date, unless the user gave one.
+    time_t t = time(nullptr);
+    struct tm tmv;
+    gmtime_r(&t, &tmv);
+    char today[16];
+    strftime(today, sizeof today, "%Y-%m-%d", &tmv);
+    ASSERT_EQ(RunCli({"meta", base(), "--set", "ModDate=2001-01-01"}).status, 0);
+    for (std::vector<std::string> edit : std::vector<std::vector<std::string>>{
+             {"pages", base(), "--delete", "1", "-o", out()},
+             {"extract", base(), "--pages", "1", "-o", out()},
+             {"merge", base(), base(), "-o", out()},
+             {"meta", base(), "--set", "Title=T", "-o", out()},
+         }) {
+        ASSERT_EQ(RunCli(edit).status, 0) << edit[0];
+        Library lib;
+        IG_Document* d = lib.Open(out());
+        ASSERT_NE(d, nullptr);
+        EXPECT_STREQ(d->Metadata("ModDate").c_str(), today) << edit[0];
+    }
+    ASSERT_EQ(RunCli({"meta", base(), "--set", "ModDate=2002-02-02", "-o", out()}).status, 0);
+    Library lib;
+    IG_Document* d = lib.Open(out());
+    ASSERT_NE(d, nullptr);
+    EXPECT_STREQ(d->Metadata("ModDate").c_str(), "2002-02-02");
+}
+
+namespace {
+
+std::string ZipEntry(zip_t* z, const std::string& name) {
+    zip_stat_t st;
+    if (zip_stat(z, name.c_str(), 0, &st) != 0) return {};
+    std::string data(st.size, '\0');
+    zip_file_t* f = zip_fopen(z, name.c_str(), 0);
+    if (!f) return {};
+    zip_int64_t got = zip_fread(f, data.data(), st.size);
+    zip_fclose(f);
+    return got == static_cast<zip_int64_t>(st.size) ? data : std::string();
+}
+
+// Writes to `out` a package holding the document of `first` and then that of `second`.
+bool MakeTwoDocuments(const std::string& first, const std::string& second, const std::string& out) {
+    std::filesystem::copy_file(first, out, std::filesystem::copy_options::overwrite_existing);
+    int err = 0;
+    zip_t* src = zip_open(second.c_str(), ZIP_RDONLY, &err);
+    zip_t* z = zip_open(out.c_str(), 0, &err);
+    if (!src || !z) return false;
+    static std::vector<std::string> keep;  // libzip reads the sources at zip_close
+    keep.clear();
+    keep.reserve(64);
+    for (zip_int64_t i = 0; i < zip_get_num_entries(src, 0); ++i) {
+        std::string name = zip_get_name(src, static_cast<zip_uint64_t>(i), 0);
+        if (name.rfind("Doc_0/", 0) != 0) continue;
+        keep.push_back(ZipEntry(src, name));
+        zip_source_t* s = zip_source_buffer(z, keep.back().data(), keep.back().size(), 0);
+        zip_file_add(z, ("Doc_1/" + name.substr(6)).c_str(), s, ZIP_FL_OVERWRITE);
+    }
+    std::string ofd = ZipEntry(z, "OFD.xml");
+    size_t end = ofd.rfind("</ofd:OFD>");
+    if (end == std::string::npos) return false;
+    ofd.insert(end,
+               "<ofd:DocBody><ofd:DocInfo><ofd:DocID>second</ofd:DocID><ofd:Title>Second</ofd:Title>"
+               "</ofd:DocInfo><ofd:DocRoot>Doc_1/Document.xml</ofd:DocRoot></ofd:DocBody>");
+    keep.push_back(ofd);
+    zip_file_add(z, "OFD.xml", zip_source_buffer(z, keep.back().data(), keep.back().size(), 0),
+                 ZIP_FL_OVERWRITE);
+    zip_close(src);
+    return zip_close(z) == 0;
+}
+
+}  // namespace
+
+TEST_F(CliEdits, EveryCommandReachesLaterDocumentsOfAPackage) {
+    RunResult made = RunCli({"new", dir_ / "second.ofd", "--pages", "2", "--size", "50x60"});
+    ASSERT_EQ(made.status, 0) << Describe(made);
+    std::string two = dir_ / "two.ofd";
+    ASSERT_TRUE(MakeTwoDocuments(base(), dir_ / "second.ofd", two));
+
+    RunResult info = RunCli({"info", two});
+    ASSERT_EQ(info.status, 0) << Describe(info);
+    EXPECT_NE(info.out.find("2 documents"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("document 1: 3 pages"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("document 2: 2 pages, Second (--doc 2)"), std::string::npos) << info.out;
+    RunResult second = RunCli({"--json", "--doc", "2", "info", two});
+    ASSERT_EQ(second.status, 0) << Describe(second);
+    JsonDoc doc = ParseJson(second.out);
+    ASSERT_TRUE(doc.IsObject()) << second.out;
+    EXPECT_EQ(doc["PageCount"].GetInt(), 2);
+    EXPECT_EQ(static_cast<int>(doc["Pages"][0]["Width"].GetDouble() + 0.5), 50);
+    EXPECT_EQ(zcli::MemberText(doc["Metadata"], "Title"), "Second");
+    EXPECT_EQ(doc["DocumentList"].Size(), 2u);
+
+    // Edits of the second document leave the first as it was.
+    RunResult edited = RunCli({"pages", two, "--doc", "2", "--insert", "3:70x70", "-o", out()});
+    ASSERT_EQ(edited.status, 0) << Describe(edited);
+    ASSERT_EQ(RunCli({"meta", out(), "--doc", "2", "--set", "Author=Li"}).status, 0);
+    RunResult after = RunCli({"--json", "--doc", "2", "info", out()});
+    JsonDoc a = ParseJson(after.out);
+    ASSERT_TRUE(a.IsObject()) << Describe(after);
+    EXPECT_EQ(a["PageCount"].GetInt(), 3);
+    EXPECT_EQ(zcli::MemberText(a["Metadata"], "Author"), "Li");
+    EXPECT_EQ(Widths(out()), (std::vector<int>{100, 200, 300})) << "the first document is untouched";
+    RunResult extracted = RunCli({"extract", two, "--doc", "2", "--pages", "2", "-o", dir_ / "x.ofd"});
+    ASSERT_EQ(extracted.status, 0) << Describe(extracted);
+    EXPECT_EQ(Widths(dir_ / "x.ofd"), std::vector<int>{50});
+    RunResult text = RunCli({"text", two, "--doc", "2"});
+    EXPECT_EQ(text.status, 0) << Describe(text);
+
+    RunResult missing = RunCli({"info", two, "--doc", "3"});
+    EXPECT_EQ(missing.status, 2) << Describe(missing);
+    EXPECT_NE(missing.err.find("has 2 documents"), std::string::npos) << missing.err;
+}

@@ -188,6 +188,36 @@ TEST_F(OfdHost, TextOfAPageInReadingOrder) {
     doc->ClosePage(0);
 }
 
+TEST_F(OfdHost, RotatedGlyphColumnsReadAsLines) {
+    // Two columns side by side, each a unit turned a quarter, one glyph per code: every column is a line.
+    auto column = [](const std::string& id, const std::string& x, const std::vector<std::string>& glyphs) {
+        std::string out = "<ofd:TextObject ID=\"" + id + "\" Boundary=\"" + x +
+                          " 10 10 40\" CTM=\"0 1 -1 0 0 0\" Font=\"5\" Size=\"5\">";
+        for (size_t i = 0; i < glyphs.size(); ++i)
+            out +=
+                "<ofd:TextCode X=\"" + std::to_string(5 * i) + "\" Y=\"5\">" + glyphs[i] + "</ofd:TextCode>";
+        return out + "</ofd:TextObject>";
+    };
+    auto parts = SmallPackageParts();
+    SetPart(
+        parts, "Doc_0/Pages/Page_0/Content.xml",
+        PageXml(
+            column("4", "35", {"\xe7\x94\xb2", "\xe4\xb9\x99", "\xe4\xb8\x99"}) +
+            column("7", "25", {"\xe4\xb8\x80", "\xe4\xba\x8c", "\xe4\xb8\x89"}) +
+            "<ofd:TextObject ID=\"8\" Boundary=\"0 80 100 10\" Font=\"5\" Size=\"5\"><ofd:TextCode X=\"0\" "
+            "Y=\"5\" DeltaX=\"3\">Go</ofd:TextCode></ofd:TextObject>"));
+    IG_Document* doc = OpenBytes(MakeZip(parts));
+    ASSERT_NE(doc, nullptr) << ctx->GetErrorMessage();
+    ASSERT_EQ(doc->ParseDocument(), 0);
+    IG_Page* page = doc->LoadPage(0);
+    IG_TextPage* text = page->TextPage(Obj());
+    ASSERT_NE(text, nullptr);
+    // "一二三", "甲乙丙", then the row below them.
+    EXPECT_STREQ(text->GetText().c_str(),
+                 "\xe4\xb8\x80\xe4\xba\x8c\xe4\xb8\x89\n\xe7\x94\xb2\xe4\xb9\x99\xe4\xb8\x99\nGo");
+    doc->ClosePage(0);
+}
+
 TEST_F(OfdHost, EditsSurviveSaveAndReopen) {
     std::string dir = TempDir();
     std::string path = dir + "/edited.ofd";

@@ -27,7 +27,7 @@ std::string VersionText() {
 std::string CommandWord(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if (arg == "--plugins" || arg == "-j" || arg == "--jobs") {
+        if (arg == "--plugins" || arg == "-j" || arg == "--jobs" || arg == "--doc") {
             ++i;
         } else if (arg.empty() || arg[0] != '-') {
             return arg;
@@ -62,6 +62,8 @@ void BuildApp(CLI::App& app, GlobalOptions& options, Runner* chosen) {
         "Show the library's log: -v errors and warnings, -vv information, -vvv debug");
     app.add_option("-j,--jobs", options.jobs, "Files worked on in parallel (default: the number of cores)")
         ->check(CLI::Range(1u, 256u));
+    app.add_option("--doc", options.doc, "Work on document N of a package holding several (default 1)")
+        ->check(CLI::Range(1, 1 << 20));
 
     AddInfoCommand(app, chosen);
     AddTextCommand(app, chosen);

@@ -15,6 +15,9 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
+// "0", "00" ...: a number, but not a page number.
+bool IsZero(std::string_view s) { return !s.empty() && s.find_first_not_of('0') == std::string_view::npos; }
+
 std::string Quote(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 std::string OutOfRange(int n, int pageCount, std::string_view whole) {
@@ -25,6 +28,8 @@ std::string OutOfRange(int n, int pageCount, std::string_view whole) {
 // A page number of the document, 1-based on input; returned zero-based.
 int PageNumber(std::string_view text, int pageCount, std::string_view whole) {
     int n = ParsePositiveInt(Trim(text));
+    if (n < 0 && IsZero(Trim(text)))
+        throw UsageError("page 0 in " + Quote(whole) + " does not exist: pages are numbered from 1");
     if (n < 0) throw UsageError("bad page number " + Quote(text) + " in " + Quote(whole));
     if (n > pageCount) throw UsageError(OutOfRange(n, pageCount, whole));
     return n - 1;
@@ -58,6 +63,8 @@ struct PageRange {
 
 int ListNumber(std::string_view text, std::string_view whole) {
     int n = ParsePositiveInt(Trim(text));
+    if (n < 0 && IsZero(Trim(text)))
+        throw UsageError("page 0 in " + Quote(whole) + " does not exist: pages are numbered from 1");
     if (n < 0) throw UsageError("bad page number " + Quote(text) + " in " + Quote(whole));
     return n;
 }
@@ -120,9 +127,16 @@ std::pair<int, PageSize> ParseInsertSpec(std::string_view text, int pageCount, P
     size_t colon = text.find(':');
     std::string_view where = Trim(text.substr(0, colon));
     int n = ParsePositiveInt(where);
+    // The accepted range: 1 puts the page first, the page count + 1 appends it.
+    std::string range = pageCount == kAnyPageCount
+                            ? std::string("a page number from 1; the page count + 1 appends")
+                            : "1 to " + std::to_string(pageCount + 1) + ": the document has " +
+                                  std::to_string(pageCount) + (pageCount == 1 ? " page" : " pages");
+    if (n < 0 && IsZero(where))
+        throw UsageError("insert position 0 does not exist: pages are numbered from 1 (expected " + range +
+                         ")");
     if (n < 0 || n > pageCount + 1)
-        throw UsageError("bad insert position " + Quote(where) + " (expected 1 to " +
-                         std::to_string(pageCount + 1) + ")");
+        throw UsageError("bad insert position " + Quote(where) + " (expected " + range + ")");
     PageSize size = colon == std::string_view::npos ? fallback : ParsePageSize(text.substr(colon + 1));
     return {n - 1, size};
 }

@@ -57,7 +57,8 @@ int RunAttachments(Host& host, const AttachOptions& opt) {
             JsonValue item = AttachmentJson(e, a);
             item.AddMember("CreationDate", JsonString(e.creationDate, a), a);
             out.PushBack(item, a);
-            text += Printable(e.name) + "\t" + Printable(e.format) + "\t" + FormatNumber(e.size) + "\n";
+            std::string size = e.bytes >= 0 ? std::to_string(e.bytes) + " bytes" : "unreadable";
+            text += Printable(e.name) + "\t" + Printable(e.format) + "\t" + size + "\n";
         }
     } else {
         std::error_code ec;

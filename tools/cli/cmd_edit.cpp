@@ -10,6 +10,7 @@
 #include "commands.h"
 #include "doc_query.h"
 #include "host.h"
+#include "meta_check.h"
 #include "nq_bridge.h"
 #include "safe_name.h"
 
@@ -47,8 +48,15 @@ void PrintMetadata(Host& host, Context& ctx, const std::string& file) {
 int RunMeta(Host& host, const MetaOptions& opt) {
     std::vector<std::pair<std::string, std::string>> sets;
     for (const std::string& s : opt.sets) sets.push_back(ParseKeyValue(s));
-    for (const std::string& key : opt.removes)
+    // Checked before the document is opened: a value a document cannot hold is refused, never written.
+    for (const auto& [key, value] : sets) CheckMetadata(key, value);
+    bool datedByUser = false;
+    for (const auto& [key, value] : sets) datedByUser |= key == "ModDate";
+    for (const std::string& key : opt.removes) {
         if (key.empty()) throw UsageError("empty metadata key in --remove");
+        CheckMetadata(key, "");
+        datedByUser |= key == "ModDate";
+    }
     Context ctx(host);
     IG_Document* doc = ctx.Open(opt.file);
     if (sets.empty() && opt.removes.empty()) {
@@ -58,6 +66,8 @@ int RunMeta(Host& host, const MetaOptions& opt) {
         return kExitOk;
     }
     for (const auto& [key, value] : sets) {
+        if (!IsDocInfoField(key))
+            host.Note(key + " is not a document information field: it is stored as custom data");
         doc->SetMetadata(CCA_String(key), CCA_String(value));
         // The model's default body ignores writes: saying "done" then would lose the edit silently.
         if (ToStd(doc->Metadata(CCA_String(key))) != value)
@@ -68,6 +78,7 @@ int RunMeta(Host& host, const MetaOptions& opt) {
         if (!doc->Metadata(CCA_String(key)).IsEmpty())
             throw Failure(opt.file + ": the document did not remove the metadata " + key);
     }
+    if (!datedByUser) MarkModified(doc);
     ctx.Save(opt.output.empty() ? opt.file : opt.output);
     ctx.FlushWarnings();
     ctx.Close();
@@ -147,6 +158,7 @@ int RunPages(Host& host, const PagesOptions& opt) {
             size = SizeOfPage(ctx, std::min(index, count - 1));
         InsertBlankPage(ctx, index, size);
     }
+    MarkModified(doc);
     ctx.Save(opt.output);
     ctx.FlushWarnings();
     ctx.Close();
@@ -157,6 +169,7 @@ int RunPages(Host& host, const PagesOptions& opt) {
 
 struct ExtractOptions {
     std::string file, pages, output;
+    bool noAttachments = false, noTags = false;
 };
 
 int RunExtract(Host& host, const ExtractOptions& opt) {
@@ -171,7 +184,9 @@ int RunExtract(Host& host, const ExtractOptions& opt) {
     for (int index : keep) indexes.PushBack(index, param.GetAllocator());
     param.AddMember("PageIndexes", indexes, param.GetAllocator());
     Context target(host);
-    target.Extract(doc, param);
+    if (opt.noAttachments) param.AddMember("Attachments", false, param.GetAllocator());
+    if (opt.noTags) param.AddMember("CustomTags", false, param.GetAllocator());
+    MarkModified(target.Extract(doc, param));
     target.Save(opt.output);
     target.FlushWarnings();
     target.Close();
@@ -203,6 +218,7 @@ int RunMerge(Host& host, const MergeOptions& opt) {
         source.FlushWarnings();
         source.Close();
     }
+    MarkModified(doc);
     target.Save(opt.output);
     target.FlushWarnings();
     target.Close();
@@ -219,16 +235,15 @@ struct NewOptions {
 int RunNew(Host& host, const NewOptions& opt) {
     PageSize size = opt.size.empty() ? PageSize{} : ParsePageSize(opt.size);
     if (opt.pages < 1 || opt.pages > 100000) throw UsageError("--pages must be between 1 and 100000");
-    // The new document is bound to a hidden sibling, saved there and renamed over OUT at the end, so a
-    // failure leaves no half-made OUT behind.
-    RemoveOnExit temp{TempSibling(opt.output)};
+    CheckWritableTarget(opt.output);
+    // Nothing is written before the save, which writes a temporary beside OUT and renames it over OUT:
+    // a failure leaves no half-made OUT behind, and a new file gets the mode the umask gives.
     Context ctx(host);
-    ctx.Create(temp.path.string());
+    ctx.Create(opt.output);
     for (int i = 0; i < opt.pages; ++i) InsertBlankPage(ctx, ctx.Document()->PageCount(), size);
     if (!host.Dom()->Save(ctx.Get(), NQSharedPtr<NQJson>())) ctx.Fail("cannot save " + opt.output);
     ctx.FlushWarnings();
     ctx.Close();
-    ReplaceWith(temp.path, opt.output);
     return kExitOk;
 }
 
@@ -267,6 +282,8 @@ void AddExtractCommand(CLI::App& app, Runner* chosen) {
     cmd->add_option("--pages", opt->pages, "Pages, numbered from 1: N, N-M, N-, lists with commas")
         ->required();
     cmd->add_option("-o,--output", opt->output, "Where to write the result")->required();
+    cmd->add_flag("--no-attachments", opt->noAttachments, "Leave the attachments out (default: carried)");
+    cmd->add_flag("--no-tags", opt->noTags, "Leave the custom tags out (default: those of the pages kept)");
     cmd->callback([opt, chosen] { *chosen = [opt](Host& host) { return RunExtract(host, *opt); }; });
 }
 

@@ -15,6 +15,26 @@ struct InfoOptions {
     std::vector<std::string> files;
 };
 
+// Each document of a package holding several: {"Index" (from 0), "PageCount", "Title"}.
+JsonValue DocumentList(IG_Document* shown, JsonAlloc& a) {
+    JsonValue list(rapidjson::kArrayType);
+    IG_Package* package = shown->Package();
+    for (int i = 0; i < DocumentCountOf(shown); ++i) {
+        JsonValue item(rapidjson::kObjectType);
+        item.AddMember("Index", i, a);
+        IG_Document* doc = package->LoadDocument(i, -1);
+        if (doc && !NQFailed(doc->ParseDocument())) {
+            item.AddMember("PageCount", doc->PageCount(), a);
+            item.AddMember("Title", JsonString(doc->Metadata(CCA_String("Title")).c_str(), a), a);
+        } else {
+            item.AddMember("Error", "the document does not load", a);
+        }
+        if (doc) package->CloseDocument(doc);
+        list.PushBack(item, a);
+    }
+    return list;
+}
+
 JsonDoc CollectInfo(Context& ctx, const std::string& path, Console& console) {
     JsonDoc out(rapidjson::kObjectType);
     JsonAlloc& a = out.GetAllocator();
@@ -22,6 +42,7 @@ JsonDoc CollectInfo(Context& ctx, const std::string& path, Console& console) {
     IG_Document* doc = ctx.Open(path);
     out.AddMember("DocType", JsonString(ctx.HostRef().Api()->GetDocTypeName(doc->DocType()), a), a);
     out.AddMember("Documents", DocumentCountOf(doc), a);
+    if (DocumentCountOf(doc) > 1) out.AddMember("DocumentList", DocumentList(doc, a), a);
     int pageCount = doc->PageCount();
     out.AddMember("PageCount", pageCount, a);
     JsonValue pages(rapidjson::kArrayType);
@@ -53,6 +74,17 @@ std::string InfoText(const JsonValue& info) {
     if (info.HasMember("Error")) return out + "  error: " + MemberText(info, "Error") + "\n";
     out += "  " + MemberText(info, "DocType") + ", " + Plural(info["Documents"].GetInt(), "document") + ", " +
            Plural(info["PageCount"].GetInt(), "page") + "\n";
+    if (info.HasMember("DocumentList"))
+        for (const auto& d : info["DocumentList"].GetArray()) {
+            out += "  document " + std::to_string(d["Index"].GetInt() + 1) + ": ";
+            if (d.HasMember("Error")) {
+                out += MemberText(d, "Error") + "\n";
+                continue;
+            }
+            std::string title = MemberText(d, "Title");
+            out += Plural(d["PageCount"].GetInt(), "page") + (title.empty() ? "" : ", " + Printable(title)) +
+                   " (--doc " + std::to_string(d["Index"].GetInt() + 1) + ")\n";
+        }
     for (const auto& page : info["Pages"].GetArray()) {
         out += "  page " + std::to_string(page["Index"].GetInt() + 1) + ": ";
         if (page.HasMember("Error")) {

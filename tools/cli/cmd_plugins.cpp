@@ -5,19 +5,56 @@
 #include "commands.h"
 #include "host.h"
 #include "nq_bridge.h"
+#include "safe_name.h"
 
 namespace zcli {
 namespace {
 
-// The names of the methods `dev` declares; a code without a name is shown as its number.
+// Names of the document-model methods the library's name table leaves out (they are declared
+// beside the family in nq_dom.h).
+const char* UnnamedDomMethod(unsigned char m) {
+    switch (m) {
+        case NQ_DOM_SAVEAS:
+            return "SAVEAS";
+        case NQ_DOM_OCRDOCTOJSON:
+            return "OCRDOCTOJSON";
+        case NQ_DOM_OCRDOCTOSTRING:
+            return "OCRDOCTOSTRING";
+        case NQ_DOM_OCRPAGETOTEXTPAGE:
+            return "OCRPAGETOTEXTPAGE";
+        case NQ_DOM_OCRPAGETOJSON:
+            return "OCRPAGETOJSON";
+        case NQ_DOM_OCRPAGETOSTRING:
+            return "OCRPAGETOSTRING";
+        case NQ_DOM_CONVERTTOSEARCHABLEDOC:
+            return "CONVERTTOSEARCHABLEDOC";
+        default:
+            return nullptr;
+    }
+}
+
+// The names of the methods `dev` declares; a code no table names is shown as "METHOD_<n>".
 JsonValue MethodNames(const INQApi_DevInterface* dev, unsigned char interfaceType, JsonAlloc& a) {
     JsonValue names(rapidjson::kArrayType);
     for (int m = 0; m < 256; ++m) {
-        if (!dev->CheckSupportMethod(static_cast<unsigned char>(m))) continue;
-        const char* name = GetMethodName(interfaceType, static_cast<unsigned char>(m));
-        names.PushBack(JsonString(name && *name ? name : std::to_string(m), a), a);
+        auto code = static_cast<unsigned char>(m);
+        if (!dev->CheckSupportMethod(code)) continue;
+        const char* name = GetMethodName(interfaceType, code);
+        if ((!name || !*name) && interfaceType == NQ_ITF_DOM) name = UnnamedDomMethod(code);
+        names.PushBack(JsonString(name && *name ? name : "METHOD_" + std::to_string(m), a), a);
     }
     return names;
+}
+
+// One line per plugin of Init's report: its name and how loading went.
+std::string PluginLine(const JsonValue& p) {
+    if (!p.IsObject()) return Printable(p.IsString() ? p.GetString() : CompactJson(p));
+    std::string line = MemberText(p, "Name");
+    bool failed = p.HasMember("Status") && p["Status"].IsBool() && !p["Status"].GetBool();
+    std::string message = MemberText(p, "ErrorMessage");
+    line += failed ? ": not loaded" : ": loaded";
+    if (!message.empty()) line += " (" + message + ")";
+    return Printable(line);
 }
 
 std::string JoinStrings(const JsonValue& list) {
@@ -84,7 +121,7 @@ std::string PluginsText(const JsonDoc& out) {
     text += "Core component: " + (error.empty() ? std::string("loaded") : "failed: " + error) + "\n";
     if (init.HasMember("Plugins") && init["Plugins"].IsArray()) {
         text += "Plugins (" + std::to_string(init["Plugins"].Size()) + "):\n";
-        for (const auto& p : init["Plugins"].GetArray()) text += "  " + CompactJson(p) + "\n";
+        for (const auto& p : init["Plugins"].GetArray()) text += "  " + PluginLine(p) + "\n";
     }
     if (init.HasMember("WarnMessage") && init["WarnMessage"].IsArray())
         for (const auto& w : init["WarnMessage"].GetArray())

@@ -53,6 +53,17 @@ PageHold::~PageHold() {
 JsonValue PageInfo(Context& ctx, int index, JsonAlloc& alloc) {
     JsonValue out(rapidjson::kObjectType);
     out.AddMember("Index", index, alloc);
+    if (ctx.OnLaterDocument()) {
+        PageHold page(ctx.Document(), index);
+        if (!page) {
+            out.AddMember("Error", "page does not load", alloc);
+            return out;
+        }
+        out.AddMember("Width", static_cast<double>(page.get()->Width()), alloc);
+        out.AddMember("Height", static_cast<double>(page.get()->Height()), alloc);
+        out.AddMember("Rotate", page.get()->Rotate(), alloc);
+        return out;
+    }
     JsonDoc info = FromNQJson(ctx.HostRef().Dom()->GetPageInfo(ctx.Get(), index, NQSharedPtr<NQJson>()));
     if (!info.IsObject()) {
         out.AddMember("Error", "page does not load", alloc);
@@ -68,7 +79,7 @@ JsonValue PageInfo(Context& ctx, int index, JsonAlloc& alloc) {
 JsonValue Metadata(Context& ctx, JsonAlloc& alloc) {
     IG_Document* doc = ctx.Document();
     INQApiDom* dom = ctx.HostRef().Dom();
-    if (dom->CheckSupportMethod(doc->DocType(), NQ_DOM_GETMETADATA)) {
+    if (!ctx.OnLaterDocument() && dom->CheckSupportMethod(doc->DocType(), NQ_DOM_GETMETADATA)) {
         JsonDoc meta = FromNQJson(dom->GetMetadata(ctx.Get(), NQSharedPtr<NQJson>()));
         if (meta.IsObject()) return JsonValue(meta, alloc);
     }
@@ -90,7 +101,7 @@ int CountAnnotations(IG_Document* doc) {
 int CountSignatures(Context& ctx) {
     IG_Document* doc = ctx.Document();
     INQApiSign* sign = ctx.HostRef().Api()->GetSign();
-    if (sign && sign->CheckSupportMethod(doc->DocType(), NQ_SIGN_GETSIGNCOUNT)) {
+    if (sign && !ctx.OnLaterDocument() && sign->CheckSupportMethod(doc->DocType(), NQ_SIGN_GETSIGNCOUNT)) {
         int n = sign->GetSignCount(ctx.Get(), NQSharedPtr<NQJson>());
         if (!NQFailed(ctx.Get()->GetErrorCode())) return n;
     }
@@ -105,6 +116,12 @@ std::vector<AttachmentEntry> Attachments(Context& ctx) {
         const G_AttachmentInfo& a = list[i];
         out.push_back(
             {ToStd(a.name), ToStd(a.format), ToStd(a.creationDate), ToStd(a.fileLoc), a.size, a.attachID});
+        // The declared size is often wrong or 0: the data itself says how large it is.
+        try {
+            out.back().bytes = static_cast<int64_t>(AttachmentData(ctx, out.back()).size());
+        } catch (const Failure&) {
+            out.back().bytes = -1;
+        }
     }
     return out;
 }
@@ -113,7 +130,9 @@ JsonValue AttachmentJson(const AttachmentEntry& entry, JsonAlloc& alloc) {
     JsonValue item(rapidjson::kObjectType);
     item.AddMember("Name", JsonString(entry.name, alloc), alloc);
     item.AddMember("Format", JsonString(entry.format, alloc), alloc);
-    item.AddMember("Size", entry.size, alloc);
+    // Size in KB, as documents state it, but of the real data when it can be read; Bytes exactly.
+    item.AddMember("Size", entry.bytes >= 0 ? static_cast<double>(entry.bytes) / 1024.0 : entry.size, alloc);
+    if (entry.bytes >= 0) item.AddMember("Bytes", entry.bytes, alloc);
     return item;
 }
 

@@ -51,11 +51,12 @@ int CountSignatures(Context& ctx);
 
 struct AttachmentEntry {
     std::string name, format, creationDate, fileLoc;
-    double size = 0;  // in KB, as the document states it
+    double size = 0;  // in KB, as the document states it (often wrong or 0)
     uint32_t id = 0;
+    int64_t bytes = -1;  // the real size of the data; -1 when it cannot be read
 };
 std::vector<AttachmentEntry> Attachments(Context& ctx);
-// {"Name", "Format", "Size"} of an attachment.
+// {"Name", "Format", "Size" (KB), "Bytes"} of an attachment, sizes of the real data.
 JsonValue AttachmentJson(const AttachmentEntry& entry, JsonAlloc& alloc);
 // The attached file's bytes; throws Failure when they cannot be read.
 std::string AttachmentData(Context& ctx, const AttachmentEntry& entry);

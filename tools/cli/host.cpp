@@ -1,12 +1,18 @@
 #include "host.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include <zodedado/ig_package.h>
 
+#include "native_path.h"
 #include "nq_bridge.h"
 
 namespace zcli {
@@ -51,6 +57,10 @@ void Host::Start() {
     if (!initResult_.IsObject()) initResult_.SetObject();
 }
 
+void Host::Note(const std::string& text) {
+    if (options_.verbosity >= 0) console_.Err("zodedado: note: " + text);
+}
+
 INQApiDom* Host::Dom() const { return api_ ? api_->GetDom() : nullptr; }
 
 std::string Host::InitError() const { return MemberText(initResult_, "ErrorMessage"); }
@@ -67,11 +77,12 @@ Context::Context(Host& host) : host_(host) {
 }
 
 Context::~Context() {
+    if (selected_ && ctx_->GetDocument()) ctx_->GetDocument()->Package()->CloseDocument(selected_);
     if (ctx_->GetDocument()) host_.Dom()->Close(ctx_);
     host_.Api()->DestroyContext(ctx_);
 }
 
-IG_Document* Context::Document() const { return ctx_->GetDocument(); }
+IG_Document* Context::Document() const { return selected_ ? selected_ : ctx_->GetDocument(); }
 
 void Context::Fail(const std::string& fallback) const {
     std::string message = ctx_->GetErrorMessage() ? ctx_->GetErrorMessage() : "";
@@ -95,13 +106,71 @@ void Context::FailToOpen(const std::string& fallback) const {
     }
 }
 
+namespace {
+
+// Why `path` cannot be opened as a document, said before the library tries: a missing file, a folder
+// and an unreadable file each get their own message with the system's reason. Empty when it can.
+std::string WhyNotReadable(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return "cannot open " + path + ": " + std::strerror(errno);
+    if (S_ISDIR(st.st_mode)) return "cannot open " + path + ": it is a folder, not a file";
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return "cannot read " + path + ": " + std::strerror(errno);
+    close(fd);
+    return {};
+}
+
+// What the first bytes of a file say it is, when that is a well-known kind ("" otherwise): a PDF named
+// .ofd fails as "not a ZIP archive", which does not name the real cause.
+std::string SniffedKind(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    unsigned char head[8] = {};
+    ssize_t got = read(fd, head, sizeof head);
+    close(fd);
+    auto starts = [&](const char* magic, size_t n) {
+        return got >= static_cast<ssize_t>(n) && memcmp(head, magic, n) == 0;
+    };
+    if (starts("%PDF-", 5)) return "a PDF document";
+    if (starts("\x89PNG", 4)) return "a PNG image";
+    if (starts("\xFF\xD8\xFF", 3)) return "a JPEG image";
+    if (starts("GIF8", 4)) return "a GIF image";
+    if (starts("II*\0", 4) || starts("MM\0*", 4)) return "a TIFF image";
+    if (starts("\xD0\xCF\x11\xE0", 4)) return "an old Office document";
+    return {};
+}
+
+}  // namespace
+
 IG_Document* Context::Open(const std::string& path) {
     path_ = path;
-    IG_Document* doc = host_.Dom()->OpenFromFile(ctx_, path.c_str(), NQSharedPtr<NQJson>());
-    if (!doc) FailToOpen("cannot open the document");
+    if (std::string why = WhyNotReadable(path); !why.empty()) throw Failure(why, NQ_ERR_INVALID_PARAM);
+    std::u16string wide = PathFromNative(path);
+    IG_Document* doc = host_.Dom()->OpenFromFile(ctx_, wide.c_str(), NQSharedPtr<NQJson>());
+    if (!doc) {
+        try {
+            FailToOpen("cannot open the document");
+        } catch (const Failure& f) {
+            std::string kind = SniffedKind(path);
+            if (kind.empty()) throw;
+            throw Failure(std::string(f.what()) + "; the file is " + kind + ", whatever its name says",
+                          f.Code());
+        }
+    }
     NQErrorCode parsed = doc->ParseDocument();
     if (NQFailed(parsed)) throw Failure("the document does not parse", parsed);
-    return doc;
+    int wanted = host_.Options().doc;
+    if (wanted <= 1) return doc;
+    int count = DocumentCountOf(doc);
+    if (wanted > count)
+        throw UsageError("--doc " + std::to_string(wanted) + ": " + path + " has " + std::to_string(count) +
+                         (count == 1 ? " document" : " documents"));
+    IG_Document* later = doc->Package()->LoadDocument(wanted - 1, -1);
+    if (!later) Fail("cannot load document " + std::to_string(wanted));
+    selected_ = later;
+    parsed = later->ParseDocument();
+    if (NQFailed(parsed)) throw Failure("document " + std::to_string(wanted) + " does not parse", parsed);
+    return later;
 }
 
 IG_Document* Context::Extract(IG_Document* source, const JsonValue& param) {
@@ -111,22 +180,33 @@ IG_Document* Context::Extract(IG_Document* source, const JsonValue& param) {
 }
 
 IG_Document* Context::Create(const std::string& path) {
-    IG_Document* doc = host_.Dom()->CreateDocument(ctx_, path.c_str(), NQSharedPtr<NQJson>());
+    std::u16string wide = PathFromNative(path);
+    IG_Document* doc = host_.Dom()->CreateDocument(ctx_, wide.c_str(), NQSharedPtr<NQJson>());
     if (!doc) FailToOpen("cannot create the document");
     doc->ParseDocument();
     return doc;
 }
 
+void CheckWritableTarget(const std::string& path) {
+    std::error_code ec;
+    if (path.empty()) throw UsageError("the output file name is empty");
+    if (path.back() == '/' || std::filesystem::is_directory(path, ec))
+        throw UsageError("cannot write " + path + ": it names a folder; give a file name, e.g. " +
+                         (path.back() == '/' ? path : path + "/") + "out.ofd");
+}
+
 void Context::Save(const std::string& path) {
-    // Write a sibling file and rename it over the target: a failed save never leaves a half-written
-    // file, and saving over the input is safe while the library still reads from it.
-    RemoveOnExit temp{TempSibling(path)};
-    if (!host_.Dom()->SaveToFile(ctx_, temp.path.string().c_str(), NQSharedPtr<NQJson>()))
-        Fail("cannot save to " + path);
-    ReplaceWith(temp.path, path);
+    // The library writes a temporary beside the target and renames it over the target (through a
+    // symbolic link to the file it names), keeping the target's mode; a failed save leaves the old
+    // file as it was, and saving over the input is safe while the library still reads from it.
+    CheckWritableTarget(path);
+    std::u16string wide = PathFromNative(path);
+    if (!host_.Dom()->SaveToFile(ctx_, wide.c_str(), NQSharedPtr<NQJson>())) Fail("cannot save to " + path);
 }
 
 void Context::Close() {
+    if (selected_ && ctx_->GetDocument()) ctx_->GetDocument()->Package()->CloseDocument(selected_);
+    selected_ = nullptr;
     if (ctx_->GetDocument() && !host_.Dom()->Close(ctx_)) Fail("cannot close the document");
 }
 
@@ -136,8 +216,11 @@ void Context::FlushWarnings() {
 }
 
 std::filesystem::path TempSibling(const std::filesystem::path& target) {
-    std::filesystem::path name =
-        "." + target.stem().string() + ".zodedado-" + std::to_string(getpid()) + target.extension().string();
+    // Short whatever the target's name, so that a name near the folder's limit still saves; the
+    // library recognises the form and removes those of dead processes.
+    static std::atomic<unsigned> counter{0};
+    std::filesystem::path name = ".zodedado-" + std::to_string(getpid()) + "-c" + std::to_string(counter++) +
+                                 ".tmp" + target.extension().string().substr(0, 16);
     return target.parent_path() / name;
 }
 
@@ -148,8 +231,23 @@ RemoveOnExit::~RemoveOnExit() {
 
 void ReplaceWith(const std::filesystem::path& temp, const std::filesystem::path& target) {
     std::error_code ec;
-    std::filesystem::rename(temp, target, ec);
+    // Through symbolic links to the file they name, keeping that file's mode.
+    std::filesystem::path final = target;
+    for (int hops = 0; hops < 40 && std::filesystem::is_symlink(final, ec); ++hops) {
+        std::filesystem::path link = std::filesystem::read_symlink(final, ec);
+        if (ec) break;
+        final = link.is_absolute() ? link : final.parent_path() / link;
+    }
+    struct stat st;
+    if (stat(final.c_str(), &st) == 0 && S_ISREG(st.st_mode)) chmod(temp.c_str(), st.st_mode & 07777);
+    std::filesystem::rename(temp, final, ec);
     if (ec) throw Failure("cannot replace " + target.string() + ": " + ec.message());
+    std::filesystem::path dir = final.parent_path().empty() ? "." : final.parent_path();
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
 }
 
 int DocumentCountOf(IG_Document* doc) {

@@ -24,6 +24,7 @@ struct GlobalOptions {
     bool json = false;      // machine-readable output
     int verbosity = 0;      // -q gives -1, each -v adds one
     unsigned jobs = 0;      // 0: one worker per core
+    int doc = 1;            // --doc: which document of a package the commands work on, from 1
 };
 
 // The console logger's threshold for a verbosity: quiet and default show no library log lines (the
@@ -58,6 +59,7 @@ public:
     // "zodedado: <text>" on standard error (through the console so the progress bar stays intact).
     void Report(const std::string& text);
     void Warn(const std::string& text);  // suppressed by -q
+    void Note(const std::string& text);  // "zodedado: note: <text>", suppressed by -q
 
 private:
     GlobalOptions options_;
@@ -86,7 +88,11 @@ public:
     // Builds a new document in this context from `source` (a document of another context) through the
     // DOM family's ExtractDocument with `param` (e.g. "PageIndexes").
     IG_Document* Extract(IG_Document* source, const JsonValue& param);
+    // The document the commands work on: the package's document --doc (the first by default).
     IG_Document* Document() const;
+    // True when that is not the package's first document: the family operations of the context
+    // answer for the first one, so the answers come from the document model instead.
+    bool OnLaterDocument() const { return selected_ != nullptr; }
     // Writes the document to `path` (which may be the file it was opened from) through a temporary
     // sibling renamed over it.
     void Save(const std::string& path);
@@ -103,7 +109,8 @@ public:
 private:
     Host& host_;
     INQApiContext* ctx_ = nullptr;
-    std::string path_;  // the file opened last, to name it in warnings
+    std::string path_;                 // the file opened last, to name it in warnings
+    IG_Document* selected_ = nullptr;  // a later document of the package (--doc), loaded by Open
 };
 
 // A hidden name beside `target` in the same folder, with the same extension (type detection by
@@ -115,7 +122,11 @@ struct RemoveOnExit {
     ~RemoveOnExit();
 };
 
-// Renames temp over target; throws Failure when that fails (temp stays: pair it with RemoveOnExit).
+// Throws UsageError when `path` cannot name an output file (empty, a folder, ending in '/').
+void CheckWritableTarget(const std::string& path);
+
+// Renames temp over target (through symbolic links, keeping the target's mode, syncing the folder); throws
+// Failure when that fails (temp stays: pair it with RemoveOnExit).
 void ReplaceWith(const std::filesystem::path& temp, const std::filesystem::path& target);
 
 // The package's document count for an open document (at least 1).

@@ -57,12 +57,101 @@ std::string SafeFileName(const std::string& name) {
     return out;
 }
 
+// Valid UTF-8 without the characters XML cannot carry (controls other than tab and line ends,
+// U+FFFE, U+FFFF).
+bool XmlCanHold(std::string_view text) {
+    if (!IsValidUtf8(text)) return false;
+    for (char32_t c : Utf8ToU32(text))
+        if ((c < 0x20 && c != 0x9 && c != 0xA && c != 0xD) || c == 0xFFFE || c == 0xFFFF) return false;
+    return true;
+}
+
 bool IsIdAttribute(std::string_view name) {
     static const char* const names[] = {"ID",         "Font",     "ResourceID", "DrawParam", "TemplateID",
                                         "ColorSpace", "Relative", "PageID",     "PageRef",   "AttachID"};
     for (const char* n : names)
         if (name == n) return true;
     return false;
+}
+
+// True when an Action element goes to the page `pageId`, directly or through a bookmark that is gone.
+bool LeadsTo(pugi::xml_node action, uint32_t pageId, const std::set<std::string>& goneBookmarks) {
+    pugi::xml_node go = Child(action, "Goto");
+    if (!go) return false;
+    if (pugi::xml_node dest = Child(go, "Dest")) return AttrId(dest, "PageID") == pageId;
+    if (pugi::xml_node mark = Child(go, "Bookmark")) return goneBookmarks.count(AttrText(mark, "Name")) > 0;
+    return false;
+}
+
+// Removes every Action below `n` that leads to the page, and Actions lists it leaves empty.
+bool DropDanglingActions(pugi::xml_node n, uint32_t pageId, const std::set<std::string>& goneBookmarks) {
+    bool changed = false;
+    for (pugi::xml_node c = n.first_child(); c;) {
+        pugi::xml_node next = c.next_sibling();
+        if (c.type() == pugi::node_element) {
+            if (Is(c, "Action") && LeadsTo(c, pageId, goneBookmarks)) {
+                n.remove_child(c);
+                changed = true;
+            } else if (DropDanglingActions(c, pageId, goneBookmarks)) {
+                changed = true;
+                if (Is(c, "Actions") &&
+                    !c.find_child([](pugi::xml_node x) { return x.type() == pugi::node_element; }))
+                    n.remove_child(c);
+            }
+        }
+        c = next;
+    }
+    return changed;
+}
+
+// Outline entries whose every action led to the page go; their children take their place.
+bool PruneOutlines(pugi::xml_node parent, uint32_t pageId, const std::set<std::string>& goneBookmarks) {
+    bool changed = false;
+    for (pugi::xml_node c = parent.first_child(); c;) {
+        pugi::xml_node next = c.next_sibling();
+        if (Is(c, "OutlineElem")) {
+            changed |= PruneOutlines(c, pageId, goneBookmarks);
+            pugi::xml_node actions = Child(c, "Actions");
+            bool had = actions && Child(actions, "Action");
+            if (had && DropDanglingActions(c, pageId, goneBookmarks)) {
+                changed = true;
+                if (!Child(Child(c, "Actions"), "Action")) {
+                    for (pugi::xml_node k = c.first_child(); k;) {
+                        pugi::xml_node kn = k.next_sibling();
+                        if (Is(k, "OutlineElem")) parent.insert_move_before(k, c);
+                        k = kn;
+                    }
+                    parent.remove_child(c);
+                }
+            }
+        }
+        c = next;
+    }
+    // A count of sub-entries that was given is kept true.
+    if (changed && Attr(parent, "Count")) {
+        int n = 0;
+        for (pugi::xml_node k = parent.first_child(); k; k = k.next_sibling()) n += Is(k, "OutlineElem");
+        SetAttr(parent, "Count", std::to_string(n));
+    }
+    return changed;
+}
+
+// Gives copied elements the namespace prefix of the part they now live in.
+void Reprefix(pugi::xml_node n, const std::string& prefix) {
+    if (n.type() != pugi::node_element) return;
+    n.set_name((prefix + std::string(LocalName(n))).c_str());
+    for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) Reprefix(c, prefix);
+}
+
+// `name`, or "stem (2).ext", "stem (3).ext" ... when it is taken.
+std::string FreeName(const std::string& name, const std::set<std::string>& taken) {
+    if (!taken.count(name)) return name;
+    size_t dot = name.rfind('.');
+    if (dot == 0 || dot == std::string::npos) dot = name.size();
+    for (int k = 2;; ++k) {
+        std::string candidate = name.substr(0, dot) + " (" + std::to_string(k) + ")" + name.substr(dot);
+        if (!taken.count(candidate)) return candidate;
+    }
 }
 
 }  // namespace
@@ -90,6 +179,12 @@ pugi::xml_node Document::DocumentChild(const char* local, bool create) {
 void Document::SetMetadata(const std::string& key, const std::string& value) {
     std::lock_guard<std::recursive_mutex> lock(package_.Mutex());
     if (key.empty()) return;
+    // Text the part could not hold would make the saved document unreadable: refuse it, keep the old.
+    if (!XmlCanHold(key) || !XmlCanHold(value)) {
+        package_.Warn("Metadata(" + (IsValidUtf8(key) ? key : std::string("?")) +
+                      ") not set: the value is not valid UTF-8 or holds control characters");
+        return;
+    }
     pugi::xml_node info = DocInfo(true);
     if (key == "Keywords") {
         pugi::xml_node kw = OrderedChild(info, kDocInfoOrder, "Keywords", true);
@@ -393,7 +488,78 @@ bool Document::RemovePage(size_t index) {
     }
     Touch(docXml_);
     ReadPages();
+    DropReferencesToPage(slot.id);
     return true;
+}
+
+std::vector<XmlPart*> Document::CustomTagParts(XmlPart** listOut) {
+    std::vector<XmlPart*> out;
+    XmlPart* list = OptionalPart(docXml_->Root(), "CustomTags");
+    if (listOut) *listOut = list;
+    if (!list) return out;
+    for (pugi::xml_node t = list->Root().first_child(); t; t = t.next_sibling()) {
+        if (!Is(t, "CustomTag")) continue;
+        std::string error;
+        auto f = Resolve(list->Dir(), ChildText(t, "FileLoc"));
+        XmlPart* part = f && package_.Has(*f) ? package_.Xml(*f, &error) : nullptr;
+        out.push_back(part && !part->damaged ? part : nullptr);
+    }
+    return out;
+}
+
+void Document::DropReferencesToPage(uint32_t pageId) {
+    // Destinations name pages by ID, so moved pages need nothing; a deleted page takes with it the
+    // bookmarks, outline entries and links that lead only to it.
+    pugi::xml_node root = docXml_->Root();
+    std::set<std::string> goneBookmarks;
+    if (pugi::xml_node marks = Child(root, "Bookmarks")) {
+        for (pugi::xml_node b = marks.first_child(); b;) {
+            pugi::xml_node next = b.next_sibling();
+            if (Is(b, "Bookmark") && AttrId(Child(b, "Dest"), "PageID") == pageId) {
+                goneBookmarks.insert(AttrText(b, "Name"));
+                marks.remove_child(b);
+            }
+            b = next;
+        }
+        if (!goneBookmarks.empty() && !Child(marks, "Bookmark")) root.remove_child(marks);
+    }
+    bool changed = !goneBookmarks.empty();
+    if (pugi::xml_node outlines = Child(root, "Outlines")) {
+        changed |= PruneOutlines(outlines, pageId, goneBookmarks);
+        if (!Child(outlines, "OutlineElem")) root.remove_child(outlines);
+    }
+    changed |= DropDanglingActions(root, pageId, goneBookmarks);
+    if (changed) Touch(docXml_);
+
+    // Links on the other pages, their templates and their annotations.
+    std::set<std::string> parts;
+    for (const PageSlot& p : pages_) parts.insert(p.path);
+    for (const TemplateRef& t : templates_) parts.insert(t.path);
+    if (XmlPart* list = AnnotationsPart(false))
+        for (pugi::xml_node p = list->Root().first_child(); p; p = p.next_sibling())
+            if (auto f = Resolve(list->Dir(), ChildText(p, "FileLoc"))) parts.insert(*f);
+    for (const std::string& name : parts) {
+        std::string error;
+        XmlPart* part = !name.empty() && package_.Has(name) ? package_.Xml(name, &error) : nullptr;
+        if (part && !part->damaged && DropDanglingActions(part->Root(), pageId, goneBookmarks)) Touch(part);
+    }
+
+    // Custom tags no longer mark objects of the page.
+    for (XmlPart* tags : CustomTagParts(nullptr)) {
+        if (!tags) continue;
+        struct Collect : pugi::xml_tree_walker {
+            uint32_t page;
+            std::vector<pugi::xml_node> gone;
+            bool for_each(pugi::xml_node& n) override {
+                if (Is(n, "ObjectRef") && AttrId(n, "PageRef") == page) gone.push_back(n);
+                return true;
+            }
+        } walk;
+        walk.page = pageId;
+        tags->doc.traverse(walk);
+        for (pugi::xml_node n : walk.gone) n.parent().remove_child(n);
+        if (!walk.gone.empty()) Touch(tags);
+    }
 }
 
 bool Document::SwapPages(size_t a, size_t b) {
@@ -526,14 +692,22 @@ std::string Document::CopyPartFrom(Document& src, const std::string& srcPath, co
 }
 
 bool Document::AppendPagesFrom(Document& src, const std::vector<size_t>& pages, std::string* error) {
+    return AppendPagesFrom(src, pages, CopyOptions(), error);
+}
+
+bool Document::AppendPagesFrom(Document& src, const std::vector<size_t>& pages, const CopyOptions& options,
+                               std::string* error) {
     std::lock_guard<std::recursive_mutex> lock(package_.Mutex());
-    // A page asked for twice needs two sets of IDs: copy in runs without repeats.
+    // A page asked for twice needs two sets of IDs: copy in runs without repeats. The attachments and
+    // the navigation come once, with the first run.
     std::set<size_t> seen;
     for (size_t k = 0; k < pages.size(); ++k) {
         if (seen.insert(pages[k]).second) continue;
         std::vector<size_t> head(pages.begin(), pages.begin() + static_cast<std::ptrdiff_t>(k));
         std::vector<size_t> rest(pages.begin() + static_cast<std::ptrdiff_t>(k), pages.end());
-        return AppendPagesFrom(src, head, error) && AppendPagesFrom(src, rest, error);
+        CopyOptions later = options;
+        later.attachments = later.navigation = false;
+        return AppendPagesFrom(src, head, options, error) && AppendPagesFrom(src, rest, later, error);
     }
     std::unique_lock<std::recursive_mutex> srcLock(src.package_.Mutex(), std::defer_lock);
     if (&src.package_ != &package_) srcLock.lock();
@@ -545,12 +719,13 @@ bool Document::AppendPagesFrom(Document& src, const std::vector<size_t>& pages, 
     ScanMaxId();
     src.ScanMaxId();
     // Every ID of the copied parts moves above ours, so nothing collides and references stay consistent.
-    uint32_t offset = maxUnitId_;
+    // The source's lowest ID may be 0 (not valid, but real files use it): it lands just above our highest.
+    uint32_t offset = maxUnitId_ + 1;
     if (static_cast<uint64_t>(offset) + src.maxUnitId_ + 1 > 0xFFFFFFF0u) {
         *error = "Document identifiers would overflow";
         return false;
     }
-    maxUnitId_ += src.maxUnitId_ + 1;
+    maxUnitId_ = offset + src.maxUnitId_;
     std::string dir = docXml_->Dir();
     std::string prefix = dir.empty() ? "" : dir + "/";
     std::string tag = std::to_string(offset);
@@ -563,7 +738,9 @@ bool Document::AppendPagesFrom(Document& src, const std::vector<size_t>& pages, 
         if (path.empty()) return false;
         XmlPart* part = package_.Xml(path, error);
         pugi::xml_node root = part->Root();
+        // The files go beside each other in Res/, named from there, as producers write resource parts.
         if (pugi::xml_attribute b = Attr(root, "BaseLoc")) root.remove_attribute(b);
+        root.append_attribute("BaseLoc").set_value("Res");
         for (pugi::xml_node group = root.first_child(); group; group = group.next_sibling())
             for (pugi::xml_node r = group.first_child(); r; r = r.next_sibling()) {
                 pugi::xml_node fileNode = Is(r, "Font")         ? Child(r, "FontFile")
@@ -590,9 +767,20 @@ bool Document::AppendPagesFrom(Document& src, const std::vector<size_t>& pages, 
                 std::string dest = package_.UniqueName(prefix + "Res/" + tag + "_" + base.substr(0, dot),
                                                        dot == std::string::npos ? "" : base.substr(dot));
                 package_.Put(dest, std::move(data));
-                SetText(fileNode, "/" + dest);
+                // Relative to the part's BaseLoc: some readers cannot follow absolute locations.
+                SetText(fileNode, dest.substr(prefix.size() + 4));
             }
-        pugi::xml_node ref = AddChild(cd, "DocumentRes");
+        // The same kind of reference as in the source (fonts are looked for in public resources by some
+        // readers), in the place the schema gives it.
+        const char* kind = "DocumentRes";
+        pugi::xml_node srcCd = Child(src.docXml_->Root(), "CommonData");
+        for (pugi::xml_node c = srcCd.first_child(); c; c = c.next_sibling())
+            if (Is(c, "PublicRes") && src.Resolve(src.docXml_->Dir(), Text(c)) == rp) kind = "PublicRes";
+        int order = OrderOf(kCommonDataOrder, kind);
+        pugi::xml_node before;
+        for (pugi::xml_node c = cd.first_child(); c && !before; c = c.next_sibling())
+            if (c.type() == pugi::node_element && OrderOf(kCommonDataOrder, LocalName(c)) > order) before = c;
+        pugi::xml_node ref = AddChild(cd, kind, before);
         SetText(ref, RelativeToDoc(dir, path));
         ReadResourceFile(RelativeToDoc(dir, path), dir);
     }
@@ -657,9 +845,150 @@ bool Document::AppendPagesFrom(Document& src, const std::vector<size_t>& pages, 
             error->clear();
         }
     }
+    if (options.navigation) CopyNavigationFrom(src, pages, offset);
+    if (options.attachments) CopyAttachmentsFrom(src, offset);
+    if (options.customTags) {
+        std::set<uint32_t> taken;
+        for (size_t i : pages) taken.insert(src.pages_[i].id);
+        CopyCustomTagsFrom(src, taken, offset);
+    }
     Touch(docXml_);
     ReadPages();
     return true;
+}
+
+void Document::CopyNavigationFrom(Document& src, const std::vector<size_t>& pages, uint32_t offset) {
+    // The source's outline entries and bookmarks follow the copied pages (IDs moved like the pages');
+    // those that lead only to pages left behind go, as if those pages had been deleted.
+    pugi::xml_node srcRoot = src.docXml_->Root();
+    pugi::xml_node srcOutlines = Child(srcRoot, "Outlines"), srcMarks = Child(srcRoot, "Bookmarks");
+    if (!Child(srcOutlines, "OutlineElem") && !Child(srcMarks, "Bookmark")) return;
+    std::string prefix = PrefixOf(docXml_->Root());
+    std::set<std::string> names;
+    if (pugi::xml_node marks = DocumentChild("Bookmarks", false))
+        for (pugi::xml_node b = marks.first_child(); b; b = b.next_sibling())
+            names.insert(AttrText(b, "Name"));
+    for (pugi::xml_node b = srcMarks.first_child(); b; b = b.next_sibling()) {
+        // A name taken here keeps ours: two bookmarks of one name would make "Goto" ambiguous.
+        if (!Is(b, "Bookmark") || !names.insert(AttrText(b, "Name")).second) continue;
+        pugi::xml_node copy = DocumentChild("Bookmarks", true).append_copy(b);
+        Reprefix(copy, prefix);
+        RemapIds(copy, offset);
+    }
+    for (pugi::xml_node o = srcOutlines.first_child(); o; o = o.next_sibling()) {
+        if (!Is(o, "OutlineElem")) continue;
+        pugi::xml_node copy = DocumentChild("Outlines", true).append_copy(o);
+        Reprefix(copy, prefix);
+        RemapIds(copy, offset);
+    }
+    std::set<size_t> taken(pages.begin(), pages.end());
+    for (size_t i = 0; i < src.pages_.size(); ++i)
+        if (!taken.count(i)) DropReferencesToPage(src.pages_[i].id + offset);
+    Touch(docXml_);
+}
+
+void Document::CopyAttachmentsFrom(Document& src, uint32_t offset) {
+    XmlPart* from = src.AttachmentsPart(false);
+    if (!from || !Child(from->Root(), "Attachment")) return;
+    XmlPart* part = AttachmentsPart(true);
+    if (!part) return;
+    std::set<std::string> names;
+    for (pugi::xml_node a = part->Root().first_child(); a; a = a.next_sibling())
+        if (Is(a, "Attachment")) names.insert(AttrText(a, "Name"));
+    std::string dir = part->Dir();
+    std::string prefix = PrefixOf(part->Root());
+    for (pugi::xml_node a = from->Root().first_child(); a; a = a.next_sibling()) {
+        if (!Is(a, "Attachment")) continue;
+        std::string name = AttrText(a, "Name");
+        Bytes data;
+        std::string error;
+        auto file = Resolve(from->Dir(), ChildText(a, "FileLoc"));
+        if (!file || !src.package_.Read(*file, data, &error)) {
+            package_.Warn("Attachment(" + name + ") could not be copied" +
+                          (error.empty() ? "" : ": " + error));
+            continue;
+        }
+        pugi::xml_node copy = part->Root().append_copy(a);
+        Reprefix(copy, prefix);
+        RemapIds(copy, offset);  // links to it (GotoA) moved by the same offset
+        std::string unique = FreeName(name, names);
+        names.insert(unique);
+        if (unique != name) SetAttr(copy, "Name", unique);
+        std::string base = SafeFileName(file->substr(file->rfind('/') + 1));
+        size_t dot = base.rfind('.');
+        std::string path = package_.UniqueName((dir.empty() ? "" : dir + "/") + base.substr(0, dot),
+                                               dot == std::string::npos ? "" : base.substr(dot));
+        package_.Put(path, std::move(data));
+        SetChildText(copy, "FileLoc", dir.empty() ? path : path.substr(dir.size() + 1));
+    }
+    Touch(part);
+}
+
+void Document::CopyCustomTagsFrom(Document& src, const std::set<uint32_t>& srcPages, uint32_t offset) {
+    XmlPart* fromList = nullptr;
+    std::vector<XmlPart*> fromParts = src.CustomTagParts(&fromList);
+    if (!fromList) return;
+    XmlPart* list = nullptr;
+    CustomTagParts(&list);
+    std::string docDir = docXml_->Dir();
+    std::string prefix = docDir.empty() ? "" : docDir + "/";
+    if (!list) {
+        std::string path = package_.UniqueName(prefix + "Tags/CustomTags", ".xml");
+        list = package_.NewXml(path, std::string("<ofd:CustomTags xmlns:ofd=\"") + kOfdNamespace + "\"/>");
+        SetText(DocumentChild("CustomTags", true), RelativeToDoc(docDir, path));
+    }
+    std::string listPrefix = PrefixOf(list->Root());
+    size_t k = 0;
+    for (pugi::xml_node t = fromList->Root().first_child(); t; t = t.next_sibling()) {
+        if (!Is(t, "CustomTag")) continue;
+        XmlPart* tags = fromParts[k++];
+        if (!tags) continue;
+        std::string error;
+        std::string path = package_.UniqueName(
+            list->Dir() + (list->Dir().empty() ? "" : "/") + "Tag_" + std::to_string(offset), ".xml");
+        XmlPart* to = package_.NewXml(path, "<x/>");
+        to->doc.reset();
+        for (pugi::xml_node c = tags->doc.first_child(); c; c = c.next_sibling()) to->doc.append_copy(c);
+        // Marks of objects on pages not taken go; the others follow their page and object IDs.
+        struct Collect : pugi::xml_tree_walker {
+            std::vector<pugi::xml_node> refs;
+            bool for_each(pugi::xml_node& n) override {
+                if (Is(n, "ObjectRef")) refs.push_back(n);
+                return true;
+            }
+        } walk;
+        to->doc.traverse(walk);
+        for (pugi::xml_node r : walk.refs) {
+            auto page = AttrId(r, "PageRef");
+            auto object = ParseId(Text(r));
+            if (!page || !srcPages.count(*page) || !object) {
+                r.parent().remove_child(r);
+                continue;
+            }
+            SetAttr(r, "PageRef", std::to_string(static_cast<uint64_t>(*page) + offset));
+            SetText(r, std::to_string(static_cast<uint64_t>(*object) + offset));
+        }
+        pugi::xml_node entry = list->Root().append_copy(t);
+        Reprefix(entry, listPrefix);
+        std::string schema = ChildText(t, "SchemaLoc");
+        if (!schema.empty()) {
+            // The schema file travels too, when the source has it.
+            Bytes data;
+            auto f = src.Resolve(fromList->Dir(), schema);
+            if (f && src.package_.Read(*f, data, &error)) {
+                std::string base = f->substr(f->rfind('/') + 1);
+                size_t dot = base.rfind('.');
+                std::string dest =
+                    package_.UniqueName(list->Dir() + (list->Dir().empty() ? "" : "/") + base.substr(0, dot),
+                                        dot == std::string::npos ? "" : base.substr(dot));
+                package_.Put(dest, std::move(data));
+                SetChildText(entry, "SchemaLoc",
+                             list->Dir().empty() ? dest : dest.substr(list->Dir().size() + 1));
+            }
+        }
+        SetChildText(entry, "FileLoc", list->Dir().empty() ? path : path.substr(list->Dir().size() + 1));
+        Touch(list);
+    }
 }
 
 }  // namespace ofd

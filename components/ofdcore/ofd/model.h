@@ -349,8 +349,18 @@ public:
     bool RemovePage(size_t index);
     bool SwapPages(size_t a, size_t b);
     bool MovePage(size_t from, size_t to);
-    // Appends copies of pages of another document with the resources and templates they use.
+    // Appends copies of pages of another document with the resources and templates they use, the
+    // outline entries and bookmarks that lead to them, and (unless switched off) every attachment of the
+    // source (clashing names renamed) and its custom tags of the pages taken. Every ID copied is moved above
+    // ours, so all IDs of the result stay unique.
+    struct CopyOptions {
+        bool attachments = true;
+        bool customTags = true;
+        bool navigation = true;  // outline entries and bookmarks
+    };
     bool AppendPagesFrom(Document& src, const std::vector<size_t>& pages, std::string* error);
+    bool AppendPagesFrom(Document& src, const std::vector<size_t>& pages, const CopyOptions& options,
+                         std::string* error);
 
     // Page-object edits: the XML node is created in the layer's part; the caller parses it back.
     uint32_t NewId();
@@ -406,6 +416,13 @@ private:
     void ScanMaxId();
     std::string RelativeToDoc(const std::string& dir, const std::string& path) const;
     void RemapIds(pugi::xml_node n, uint32_t offset);
+    // After a page is deleted: bookmarks, outline entries and actions that lead to it go, custom tags
+    // stop marking its objects.
+    void DropReferencesToPage(uint32_t pageId);
+    std::vector<XmlPart*> CustomTagParts(XmlPart** list);
+    void CopyNavigationFrom(Document& src, const std::vector<size_t>& pages, uint32_t offset);
+    void CopyAttachmentsFrom(Document& src, uint32_t offset);
+    void CopyCustomTagsFrom(Document& src, const std::set<uint32_t>& srcPages, uint32_t offset);
     std::string CopyPartFrom(Document& src, const std::string& srcPath, const std::string& stem,
                              uint32_t offset, std::string* error);
 

@@ -1,8 +1,11 @@
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <random>
@@ -374,48 +377,147 @@ bool ReadFile(const std::string& path, uint64_t limit, Bytes& out, std::string* 
     return true;
 }
 
-bool WriteFileAtomically(const std::string& path, const Bytes& data, std::string* error) {
+namespace {
+
+// Temporaries are named ".zodedado-<pid>-<random>.tmp" (the command line's ".zodedado-<pid>-<n>.tmp.ext"):
+// short whatever the target's name (a name near
+// the folder's limit still saves), and recognisably ours, so that those of a process that died before
+// its rename can be removed at the next save into the same folder.
+constexpr const char kTempPrefix[] = ".zodedado-";
+constexpr const char kTempSuffix[] = ".tmp";
+
+std::string FolderOf(const std::string& path) {
     size_t slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? std::string(".")
-                                                 : (slash == 0 ? std::string("/") : path.substr(0, slash));
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (base.empty()) {
-        *error = "Invalid target path(" + path + ")";
-        return false;
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// The file a save to `path` must replace: through symbolic links (a dangling one included) to the
+// file they name, so that the link stays a link and its target gets the edit.
+std::string FinalTarget(const std::string& path) {
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        std::vector<char> buf(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+        ssize_t n = readlink(current.c_str(), buf.data(), buf.size());
+        if (n < 0 || static_cast<size_t>(n) >= buf.size()) return current;
+        std::string link(buf.data(), static_cast<size_t>(n));
+        current = link[0] == '/' ? link : FolderOf(current) + "/" + link;
     }
-    std::string tmpl = dir + "/." + base + ".XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    int fd = mkstemp(buf.data());
-    if (fd < 0) {
-        *error = "Cannot create a temporary file in folder(" + dir + "): " + strerror(errno);
-        return false;
+    return current;
+}
+
+// Removes our temporaries in `dir` whose process is gone. A temporary of a live process (this one
+// included) is left alone, and so is anything that is not a regular file.
+void RemoveStaleTemporaries(const std::string& dir) {
+    DIR* d = opendir(dir.c_str());
+    if (!d) return;
+    const size_t prefix = sizeof kTempPrefix - 1, suffix = sizeof kTempSuffix - 1;
+    while (dirent* e = readdir(d)) {
+        std::string_view name(e->d_name);
+        if (name.size() <= prefix + suffix || name.substr(0, prefix) != kTempPrefix) continue;
+        std::string_view rest = name.substr(prefix);
+        size_t dash = rest.find('-');
+        // The command line's own temporaries keep the target's extension after ours.
+        if (dash == 0 || dash == std::string_view::npos || dash > 10 ||
+            rest.find(kTempSuffix, dash) == std::string_view::npos)
+            continue;
+        long pid = 0;
+        bool digits = true;
+        for (char c : rest.substr(0, dash)) {
+            if (c < '0' || c > '9') digits = false;
+            pid = pid * 10 + (c - '0');
+        }
+        if (!digits || pid <= 0 || pid == getpid()) continue;
+        if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        struct stat st;
+        if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            unlinkat(dirfd(d), e->d_name, 0);
     }
-    std::string tmp(buf.data());
-    struct stat st;
-    fchmod(fd, stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
+    closedir(d);
+}
+
+// Creates a new temporary in `dir` with the mode a new file gets under the umask; -1 on failure.
+int CreateTemporary(const std::string& dir, std::string& name) {
+    static thread_local std::mt19937_64 gen(std::random_device{}() ^ static_cast<uint64_t>(getpid()));
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        char buf[48];
+        snprintf(buf, sizeof buf, "%s%ld-%08llx%s", kTempPrefix, static_cast<long>(getpid()),
+                 static_cast<unsigned long long>(gen() & 0xffffffffu), kTempSuffix);
+        name = dir + "/" + buf;
+        int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+bool WriteAllTo(int fd, const Bytes& data) {
     size_t done = 0;
-    bool ok = true;
     while (done < data.size()) {
         ssize_t put = write(fd, data.data() + done, data.size() - done);
         if (put < 0 && errno == EINTR) continue;
         if (put <= 0) {
-            ok = false;
-            break;
+            if (put == 0) errno = EIO;
+            return false;
         }
         done += static_cast<size_t>(put);
     }
-    if (ok && fsync(fd) != 0) ok = false;
-    if (close(fd) != 0) ok = false;
+    return true;
+}
+
+}  // namespace
+
+bool WriteFileAtomically(const std::string& path, const Bytes& data, std::string* error) {
+    if (path.empty() || path.back() == '/') {
+        *error = "Invalid target path(" + path + ")";
+        return false;
+    }
+    const std::string target = FinalTarget(path);
+    const std::string dir = FolderOf(target);
+    struct stat old;
+    bool replacing = stat(target.c_str(), &old) == 0;
+    if (replacing && S_ISDIR(old.st_mode)) {
+        *error = "Cannot write file(" + path + "): it is a directory";
+        return false;
+    }
+    RemoveStaleTemporaries(dir);
+    std::string tmp;
+    int fd = CreateTemporary(dir, tmp);
+    if (fd < 0) {
+        *error = "Cannot write file(" + path + "): cannot create a file in its folder(" + dir +
+                 "): " + strerror(errno);
+        return false;
+    }
+    // A replaced file keeps its mode and, where the system lets us, its owner; a new one has what the
+    // umask gives (the 0666 of the creation above).
+    bool ok = true;
+    if (replacing) {
+        // Where giving the owner back is not permitted, keep at least the group; else the file is ours.
+        if (fchown(fd, old.st_uid, old.st_gid) != 0) (void)!fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+        if (fchmod(fd, old.st_mode & 07777) != 0) ok = false;
+    }
+    ok = ok && WriteAllTo(fd, data) && fsync(fd) == 0;
+    int savedErrno = errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        savedErrno = errno;
+    }
     if (!ok) {
-        *error = "Cannot write file(" + path + "): " + strerror(errno);
+        *error = "Cannot write file(" + path + "): " + strerror(savedErrno);
         unlink(tmp.c_str());
         return false;
     }
-    if (rename(tmp.c_str(), path.c_str()) != 0) {
+    if (rename(tmp.c_str(), target.c_str()) != 0) {
         *error = "Cannot replace file(" + path + "): " + strerror(errno);
         unlink(tmp.c_str());
         return false;
+    }
+    // The rename lives in the folder: sync it too, or a power loss can bring the old file back.
+    int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        fsync(dfd);
+        close(dfd);
     }
     return true;
 }

@@ -54,7 +54,25 @@ ofd::Limits CurrentLimits() {
 
 std::string ToUtf8(const NQWChar* path) {
     if (!path) return {};
-    return CCA_StringConverter::unicode_to_utf8(path).str();
+    // A file name that is not valid UTF-8 arrives with each such byte as the lone unit U+DC00 + byte:
+    // give the system those bytes back, so that any file it can open, we can.
+    std::string out;
+    std::u16string run;
+    auto flush = [&] {
+        if (!run.empty()) out += CCA_StringConverter::unicode_to_utf8(run.c_str()).str();
+        run.clear();
+    };
+    for (const NQWChar* p = path; *p; ++p) {
+        bool escaped = *p >= 0xDC80 && *p <= 0xDCFF && !(p != path && p[-1] >= 0xD800 && p[-1] <= 0xDBFF);
+        if (!escaped) {
+            run += *p;
+            continue;
+        }
+        flush();
+        out += static_cast<char>(*p - 0xDC00);
+    }
+    flush();
+    return out;
 }
 
 CCA_GRect ToRect(const ofd::Box& b) {

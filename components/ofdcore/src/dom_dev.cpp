@@ -183,8 +183,14 @@ IG_Document* OfdDomDev::ExtractDocument(INQApiContext* ctx, IG_Document* source,
             if (key != "DocID" && key != "CreationDate" && key != "Creator" && key != "CreatorVersion")
                 doc->SetMetadata(key, value);
         for (const auto& [key, value] : srcModel.CustomData()) doc->SetMetadata(key, value);
+        // Attachments and the custom tags of the pages kept come along unless the caller says not.
+        ofd::Document::CopyOptions copy;
+        if (param) {
+            copy.attachments = param->GetBool("Attachments", true);
+            copy.customTags = param->GetBool("CustomTags", true);
+        }
         std::string error;
-        if (!doc->AppendPagesFrom(srcModel, pages, &error)) {
+        if (!doc->AppendPagesFrom(srcModel, pages, copy, &error)) {
             ctx->SetErrorFormat(NQ_ERR_PARSE_DOCUMENT, "ExtractDocument fail: %s", error.c_str());
             return nullptr;
         }

@@ -44,6 +44,8 @@ struct RawRun {
     std::string text;
     ofd::Box box;
     double ox = 0, oy = 0, size = 0;
+    // Glyphs advance down (or up) the page: a rotated unit, or a code stepping only in y.
+    bool vertical = false, upward = false;
 };
 
 // Runs of one text object: one per TextCode, placed through the unit's transform.
@@ -79,28 +81,74 @@ void CollectRuns(const ofd::GraphicObject& o, std::vector<RawRun>& out) {
         r.oy = tc.y;
         m.Apply(r.ox, r.oy);
         r.size = size * (scale > 0 ? scale : 1);
+        // The direction glyphs advance in, on the page: along x in the unit's space, unless the code steps
+        // only in y; a reading direction of 90 or 270 degrees turns it too.
+        bool stepsInY = tc.dx.empty() && !tc.dy.empty();
+        bool turned = o.readDirection == 90 || o.readDirection == 270;
+        double lx = stepsInY != turned ? 0 : 1, ly = stepsInY != turned ? 1 : 0;
+        double vx = m.a * lx + m.c * ly, vy = m.b * lx + m.d * ly;
+        r.vertical = std::fabs(vy) > 2 * std::fabs(vx);
+        r.upward = vy < 0;
         out.push_back(std::move(r));
     }
 }
 
-std::vector<IG_TextRun> ReadingOrder(std::vector<RawRun> raw, bool merge) {
-    std::stable_sort(raw.begin(), raw.end(), [](const RawRun& a, const RawRun& b) { return a.oy < b.oy; });
+// Runs grouped into lines: rows of horizontal runs by their baseline, and columns of vertical runs by
+// their x, each column read along its glyphs (top down, or bottom up when they advance upwards) as one
+// line, so that side-by-side columns do not interleave. Lines come top to bottom, by their first run.
+std::vector<std::vector<RawRun>> GroupLines(std::vector<RawRun> raw) {
+    std::vector<RawRun> rows, columns;
+    for (RawRun& r : raw) (r.vertical ? columns : rows).push_back(std::move(r));
     std::vector<std::vector<RawRun>> lines;
-    double lineY = 0, lineSize = 0;
-    for (RawRun& r : raw) {
-        double tolerance = std::max(0.5, 0.5 * std::max(r.size, lineSize));
-        if (lines.empty() || std::fabs(r.oy - lineY) > tolerance) {
-            lines.emplace_back();
-            lineY = r.oy;
-            lineSize = r.size;
+    auto group = [&lines](std::vector<RawRun>& runs, double RawRun::*across) {
+        std::stable_sort(runs.begin(), runs.end(),
+                         [across](const RawRun& a, const RawRun& b) { return a.*across < b.*across; });
+        double at = 0, lineSize = 0;
+        bool open = false;
+        for (RawRun& r : runs) {
+            double tolerance = std::max(0.5, 0.5 * std::max(r.size, lineSize));
+            if (!open || std::fabs(r.*across - at) > tolerance) {
+                lines.emplace_back();
+                at = r.*across;
+                lineSize = r.size;
+                open = true;
+            }
+            lines.back().push_back(std::move(r));
         }
-        lines.back().push_back(std::move(r));
+    };
+    group(rows, &RawRun::oy);
+    size_t firstColumn = lines.size();
+    group(columns, &RawRun::ox);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        auto& line = lines[i];
+        if (i < firstColumn) {
+            std::stable_sort(line.begin(), line.end(),
+                             [](const RawRun& a, const RawRun& b) { return a.ox < b.ox; });
+            continue;
+        }
+        size_t up = static_cast<size_t>(
+            std::count_if(line.begin(), line.end(), [](const RawRun& r) { return r.upward; }));
+        bool upward = 2 * up > line.size();
+        std::stable_sort(line.begin(), line.end(), [upward](const RawRun& a, const RawRun& b) {
+            return upward ? a.oy > b.oy : a.oy < b.oy;
+        });
     }
+    auto top = [](const std::vector<RawRun>& line) {
+        double y = line.front().oy;
+        for (const RawRun& r : line) y = std::min(y, r.oy);
+        return y;
+    };
+    std::stable_sort(
+        lines.begin(), lines.end(),
+        [&top](const std::vector<RawRun>& a, const std::vector<RawRun>& b) { return top(a) < top(b); });
+    return lines;
+}
+
+std::vector<IG_TextRun> ReadingOrder(std::vector<RawRun> raw, bool merge) {
+    std::vector<std::vector<RawRun>> lines = GroupLines(std::move(raw));
     std::vector<IG_TextRun> runs;
     for (size_t li = 0; li < lines.size(); ++li) {
         auto& line = lines[li];
-        std::stable_sort(line.begin(), line.end(),
-                         [](const RawRun& a, const RawRun& b) { return a.ox < b.ox; });
         for (size_t k = 0; k < line.size(); ++k) {
             const RawRun& r = line[k];
             bool join = merge && !runs.empty() && runs.back().Line == static_cast<int>(li) &&
