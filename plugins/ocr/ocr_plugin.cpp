@@ -153,7 +153,12 @@ private:
     }
     static bool FromBytes(const Settings& s, const std::vector<uint8_t>& bytes, OcrResult& out, std::string* error) {
         imaging::Bitmap image;
-        return BitmapFromBytes(bytes, s.frame, s.dpi, s.limits, image, error) && RecognizeBitmap(s, image, out, error);
+        imaging::ImageInfo info;
+        if (!BitmapFromBytes(bytes, s.frame, s.dpi, s.limits, image, error) || !RecognizeBitmap(s, image, out, error))
+            return false;
+        if (imaging::ReadInfo(bytes.data(), bytes.size(), info, error)) out.frameCount = info.frames;
+        error->clear();
+        return true;
     }
     static bool FromStream(INQApiContext* ctx, ICA_StreamReader* reader, const NQSharedPtr<NQJson>& param,
                            OcrResult& out, std::string* error) {

@@ -39,6 +39,7 @@ NQSharedPtr<NQJson> ResultToJson(const OcrResult& result) {
     json->SetInt("Width", result.width);
     json->SetInt("Height", result.height);
     json->SetDouble("DPI", result.dpi);
+    json->SetInt("FrameCount", result.frameCount);
     json->SetString("Text", result.Text().c_str());
     NQSharedPtr<NQJson> lines = json->AddArray("Lines");
     for (const OcrLine& line : result.lines) {

@@ -23,7 +23,7 @@ private:
     std::vector<IG_TextRun> runs_;
 };
 
-// {"Width", "Height", "DPI", "Text", "Lines": [{"Text", "Box": [x, y, w, h], "Confidence", "Words":
+// {"Width", "Height", "DPI", "FrameCount", "Text", "Lines": [{"Text", "Box": [x, y, w, h], "Confidence", "Words":
 // [{"Text", "Box", "Confidence"}]}]}: boxes in pixels of the recognised image, confidences 0..1.
 NQSharedPtr<NQJson> ResultToJson(const OcrResult& result);
 

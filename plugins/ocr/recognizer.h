@@ -32,6 +32,7 @@ struct OcrLine {
 struct OcrResult {
     int width = 0, height = 0;  // pixels of the recognised image
     double dpi = 0;             // 0 when unknown
+    int frameCount = 1;         // pages of the source image (a multi-page TIFF has several)
     std::vector<OcrLine> lines;
     std::string Text() const;  // lines joined by "\n"
 };
