@@ -75,6 +75,7 @@ void BuildApp(CLI::App& app, GlobalOptions& options, Runner* chosen) {
     AddPluginsCommand(app, chosen);
     AddConvertCommand(app, chosen);
     AddOcrCommand(app, chosen);
+    AddRenderCommand(app, chosen);
     for (CLI::App* sub : app.get_subcommands({})) sub->fallthrough();
 }
 

@@ -24,6 +24,7 @@ void AddAttachmentsCommand(CLI::App& app, Runner* chosen);
 void AddPluginsCommand(CLI::App& app, Runner* chosen);
 void AddConvertCommand(CLI::App& app, Runner* chosen);
 void AddOcrCommand(CLI::App& app, Runner* chosen);
+void AddRenderCommand(CLI::App& app, Runner* chosen);
 
 // Builds the whole command line: global options and every command.
 void BuildApp(CLI::App& app, struct GlobalOptions& options, Runner* chosen);
