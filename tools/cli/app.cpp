@@ -76,6 +76,7 @@ void BuildApp(CLI::App& app, GlobalOptions& options, Runner* chosen) {
     AddAttachmentsCommand(app, chosen);
     AddPluginsCommand(app, chosen);
     AddConvertCommand(app, chosen);
+    AddOcrCommand(app, chosen);
     AddRenderCommand(app, chosen);
     AddWatermarkCommand(app, chosen);
     AddAnnotsCommand(app, chosen);

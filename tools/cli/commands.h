@@ -23,6 +23,7 @@ void AddNewCommand(CLI::App& app, Runner* chosen);
 void AddAttachmentsCommand(CLI::App& app, Runner* chosen);
 void AddPluginsCommand(CLI::App& app, Runner* chosen);
 void AddConvertCommand(CLI::App& app, Runner* chosen);
+void AddOcrCommand(CLI::App& app, Runner* chosen);
 void AddRenderCommand(CLI::App& app, Runner* chosen);
 void AddWatermarkCommand(CLI::App& app, Runner* chosen);
 void AddAnnotsCommand(CLI::App& app, Runner* chosen);
