@@ -192,6 +192,8 @@ std::vector<Mismatch> CompareWithPage(IG_Document* doc, const G_InvoiceInfoData&
         int count = doc->PageCount();
         for (int i = 0; i < count; ++i) {
             ReadInvoice r = ReadPage(doc, i);
+            // A page that shows only the amount in words still lets the words be checked.
+            if (words && words->empty()) *words = r.words;
             if (!r.isInvoice) continue;
             bool same = number.empty() || DigitsOnly(r.data.invoiceNo.str()) == number;
             if (!found || same) {
@@ -201,7 +203,7 @@ std::vector<Mismatch> CompareWithPage(IG_Document* doc, const G_InvoiceInfoData&
             if (same) break;
         }
     }
-    if (words && found) *words = view.words;
+    if (words && found && !view.words.empty()) *words = view.words;
     if (words && words->empty())
         for (const AttachmentRead& a : ReadDataAttachments(doc))
             if (a.parsed && !a.invoice.words.empty() &&

@@ -41,9 +41,23 @@ std::vector<Word> JoinWords(const std::vector<TextBox>& boxes) {
                         std::max(b.left, b.right), std::max(b.top, b.bottom)});
     }
     std::stable_sort(runs.begin(), runs.end(), [](const Word& a, const Word& b) { return a.top < b.top; });
+    // Text set vertically ("购买方" down the side of a block) is far taller than a line: it is a word of
+    // its own and joins no line, else it would glue the lines beside it together.
+    std::vector<float> heights;
+    for (const Word& w : runs) heights.push_back(w.Height());
+    std::vector<Word> words;
+    float typical = 0;
+    if (!heights.empty()) {
+        std::nth_element(heights.begin(), heights.begin() + static_cast<long>(heights.size() / 2), heights.end());
+        typical = heights[heights.size() / 2];
+    }
     // Lines: each run joins the first line it shares enough height with.
     std::vector<std::vector<Word>> lines;
     for (const Word& w : runs) {
+        if (typical > 0 && w.Height() > 2.5f * typical && w.Height() > 2.0f * (w.right - w.left) / std::max<size_t>(1, Decode(w.compact).size())) {
+            words.push_back(w);
+            continue;
+        }
         bool placed = false;
         for (auto& line : lines)
             if (SameLine(line.front(), w)) {
@@ -53,7 +67,6 @@ std::vector<Word> JoinWords(const std::vector<TextBox>& boxes) {
             }
         if (!placed) lines.push_back({w});
     }
-    std::vector<Word> words;
     for (auto& line : lines) {
         std::stable_sort(line.begin(), line.end(), [](const Word& a, const Word& b) { return a.left < b.left; });
         Word current = line.front();
