@@ -25,13 +25,16 @@ bool SameLine(const Word& a, const Word& b) {
     return overlap >= 0.4f * std::min(a.Height(), b.Height());
 }
 
+// One visible character (surrounding spaces aside).
+bool IsSingle(const std::string& s) { return Decode(Trim(s)).size() == 1; }
+
 bool IsCjk(const std::string& s) {
-    std::vector<char32_t> cps = Decode(s);
+    std::vector<char32_t> cps = Decode(Trim(s));
     return cps.size() == 1 && cps[0] >= 0x2E80;
 }
 
-// Runs on one line whose boxes touch are one word; single CJK characters spaced by up to about one
-// character width are one word as well ("校 验 码", "名    称").
+// Runs on one line whose boxes touch are one word; characters set one by one (and ideographs spaced
+// out in labels: "校 验 码") are joined into words as well.
 std::vector<Word> JoinWords(const std::vector<TextBox>& boxes) {
     std::vector<Word> runs;
     for (const TextBox& b : boxes) {
@@ -70,25 +73,37 @@ std::vector<Word> JoinWords(const std::vector<TextBox>& boxes) {
     for (auto& line : lines) {
         std::stable_sort(line.begin(), line.end(), [](const Word& a, const Word& b) { return a.left < b.left; });
         Word current = line.front();
-        bool currentSingleCjk = IsCjk(current.compact);
+        const Word* lastPiece = &line.front();
+        int pieces = 1;  // runs joined into the current word
         for (size_t i = 1; i < line.size(); ++i) {
             const Word& w = line[i];
             float h = std::min(current.Height(), w.Height());
             float gap = w.left - current.right;
-            bool singles = currentSingleCjk && IsCjk(w.compact);
-            if (gap <= 0.3f * h || (singles && gap <= 1.3f * h)) {
+            // Characters set one by one keep the pitch of the line: a gap up to a character's height
+            // (more for ideographs, which are often spaced out in labels) still joins them.
+            bool singles = IsSingle(lastPiece->text) && IsSingle(w.text);
+            float reach = singles ? (IsCjk(lastPiece->text) && IsCjk(w.text) ? 1.3f : 1.0f) * h : 0.3f * h;
+            // Text of another size on the same line (a title beside a label) is another word.
+            bool sameSize = std::fabs(lastPiece->Height() - w.Height()) <= 0.3f * std::max(lastPiece->Height(), w.Height());
+            // A lone mark before a tightly set word ("购" beside "名称：") stays apart: the next gap
+            // being much smaller than this one shows where the word really starts.
+            if (singles && pieces == 1 && i + 1 < line.size() && IsSingle(line[i + 1].text)) {
+                float next = line[i + 1].left - w.right;
+                if (next < 0.5f * gap && gap > 0.3f * h) sameSize = false;
+            }
+            if (gap <= reach && sameSize) {
                 current.text += w.text;
                 current.compact += w.compact;
                 current.right = std::max(current.right, w.right);
                 current.top = std::min(current.top, w.top);
                 current.bottom = std::max(current.bottom, w.bottom);
-                // Spaced single characters keep joining while each piece is one character.
-                currentSingleCjk = singles;
+                ++pieces;
             } else {
                 words.push_back(current);
                 current = w;
-                currentSingleCjk = IsCjk(w.compact);
+                pieces = 1;
             }
+            lastPiece = &w;
         }
         words.push_back(current);
     }

@@ -119,6 +119,23 @@ std::vector<PrintedText> PlainInvoiceLines() {
     return lines;
 }
 
+std::vector<PrintedText> SplitIntoCharacters(const std::vector<PrintedText>& lines) {
+    std::vector<PrintedText> out;
+    for (const PrintedText& l : lines) {
+        std::vector<std::string> chars;
+        for (size_t i = 0; i < l.text.size();) {
+            unsigned char c = static_cast<unsigned char>(l.text[i]);
+            size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+            chars.push_back(l.text.substr(i, n));
+            i += n;
+        }
+        float step = l.w / static_cast<float>(chars.size());
+        for (size_t i = 0; i < chars.size(); ++i)
+            out.push_back({chars[i], l.x + step * static_cast<float>(i), l.y, step, l.h});
+    }
+    return out;
+}
+
 void InvoiceHost::SetUp() {
     api = NQApi_Create(&logger);
     ASSERT_NE(api, nullptr);

@@ -42,6 +42,8 @@ struct PrintedText {
 // The printed lines of a plain invoice (no attachment, no tags) whose values are consistent; the
 // label "发票号码：" is printed one character per text object.
 std::vector<PrintedText> PlainInvoiceLines();
+// The same lines with every character its own text object, spread evenly over the line's box.
+std::vector<PrintedText> SplitIntoCharacters(const std::vector<PrintedText>& lines);
 
 class InvoiceHost : public ::testing::Test {
 protected:

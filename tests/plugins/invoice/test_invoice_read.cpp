@@ -157,9 +157,13 @@ TEST_F(InvoiceHost, SampleLayoutsAreReadFromTheirTextAlone) {
     }
 }
 
-TEST_F(InvoiceHost, AnInvoiceMadeHereIsReadFromItsText) {
+class MadeInvoice : public InvoiceHost, public ::testing::WithParamInterface<bool> {};
+
+// Printed as whole lines, and with every character its own text object.
+TEST_P(MadeInvoice, IsReadFromItsText) {
     std::string path = TempDir() + "/plain.ofd";
-    ASSERT_NE(MakeTextDocument(path, PlainInvoiceLines()), nullptr);
+    ASSERT_NE(MakeTextDocument(path, GetParam() ? SplitIntoCharacters(PlainInvoiceLines()) : PlainInvoiceLines()),
+              nullptr);
     EXPECT_TRUE(inv->IsInvoice(ctx));
     G_InvoiceInfoData d;
     ASSERT_TRUE(inv->GetInvoiceData(ctx, d)) << ctx->GetErrorMessage();
@@ -185,6 +189,9 @@ TEST_F(InvoiceHost, AnInvoiceMadeHereIsReadFromItsText) {
     EXPECT_TRUE(d.payee.IsEmpty());
     EXPECT_EQ(inv->CheckInvoice(ctx, d), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, MadeInvoice, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "SingleCharacters" : "WholeLines"; });
 
 TEST_F(InvoiceHost, ATamperedAttachmentIsFlagged) {
     SKIP_WITHOUT("999.ofd");
