@@ -15,6 +15,8 @@
 #include <zodedado/nq_invoice_check.h>
 #include <zodedado/nq_logger.h>
 
+#include "made_invoice.h"
+
 #include <map>
 #include <optional>
 #include <string>
@@ -33,26 +35,13 @@ void ZipCopy(const std::string& src, const std::string& dst,
 // One entry of a ZIP package ("" when absent).
 std::string ZipEntry(const std::string& path, const std::string& name);
 
-// One line of printed text: its box (mm, page space) and size.
-struct PrintedText {
-    std::string text;
-    float x, y, w, h;
-};
-
-// The printed lines of a plain invoice (no attachment, no tags) whose values are consistent; the
-// label "发票号码：" is printed one character per text object.
-std::vector<PrintedText> PlainInvoiceLines();
-// The same lines with every character its own text object, spread evenly over the line's box.
-std::vector<PrintedText> SplitIntoCharacters(const std::vector<PrintedText>& lines);
-
 class InvoiceHost : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
 
     IG_Document* Open(const std::string& path);
-    // A new OFD file at path with one 210x140 page showing lines (each a text object), saved and
-    // left open in the context.
+    // WriteTextDocument, then the new file opened in the context.
     IG_Document* MakeTextDocument(const std::string& path, const std::vector<PrintedText>& lines);
     // Saves the open document as path and opens the copy.
     IG_Document* SaveAndReopen(const std::string& path);
