@@ -27,7 +27,9 @@ struct Library {
         init->SetString("APIDirPath", ZOD_LIB_DIR);
         init->SetString("PluginDir", ZOD_PLUGIN_DIR);
         api->Init(init);
-        textOnly = (std::filesystem::temp_directory_path() / ("zod_bench_invoice_" + std::to_string(getpid()) + ".ofd")).string();
+        textOnly = (std::filesystem::temp_directory_path() /
+                    ("zod_bench_invoice_" + std::to_string(getpid()) + ".ofd"))
+                       .string();
         INQApiContext* ctx = api->NewContext(0);
         std::string error;
         invtest::WriteTextDocument(api->GetDom(), ctx, textOnly, invtest::PlainInvoiceLines(), &error);
@@ -57,7 +59,8 @@ void ReadInvoices(benchmark::State& state, const std::string& path, const char* 
             break;
         }
         G_InvoiceInfoData data;
-        if (!api->GetInvoice()->GetInvoiceData(ctx, data) || data.extention.valueType.str() != expectedSource) {
+        if (!api->GetInvoice()->GetInvoiceData(ctx, data) ||
+            data.extention.valueType.str() != expectedSource) {
             state.SkipWithError("not read from the expected source");
             break;
         }
@@ -65,7 +68,8 @@ void ReadInvoices(benchmark::State& state, const std::string& path, const char* 
         ctx->Close();
     }
     api->DestroyContext(ctx);
-    state.counters["invoices/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["invoices/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_ReadFromAttachment(benchmark::State& state) {
@@ -93,17 +97,21 @@ void BM_Spreadsheet(benchmark::State& state) {
     G_InvoiceInfoData data;
     api->GetInvoice()->GetInvoiceData(ctx, data);
     for (int i = 0; i < 2; ++i) data.goodsInfos.Add(data.goodsInfos[0]);
-    std::string path = (std::filesystem::temp_directory_path() / ("zod_bench_" + std::to_string(getpid()) + ".xlsx")).string();
+    std::string path =
+        (std::filesystem::temp_directory_path() / ("zod_bench_" + std::to_string(getpid()) + ".xlsx"))
+            .string();
     long before = PeakKB();
     for (auto _ : state) {
-        intptr_t book = api->GetInvoice()->InvoiceData2Xlsx_Init(ctx, Utf82Unicode(path.c_str()).c_str(), nullptr);
-        for (int64_t i = 0; i < state.range(0); ++i) api->GetInvoice()->InvoiceData2Xlsx_AddData(ctx, book, data);
+        intptr_t book =
+            api->GetInvoice()->InvoiceData2Xlsx_Init(ctx, Utf82Unicode(path.c_str()).c_str(), nullptr);
+        for (int64_t i = 0; i < state.range(0); ++i)
+            api->GetInvoice()->InvoiceData2Xlsx_AddData(ctx, book, data);
         if (!api->GetInvoice()->InvoiceData2Xlsx_Done(ctx, book)) state.SkipWithError(ctx->GetErrorMessage());
     }
     state.counters["peak_growth_MB"] = static_cast<double>(PeakKB() - before) / 1024.0;
     state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(path)) / (1024.0 * 1024.0);
-    state.counters["invoices/s"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * state.range(0)), benchmark::Counter::kIsRate);
+    state.counters["invoices/s"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * state.range(0)), benchmark::Counter::kIsRate);
     std::filesystem::remove(path);
     ctx->Close();
     api->DestroyContext(ctx);

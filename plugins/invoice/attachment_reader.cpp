@@ -69,12 +69,9 @@ const std::map<std::string, std::string>& TopLevelSynonyms() {
 
 const std::map<std::string, std::string>& GoodsSynonyms() {
     static const std::map<std::string, std::string> kMap = {
-        {"NameOfTaxableGoodsOrServices", "Item"},
-        {"UnitOfGoodsOrServices", "MeasurementDimension"},
-        {"QuantityOfGoodsOrServices", "Quantity"},
-        {"UnitPriceOfGoodsOrServices", "Price"},
-        {"AmountExcludingTax", "Amount"},
-        {"TaxRate", "TaxScheme"},
+        {"NameOfTaxableGoodsOrServices", "Item"},  {"UnitOfGoodsOrServices", "MeasurementDimension"},
+        {"QuantityOfGoodsOrServices", "Quantity"}, {"UnitPriceOfGoodsOrServices", "Price"},
+        {"AmountExcludingTax", "Amount"},          {"TaxRate", "TaxScheme"},
     };
     return kMap;
 }
@@ -153,7 +150,8 @@ struct Walker {
 
 bool LooksLikeDataAttachment(const std::string& name, const std::string& format) {
     auto lower = [](std::string s) {
-        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        std::transform(s.begin(), s.end(), s.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         return s;
     };
     std::string f = lower(format), n = lower(name);
@@ -166,7 +164,8 @@ bool LooksLikeDataAttachment(const std::string& name, const std::string& format)
 
 bool ReadAttachmentXml(const std::string& bytes, ReadInvoice& out, std::string* error) {
     pugi::xml_document doc;
-    pugi::xml_parse_result parsed = doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_utf8);
+    pugi::xml_parse_result parsed =
+        doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_utf8);
     if (!parsed) {
         if (error) *error = std::string("attached XML does not parse: ") + parsed.description();
         return false;
@@ -175,9 +174,11 @@ bool ReadAttachmentXml(const std::string& bytes, ReadInvoice& out, std::string* 
     std::string rootName = LocalName(root);
     Walker walker{out};
     walker.Walk(root, 0);
-    if (walker.fare && out.data.taxInclusiveTotalAmount == 0) out.data.taxInclusiveTotalAmount = FromCents(walker.fareCents);
+    if (walker.fare && out.data.taxInclusiveTotalAmount == 0)
+        out.data.taxInclusiveTotalAmount = FromCents(walker.fareCents);
     if (rootName == "eInvoice" || rootName == "EInvoice") {
-        out.data.version = root.attribute("Version") ? root.attribute("Version").value() : root.attribute("version").value();
+        out.data.version =
+            root.attribute("Version") ? root.attribute("Version").value() : root.attribute("version").value();
         for (pugi::xml_attribute a : root.attributes())
             if (std::strncmp(a.name(), "xmlns", 5) == 0) {
                 out.data.nameSpace = a.value();
@@ -188,8 +189,8 @@ bool ReadAttachmentXml(const std::string& bytes, ReadInvoice& out, std::string* 
         // XBRL and other layouts: an invoice names its number and at least an amount.
         std::string title = out.data.invoiceTitle.str();
         bool titled = Contains(title, "\xE5\x8F\x91\xE7\xA5\xA8");  // 发票
-        out.isInvoice = !out.data.invoiceNo.IsEmpty() &&
-                        (titled || out.data.taxInclusiveTotalAmount != 0 || out.data.taxExclusiveTotalAmount != 0);
+        out.isInvoice = !out.data.invoiceNo.IsEmpty() && (titled || out.data.taxInclusiveTotalAmount != 0 ||
+                                                          out.data.taxExclusiveTotalAmount != 0);
     }
     return true;
 }

@@ -60,18 +60,23 @@ bool TaxIdValid(const std::string& raw) {
     std::string id = Compact(raw);
     if (!Alphanumeric(id)) return false;
     switch (id.size()) {
-        case 18: return CreditCodeValid(id);
-        case 15: return OrganisationCodeValid(id.substr(6));
+        case 18:
+            return CreditCodeValid(id);
+        case 15:
+            return OrganisationCodeValid(id.substr(6));
         case 17:
-        case 20: return true;
-        default: return false;
+        case 20:
+            return true;
+        default:
+            return false;
     }
 }
 
 bool DateValid(const std::string& raw) {
     std::string text = Compact(raw);
     int y = 0, m = 0, d = 0, used = 0;
-    if (std::sscanf(text.c_str(), "%4d\xE5\xB9\xB4%2d\xE6\x9C\x88%2d\xE6\x97\xA5%n", &y, &m, &d, &used) == 3 ||
+    if (std::sscanf(text.c_str(), "%4d\xE5\xB9\xB4%2d\xE6\x9C\x88%2d\xE6\x97\xA5%n", &y, &m, &d, &used) ==
+            3 ||
         std::sscanf(text.c_str(), "%4d-%2d-%2d%n", &y, &m, &d, &used) == 3 ||
         std::sscanf(text.c_str(), "%4d/%2d/%2d%n", &y, &m, &d, &used) == 3) {
     } else if (text.size() >= 8 && DigitsOfLength(text.substr(0, 8), {8})) {
@@ -121,7 +126,8 @@ int32_t CheckRecord(const G_InvoiceInfoData& data, const std::string& words) {
     }
     for (const CCA_String* id : {&data.seller.taxID, &data.buyer.taxID})
         if (!Trim(id->str()).empty() && !TaxIdValid(id->str())) flags |= NQ_INVOICE_CHECK_TAX_ID;
-    if (!Trim(data.issueDate.str()).empty() && !DateValid(data.issueDate.str())) flags |= NQ_INVOICE_CHECK_DATE;
+    if (!Trim(data.issueDate.str()).empty() && !DateValid(data.issueDate.str()))
+        flags |= NQ_INVOICE_CHECK_DATE;
     std::string number = Compact(data.invoiceNo.str()), code = Compact(data.invoiceCode.str());
     if (!number.empty() && !DigitsOfLength(number, {8, 20})) flags |= NQ_INVOICE_CHECK_NUMBER;
     if (!code.empty() && !DigitsOfLength(code, {10, 12})) flags |= NQ_INVOICE_CHECK_NUMBER;

@@ -29,13 +29,15 @@ std::vector<AttachmentRead> ReadDataAttachments(IG_Document* doc) {
     CCA_ObjArrayTemplate<G_AttachmentInfo> list = doc->Attachments();
     for (int i = 0; i < list.GetSize(); ++i) {
         const G_AttachmentInfo& info = list[i];
-        if (!LooksLikeDataAttachment(info.name.str(), info.format.str()) && !LooksLikeDataAttachment(info.fileLoc.str(), ""))
+        if (!LooksLikeDataAttachment(info.name.str(), info.format.str()) &&
+            !LooksLikeDataAttachment(info.fileLoc.str(), ""))
             continue;
         if (info.size > kMaxAttachmentKB) continue;
         std::unique_ptr<ICA_StreamWriter> writer(ICA_StreamWriter::CreateMemoryStreamWriter());
         AttachmentRead read;
         if (writer && doc->ReadAttachment(info.attachID, writer.get()) && writer->GetBuffer()) {
-            std::string bytes(reinterpret_cast<const char*>(writer->GetBuffer()), static_cast<size_t>(writer->GetLength()));
+            std::string bytes(reinterpret_cast<const char*>(writer->GetBuffer()),
+                              static_cast<size_t>(writer->GetLength()));
             read.parsed = ReadAttachmentXml(bytes, read.invoice, nullptr);
         }
         out.push_back(std::move(read));

@@ -33,7 +33,8 @@ std::vector<Cell> Cells(int perPage) {
 void PlaceObject(const NQSharedPtr<NQJson>& o, float scale, float dx, float dy) {
     CCA_GRect r;
     if (NQJsonHelper::ToRectF(o->GetMember("Boundary"), r)) {
-        CCA_GRect placed(dx + r.left * scale, dy + r.top * scale, dx + r.right * scale, dy + r.bottom * scale);
+        CCA_GRect placed(dx + r.left * scale, dy + r.top * scale, dx + r.right * scale,
+                         dy + r.bottom * scale);
         o->SetMember("Boundary", NQJsonHelper::FromRectF(placed));
     }
     double m[6] = {1, 0, 0, 1, 0, 0};
@@ -106,7 +107,8 @@ int MergeInvoiceFiles(INQApiContext* ctx, const std::vector<std::string>& source
     std::string temp = (target.parent_path() / ("." + target.filename().string() + ".part.ofd")).string();
     ContextHolder out{api, api->NewContext(0)};
     if (!out.ctx || !out.ctx->CreateDocument(temp.c_str(), nullptr)) {
-        *error = std::string("Cannot create ") + output + (out.ctx ? std::string(": ") + out.ctx->GetErrorMessage() : "");
+        *error = std::string("Cannot create ") + output +
+                 (out.ctx ? std::string(": ") + out.ctx->GetErrorMessage() : "");
         return 0;
     }
     IG_Document* merged = out.ctx->GetDocument();
@@ -128,7 +130,8 @@ int MergeInvoiceFiles(INQApiContext* ctx, const std::vector<std::string>& source
         ContextHolder in{api, api->NewContext(0)};
         IG_Document* doc = in.ctx ? in.ctx->OpenFromFile(path.c_str(), nullptr) : nullptr;
         if (!doc || NQFailed(doc->ParseDocument())) {
-            if (skipped) skipped->push_back(path + ": " + (in.ctx ? in.ctx->GetErrorMessage() : "no context"));
+            if (skipped)
+                skipped->push_back(path + ": " + (in.ctx ? in.ctx->GetErrorMessage() : "no context"));
             continue;
         }
         if (!objects) objects = NQJsonFactory::CreateArray();

@@ -110,21 +110,37 @@ std::optional<int64_t> ParseMoneyWords(const std::string& raw) {
             continue;
         }
         switch (c) {
-            case U'拾': section += (number == 0 && !any ? 1 : number) * 10, number = 0, any = true; break;
-            case U'佰': section += number * 100, number = 0; break;
-            case U'仟': section += number * 1000, number = 0; break;
-            case U'万': total += (section + number) * 10000, section = number = 0; break;
-            case U'亿': total = (total + section + number) * 100000000, section = number = 0; break;
+            case U'拾':
+                section += (number == 0 && !any ? 1 : number) * 10, number = 0, any = true;
+                break;
+            case U'佰':
+                section += number * 100, number = 0;
+                break;
+            case U'仟':
+                section += number * 1000, number = 0;
+                break;
+            case U'万':
+                total += (section + number) * 10000, section = number = 0;
+                break;
+            case U'亿':
+                total = (total + section + number) * 100000000, section = number = 0;
+                break;
             case U'圆':
             case U'元':
                 if (yuan) return std::nullopt;
                 total += section + number, section = number = 0, yuan = true;
                 break;
-            case U'角': cents += number * 10, number = 0; break;
-            case U'分': cents += number, number = 0; break;
+            case U'角':
+                cents += number * 10, number = 0;
+                break;
+            case U'分':
+                cents += number, number = 0;
+                break;
             case U'整':
-            case U'正': break;
-            default: return std::nullopt;
+            case U'正':
+                break;
+            default:
+                return std::nullopt;
         }
         if (total > 100000000000000LL) return std::nullopt;
     }

@@ -44,8 +44,8 @@ IG_Document* DocumentOf(INQApiContext* ctx) {
 
 void ReportMismatches(INQApiContext* ctx, const std::vector<Mismatch>& list) {
     for (const Mismatch& m : list)
-        ctx->SetErrorFormat(NQ_WARN_INVOICE_MISMATCH, "Field(%s) differs from the page: %s / %s", m.field.c_str(),
-                            m.structured.c_str(), m.page.c_str());
+        ctx->SetErrorFormat(NQ_WARN_INVOICE_MISMATCH, "Field(%s) differs from the page: %s / %s",
+                            m.field.c_str(), m.structured.c_str(), m.page.c_str());
 }
 
 class InvoiceDev : public INQApiInvoice_Dev {
@@ -80,10 +80,13 @@ public:
         });
     }
 
-    bool GetInvoiceData(INQApiContext* ctx, G_InvoiceInfoData& data) override { return GetInvoiceData(ctx, data, 0); }
+    bool GetInvoiceData(INQApiContext* ctx, G_InvoiceInfoData& data) override {
+        return GetInvoiceData(ctx, data, 0);
+    }
 
     CCA_String InvoiceDataToXml(INQApiContext* ctx, const G_InvoiceInfoData& data) override {
-        return Guard(ctx, "InvoiceDataToXml", CCA_String(), [&] { return G_InvoiceInfoData(data).ToXmlString(); });
+        return Guard(ctx, "InvoiceDataToXml", CCA_String(),
+                     [&] { return G_InvoiceInfoData(data).ToXmlString(); });
     }
 
     CCA_String InvoiceDataToXml(INQApiContext* ctx) override {
@@ -94,7 +97,8 @@ public:
         });
     }
 
-    intptr_t InvoiceData2Xlsx_Init(INQApiContext* ctx, const NQWChar* xlsxPath, NQSharedPtr<NQJson>) override {
+    intptr_t InvoiceData2Xlsx_Init(INQApiContext* ctx, const NQWChar* xlsxPath,
+                                   NQSharedPtr<NQJson>) override {
         return Guard(ctx, "InvoiceData2Xlsx_Init", intptr_t(0), [&] {
             if (!xlsxPath) {
                 if (ctx) ctx->SetError(NQ_ERR_INVALID_PARAM, "Spreadsheet path is null");
@@ -107,7 +111,8 @@ public:
         });
     }
 
-    bool InvoiceData2Xlsx_AddData(INQApiContext* ctx, intptr_t handle, const G_InvoiceInfoData& data) override {
+    bool InvoiceData2Xlsx_AddData(INQApiContext* ctx, intptr_t handle,
+                                  const G_InvoiceInfoData& data) override {
         return InvoiceData2Xlsx_AddData(ctx, handle, data, nullptr);
     }
 
@@ -163,20 +168,25 @@ public:
             }
             int perPage = param && param->IsObject() ? param->GetInt("PerPage", 1) : 1;
             std::vector<std::string> sources;
-            for (int i = 0; i < sourcePaths.GetSize(); ++i) sources.push_back(Unicode2Utf8(sourcePaths[i].c_str()).str());
+            for (int i = 0; i < sourcePaths.GetSize(); ++i)
+                sources.push_back(Unicode2Utf8(sourcePaths[i].c_str()).str());
             std::string error;
             std::vector<std::string> skipped;
-            int placed = MergeInvoiceFiles(ctx, sources, Unicode2Utf8(outputPath).str(), perPage, &error, &skipped);
+            int placed =
+                MergeInvoiceFiles(ctx, sources, Unicode2Utf8(outputPath).str(), perPage, &error, &skipped);
             if (placed == 0) {
-                ctx->SetError(placed == 0 && error.find("PerPage") == 0 ? NQ_ERR_INVALID_PARAM : kFailed, error.c_str());
+                ctx->SetError(placed == 0 && error.find("PerPage") == 0 ? NQ_ERR_INVALID_PARAM : kFailed,
+                              error.c_str());
                 return intptr_t(0);
             }
-            for (const std::string& s : skipped) ctx->SetErrorFormat(NQ_WARN_REFUSED, "Skipped %s", s.c_str());
+            for (const std::string& s : skipped)
+                ctx->SetErrorFormat(NQ_WARN_REFUSED, "Skipped %s", s.c_str());
             return static_cast<intptr_t>(placed);
         });
     }
 
-    NQSharedPtr<NQJson> InvoiceDataToJson(INQApiContext* ctx, G_InvoiceInfoData data, NQSharedPtr<NQJson>) override {
+    NQSharedPtr<NQJson> InvoiceDataToJson(INQApiContext* ctx, G_InvoiceInfoData data,
+                                          NQSharedPtr<NQJson>) override {
         return Guard(ctx, "InvoiceDataToJson", NQSharedPtr<NQJson>(), [&] { return data.ToJson(); });
     }
 

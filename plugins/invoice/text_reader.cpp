@@ -51,13 +51,15 @@ std::vector<Word> JoinWords(const std::vector<TextBox>& boxes) {
     std::vector<Word> words;
     float typical = 0;
     if (!heights.empty()) {
-        std::nth_element(heights.begin(), heights.begin() + static_cast<long>(heights.size() / 2), heights.end());
+        std::nth_element(heights.begin(), heights.begin() + static_cast<long>(heights.size() / 2),
+                         heights.end());
         typical = heights[heights.size() / 2];
     }
     // Lines: each run joins the first line it shares enough height with.
     std::vector<std::vector<Word>> lines;
     for (const Word& w : runs) {
-        if (typical > 0 && w.Height() > 2.5f * typical && w.Height() > 2.0f * (w.right - w.left) / std::max<size_t>(1, Decode(w.compact).size())) {
+        if (typical > 0 && w.Height() > 2.5f * typical &&
+            w.Height() > 2.0f * (w.right - w.left) / std::max<size_t>(1, Decode(w.compact).size())) {
             words.push_back(w);
             continue;
         }
@@ -71,7 +73,8 @@ std::vector<Word> JoinWords(const std::vector<TextBox>& boxes) {
         if (!placed) lines.push_back({w});
     }
     for (auto& line : lines) {
-        std::stable_sort(line.begin(), line.end(), [](const Word& a, const Word& b) { return a.left < b.left; });
+        std::stable_sort(line.begin(), line.end(),
+                         [](const Word& a, const Word& b) { return a.left < b.left; });
         Word current = line.front();
         const Word* lastPiece = &line.front();
         int pieces = 1;  // runs joined into the current word
@@ -84,7 +87,8 @@ std::vector<Word> JoinWords(const std::vector<TextBox>& boxes) {
             bool singles = IsSingle(lastPiece->text) && IsSingle(w.text);
             float reach = singles ? (IsCjk(lastPiece->text) && IsCjk(w.text) ? 1.3f : 1.0f) * h : 0.3f * h;
             // Text of another size on the same line (a title beside a label) is another word.
-            bool sameSize = std::fabs(lastPiece->Height() - w.Height()) <= 0.3f * std::max(lastPiece->Height(), w.Height());
+            bool sameSize = std::fabs(lastPiece->Height() - w.Height()) <=
+                            0.3f * std::max(lastPiece->Height(), w.Height());
             // A lone mark before a tightly set word ("购" beside "名称：") stays apart: the next gap
             // being much smaller than this one shows where the word really starts.
             if (singles && pieces == 1 && i + 1 < line.size() && IsSingle(line[i + 1].text)) {
@@ -112,8 +116,23 @@ std::vector<Word> JoinWords(const std::vector<TextBox>& boxes) {
 
 // Printed labels, compared on compact text (full-width folded, spaces removed).
 enum class Label {
-    None, Code, Number, Date, CheckCode, Machine, Name, TaxId, AddrTel, Account, Payee, Checker, Clerk,
-    Words, Figure, Total, Note
+    None,
+    Code,
+    Number,
+    Date,
+    CheckCode,
+    Machine,
+    Name,
+    TaxId,
+    AddrTel,
+    Account,
+    Payee,
+    Checker,
+    Clerk,
+    Words,
+    Figure,
+    Total,
+    Note
 };
 
 struct LabelText {
@@ -122,24 +141,15 @@ struct LabelText {
 };
 
 const LabelText kLabels[] = {
-    {"发票代码", Label::Code},
-    {"发票号码", Label::Number},
-    {"开票日期", Label::Date},
-    {"校验码", Label::CheckCode},
-    {"机器编号", Label::Machine},
-    {"统一社会信用代码/纳税人识别号", Label::TaxId},
-    {"纳税人识别号", Label::TaxId},
-    {"名称", Label::Name},
-    {"地址、电话", Label::AddrTel},
-    {"地址电话", Label::AddrTel},
-    {"开户行及账号", Label::Account},
-    {"收款人", Label::Payee},
-    {"复核人", Label::Checker},
-    {"复核", Label::Checker},
-    {"开票人", Label::Clerk},
-    {"价税合计(大写)", Label::Words},
-    {"价税合计", Label::Words},
-    {"(小写)", Label::Figure},
+    {"发票代码", Label::Code},        {"发票号码", Label::Number},
+    {"开票日期", Label::Date},        {"校验码", Label::CheckCode},
+    {"机器编号", Label::Machine},     {"统一社会信用代码/纳税人识别号", Label::TaxId},
+    {"纳税人识别号", Label::TaxId},   {"名称", Label::Name},
+    {"地址、电话", Label::AddrTel},   {"地址电话", Label::AddrTel},
+    {"开户行及账号", Label::Account}, {"收款人", Label::Payee},
+    {"复核人", Label::Checker},       {"复核", Label::Checker},
+    {"开票人", Label::Clerk},         {"价税合计(大写)", Label::Words},
+    {"价税合计", Label::Words},       {"(小写)", Label::Figure},
     {"合计", Label::Total},
 };
 
@@ -205,7 +215,8 @@ struct PartyMarks {
             std::vector<char32_t> cps = Decode(w.compact);
             if (cps.empty() || cps.size() > 6) continue;
             if (cps[0] == U'购') buyer.push_back(&w);
-            if (cps[0] == U'销' && (cps.size() == 1 || cps[1] == U'售' || cps[1] == U'方')) seller.push_back(&w);
+            if (cps[0] == U'销' && (cps.size() == 1 || cps[1] == U'售' || cps[1] == U'方'))
+                seller.push_back(&w);
         }
     }
 
@@ -228,7 +239,8 @@ struct PartyMarks {
 std::string Title(const PageWords& page) {
     const Word* best = nullptr;
     for (const Word& w : page.All()) {
-        if (!Contains(w.compact, "发票") || Contains(w.compact, "监制") || Decode(w.compact).size() < 4) continue;
+        if (!Contains(w.compact, "发票") || Contains(w.compact, "监制") || Decode(w.compact).size() < 4)
+            continue;
         if (IsLabel(w)) continue;
         if (!best || w.Height() > best->Height()) best = &w;
     }
@@ -242,11 +254,20 @@ void SetParty(G_InvoiceInfoData& d, int party, Label label, const std::string& v
     };
     bool buyer = party == 1;
     switch (label) {
-        case Label::Name: set(buyer ? d.buyer.name : d.seller.name); break;
-        case Label::TaxId: set(buyer ? d.buyer.taxID : d.seller.taxID); break;
-        case Label::AddrTel: set(buyer ? d.buyer.addrTel : d.seller.addrTel); break;
-        case Label::Account: set(buyer ? d.buyer.financialAccount : d.seller.financialAccount); break;
-        default: break;
+        case Label::Name:
+            set(buyer ? d.buyer.name : d.seller.name);
+            break;
+        case Label::TaxId:
+            set(buyer ? d.buyer.taxID : d.seller.taxID);
+            break;
+        case Label::AddrTel:
+            set(buyer ? d.buyer.addrTel : d.seller.addrTel);
+            break;
+        case Label::Account:
+            set(buyer ? d.buyer.financialAccount : d.seller.financialAccount);
+            break;
+        default:
+            break;
     }
 }
 
@@ -300,14 +321,17 @@ void ReadGoodsTable(const PageWords& page, float tableBottom, G_InvoiceInfoData&
     if (!cols.empty() && cols.front().field == "Item") cols.front().left = 0;
     std::vector<const Word*> cells;
     for (const Word& w : page.All())
-        if (w.top >= header->bottom - 0.2f && w.bottom <= tableBottom + 0.2f && !IsLabel(w)) cells.push_back(&w);
+        if (w.top >= header->bottom - 0.2f && w.bottom <= tableBottom + 0.2f && !IsLabel(w))
+            cells.push_back(&w);
     std::sort(cells.begin(), cells.end(), [](const Word* a, const Word* b) { return a->top < b->top; });
     // Rows: cells sharing a line; a line with an amount starts a goods line, a line without one
     // continues the item name of the line before.
     std::vector<std::vector<const Word*>> rows;
     for (const Word* c : cells) {
-        if (!rows.empty() && SameLine(*rows.back().front(), *c)) rows.back().push_back(c);
-        else rows.push_back({c});
+        if (!rows.empty() && SameLine(*rows.back().front(), *c))
+            rows.back().push_back(c);
+        else
+            rows.push_back({c});
     }
     for (auto& row : rows) {
         G_GoodsInfosData goods;
@@ -380,17 +404,31 @@ void ReadTextBoxes(const std::vector<TextBox>& boxes, ReadInvoice& out) {
             if (f.IsEmpty()) SetText(f, value);
         };
         switch (label) {
-            case Label::Code: set(d.invoiceCode); break;
+            case Label::Code:
+                set(d.invoiceCode);
+                break;
             case Label::Number:
                 set(d.invoiceNo);
                 haveNumber = true;
                 break;
-            case Label::Date: set(d.issueDate); break;
-            case Label::CheckCode: set(d.invoiceCheckCode); break;
-            case Label::Machine: set(d.machineNo); break;
-            case Label::Payee: set(d.payee); break;
-            case Label::Checker: set(d.checker); break;
-            case Label::Clerk: set(d.invoiceClerk); break;
+            case Label::Date:
+                set(d.issueDate);
+                break;
+            case Label::CheckCode:
+                set(d.invoiceCheckCode);
+                break;
+            case Label::Machine:
+                set(d.machineNo);
+                break;
+            case Label::Payee:
+                set(d.payee);
+                break;
+            case Label::Checker:
+                set(d.checker);
+                break;
+            case Label::Clerk:
+                set(d.invoiceClerk);
+                break;
             case Label::Name:
             case Label::TaxId:
             case Label::AddrTel:
@@ -422,7 +460,8 @@ void ReadTextBoxes(const std::vector<TextBox>& boxes, ReadInvoice& out) {
                 SetAmount(d.taxInclusiveTotalAmount, figure);
                 break;
             }
-            default: break;
+            default:
+                break;
         }
     }
     float totalRight = 0;

@@ -58,7 +58,9 @@ std::string Encode(const std::vector<char32_t>& cps) {
 }
 
 namespace {
-bool IsSpace(char32_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == 0x3000 || c == 0xA0; }
+bool IsSpace(char32_t c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == 0x3000 || c == 0xA0;
+}
 }  // namespace
 
 std::string Trim(const std::string& text) {
@@ -66,15 +68,19 @@ std::string Trim(const std::string& text) {
     size_t b = 0, e = cps.size();
     while (b < e && IsSpace(cps[b])) ++b;
     while (e > b && IsSpace(cps[e - 1])) --e;
-    return Encode(std::vector<char32_t>(cps.begin() + static_cast<long>(b), cps.begin() + static_cast<long>(e)));
+    return Encode(
+        std::vector<char32_t>(cps.begin() + static_cast<long>(b), cps.begin() + static_cast<long>(e)));
 }
 
 std::string FoldWidth(const std::string& text) {
     std::string out;
     for (char32_t c : Decode(text)) {
-        if (c >= 0xFF01 && c <= 0xFF5E) c = c - 0xFF01 + 0x21;
-        else if (c == 0x3000) c = ' ';
-        else if (c == 0xFFE5) c = 0xA5;  // full-width yen sign: the plain one
+        if (c >= 0xFF01 && c <= 0xFF5E)
+            c = c - 0xFF01 + 0x21;
+        else if (c == 0x3000)
+            c = ' ';
+        else if (c == 0xFFE5)
+            c = 0xA5;  // full-width yen sign: the plain one
         Append(out, c);
     }
     return out;
@@ -87,7 +93,9 @@ std::string Compact(const std::string& text) {
     return out;
 }
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
 }  // namespace invoice

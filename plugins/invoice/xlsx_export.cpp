@@ -36,15 +36,19 @@ XlsxBook* Find(intptr_t handle) {
     return it == g_books.end() ? nullptr : *it;
 }
 
-const char* const kInvoiceColumns[] = {"File", "InvoiceCode", "InvoiceNo", "IssueDate", "InvoiceTitle",
-                                       "SellerName", "SellerTaxID", "BuyerName", "BuyerTaxID",
-                                       "TaxExclusiveTotalAmount", "TaxTotalAmount", "TaxInclusiveTotalAmount",
-                                       "Note", "Source"};
-const char* const kGoodsColumns[] = {"InvoiceNo", "Line", "Item", "Specification", "MeasurementDimension",
-                                     "Quantity", "Price", "Amount", "TaxScheme", "TaxAmount"};
+const char* const kInvoiceColumns[] = {"File",           "InvoiceCode",
+                                       "InvoiceNo",      "IssueDate",
+                                       "InvoiceTitle",   "SellerName",
+                                       "SellerTaxID",    "BuyerName",
+                                       "BuyerTaxID",     "TaxExclusiveTotalAmount",
+                                       "TaxTotalAmount", "TaxInclusiveTotalAmount",
+                                       "Note",           "Source"};
+const char* const kGoodsColumns[] = {"InvoiceNo", "Line",  "Item",   "Specification", "MeasurementDimension",
+                                     "Quantity",  "Price", "Amount", "TaxScheme",     "TaxAmount"};
 
 void WriteHeader(XlsxBook* b, lxw_worksheet* sheet, const char* const* names, size_t count) {
-    for (size_t i = 0; i < count; ++i) worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(i), names[i], b->header);
+    for (size_t i = 0; i < count; ++i)
+        worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(i), names[i], b->header);
 }
 
 void Text(lxw_worksheet* s, lxw_row_t r, lxw_col_t c, const std::string& t) {
@@ -61,7 +65,12 @@ bool ParseDate(const std::string& raw, lxw_datetime& out) {
         if (digits.size() == 8) break;
     }
     if (digits.size() != 8) return false;
-    out = {std::stoi(digits.substr(0, 4)), std::stoi(digits.substr(4, 2)), std::stoi(digits.substr(6, 2)), 0, 0, 0};
+    out = {std::stoi(digits.substr(0, 4)),
+           std::stoi(digits.substr(4, 2)),
+           std::stoi(digits.substr(6, 2)),
+           0,
+           0,
+           0};
     return out.year >= 1900 && out.month >= 1 && out.month <= 12 && out.day >= 1 && out.day <= 31;
 }
 
@@ -70,8 +79,10 @@ void NumberOrText(lxw_worksheet* s, lxw_row_t r, lxw_col_t c, const std::string&
     std::string v = Compact(t);
     char* end = nullptr;
     double d = v.empty() ? 0 : std::strtod(v.c_str(), &end);
-    if (!v.empty() && end && *end == 0) worksheet_write_number(s, r, c, d, nullptr);
-    else Text(s, r, c, t);
+    if (!v.empty() && end && *end == 0)
+        worksheet_write_number(s, r, c, d, nullptr);
+    else
+        Text(s, r, c, t);
 }
 
 }  // namespace
@@ -109,7 +120,8 @@ XlsxBook* OpenXlsxBook(const std::string& path, std::string* error) {
     return b.release();
 }
 
-bool AddXlsxInvoice(intptr_t handle, const G_InvoiceInfoData& d, const std::string& file, std::string* error) {
+bool AddXlsxInvoice(intptr_t handle, const G_InvoiceInfoData& d, const std::string& file,
+                    std::string* error) {
     XlsxBook* b = Find(handle);
     if (!b) {
         *error = "Spreadsheet handle is not open";
@@ -122,8 +134,10 @@ bool AddXlsxInvoice(intptr_t handle, const G_InvoiceInfoData& d, const std::stri
     Text(s, r, 1, d.invoiceCode.str());
     Text(s, r, 2, d.invoiceNo.str());
     lxw_datetime when;
-    if (ParseDate(d.issueDate.str(), when)) worksheet_write_datetime(s, r, 3, &when, b->date);
-    else Text(s, r, 3, d.issueDate.str());
+    if (ParseDate(d.issueDate.str(), when))
+        worksheet_write_datetime(s, r, 3, &when, b->date);
+    else
+        Text(s, r, 3, d.issueDate.str());
     Text(s, r, 4, d.invoiceTitle.str());
     Text(s, r, 5, d.seller.name.str());
     Text(s, r, 6, d.seller.taxID.str());

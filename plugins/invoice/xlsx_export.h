@@ -17,7 +17,8 @@ class XlsxBook;
 XlsxBook* OpenXlsxBook(const std::string& path, std::string* error);
 // Adds one invoice (its row and its goods lines); `file` fills the "File" column (may be empty).
 // False with *error for a handle that is not an open book.
-bool AddXlsxInvoice(intptr_t handle, const G_InvoiceInfoData& data, const std::string& file, std::string* error);
+bool AddXlsxInvoice(intptr_t handle, const G_InvoiceInfoData& data, const std::string& file,
+                    std::string* error);
 // Writes and releases the book; false with *error when writing failed or the handle is unknown.
 bool CloseXlsxBook(intptr_t handle, std::string* error);
 

@@ -76,9 +76,9 @@ FileResult ReadOne(Context& ctx, Host& host, const std::string& file, const Invo
 
 std::string TextLine(const std::string& file, const FileResult& r, bool check) {
     const G_InvoiceInfoData& d = *r.data;
-    std::string line = Printable(file) + "\t" + Printable(ToStd(d.invoiceNo)) + "\t" + Printable(ToStd(d.issueDate)) +
-                       "\t" + Printable(ToStd(d.seller.name)) + "\t" + Amount(d.taxInclusiveTotalAmount) + "\t" +
-                       SourceOf(d);
+    std::string line = Printable(file) + "\t" + Printable(ToStd(d.invoiceNo)) + "\t" +
+                       Printable(ToStd(d.issueDate)) + "\t" + Printable(ToStd(d.seller.name)) + "\t" +
+                       Amount(d.taxInclusiveTotalAmount) + "\t" + SourceOf(d);
     if (check) {
         char flags[32];
         std::snprintf(flags, sizeof flags, "\tcheck=0x%x", static_cast<unsigned>(r.check));
@@ -110,7 +110,8 @@ void WriteSpreadsheet(Host& host, const InvoiceOptions& opt, const std::vector<F
     size_t first = results.size();
     for (size_t i = 0; i < results.size() && first == results.size(); ++i)
         if (results[i].read) first = i;
-    if (first == results.size()) throw Failure("no invoice was read: spreadsheet " + opt.xlsx + " not written");
+    if (first == results.size())
+        throw Failure("no invoice was read: spreadsheet " + opt.xlsx + " not written");
     Context ctx(host);
     ctx.Open(opt.files[first]);
     INQApiInvoice* family = InvoiceFamily(host);
@@ -151,8 +152,10 @@ int RunInvoice(Host& host, const InvoiceOptions& opt) {
             if (!r.read) host.Report(opt.files[i] + ": " + r.error);
             console.FileDone();
             std::string text;
-            if (json) text = JsonItem(opt.files[i], r, i + 1 == opt.files.size());
-            else if (r.read) text = opt.xml ? r.xml + "\n" : TextLine(opt.files[i], r, opt.check);
+            if (json)
+                text = JsonItem(opt.files[i], r, i + 1 == opt.files.size());
+            else if (r.read)
+                text = opt.xml ? r.xml + "\n" : TextLine(opt.files[i], r, opt.check);
             console.Submit(i, std::move(text));
         });
     if (json) console.Out("]\n");
@@ -164,20 +167,22 @@ int RunInvoice(Host& host, const InvoiceOptions& opt) {
 }
 
 int RunInvoiceMerge(Host& host, const InvoiceOptions& opt) {
-    if (opt.perPage != 1 && opt.perPage != 2 && opt.perPage != 4) throw UsageError("--per-page must be 1, 2 or 4");
+    if (opt.perPage != 1 && opt.perPage != 2 && opt.perPage != 4)
+        throw UsageError("--per-page must be 1, 2 or 4");
     Context ctx(host);
     CCA_ArrayTemplate<CCA_WString> sources;
     for (const std::string& f : opt.mergeFiles) sources.Add(Utf82Unicode(f.c_str()));
     NQSharedPtr<NQJson> param = NQJsonFactory::CreateObject();
     param->SetInt("PerPage", opt.perPage);
-    intptr_t placed =
-        InvoiceFamily(host)->MergeInvoices(ctx.Get(), sources, Utf82Unicode(opt.output.c_str()).c_str(), param);
+    intptr_t placed = InvoiceFamily(host)->MergeInvoices(ctx.Get(), sources,
+                                                         Utf82Unicode(opt.output.c_str()).c_str(), param);
     ctx.FlushWarnings();
     if (placed <= 0) ctx.Fail("cannot merge the invoices");
     if (!host.Options().json)
         host.Out().Out(std::to_string(placed) + " invoice(s) written to " + Printable(opt.output) + "\n");
     else
-        host.Out().Out("{\"Output\": \"" + Printable(opt.output) + "\", \"Invoices\": " + std::to_string(placed) + "}\n");
+        host.Out().Out("{\"Output\": \"" + Printable(opt.output) +
+                       "\", \"Invoices\": " + std::to_string(placed) + "}\n");
     return placed == static_cast<intptr_t>(opt.mergeFiles.size()) ? kExitOk : kExitFailed;
 }
 
@@ -196,8 +201,10 @@ void AddInvoiceCommand(CLI::App& app, Runner* chosen) {
     merge->add_option("-o,--output", opt->output, "The merged OFD file")->required();
     merge->add_option("--per-page", opt->perPage, "Invoices per page: 1, 2 or 4")->capture_default_str();
     cmd->callback([opt, chosen, merge] {
-        if (merge->parsed()) *chosen = [opt](Host& host) { return RunInvoiceMerge(host, *opt); };
-        else *chosen = [opt](Host& host) { return RunInvoice(host, *opt); };
+        if (merge->parsed())
+            *chosen = [opt](Host& host) { return RunInvoiceMerge(host, *opt); };
+        else
+            *chosen = [opt](Host& host) { return RunInvoice(host, *opt); };
     });
 }
 

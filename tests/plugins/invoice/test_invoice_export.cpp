@@ -81,16 +81,17 @@ TEST_F(InvoiceHost, SpreadsheetReadsBackWithNumbersAndDates) {
     EXPECT_FALSE(inv->InvoiceData2Xlsx_AddData(ctx, book, crafted));
 
     std::string script = dir + "/read.py";
-    std::ofstream(script) << "import sys, openpyxl, datetime\n"
-                             "wb = openpyxl.load_workbook(sys.argv[1])\n"
-                             "print(wb.sheetnames)\n"
-                             "inv, goods = wb['Invoices'], wb['Goods']\n"
-                             "print(inv.max_row, goods.max_row)\n"
-                             "for r in (2, 3):\n"
-                             "    no, date, total = inv.cell(r, 3).value, inv.cell(r, 4).value, inv.cell(r, 12)\n"
-                             "    print(no, isinstance(date, datetime.datetime) and date.date().isoformat(),\n"
-                             "          repr(total.value), total.number_format)\n"
-                             "print(repr(goods.cell(5, 8).value), repr(goods.cell(5, 6).value))\n";
+    std::ofstream(script)
+        << "import sys, openpyxl, datetime\n"
+           "wb = openpyxl.load_workbook(sys.argv[1])\n"
+           "print(wb.sheetnames)\n"
+           "inv, goods = wb['Invoices'], wb['Goods']\n"
+           "print(inv.max_row, goods.max_row)\n"
+           "for r in (2, 3):\n"
+           "    no, date, total = inv.cell(r, 3).value, inv.cell(r, 4).value, inv.cell(r, 12)\n"
+           "    print(no, isinstance(date, datetime.datetime) and date.date().isoformat(),\n"
+           "          repr(total.value), total.number_format)\n"
+           "print(repr(goods.cell(5, 8).value), repr(goods.cell(5, 6).value))\n";
     int status = -1;
     std::string out = RunCommand(python + " " + script + " " + xlsx, &status);
     ASSERT_EQ(status, 0) << out;
@@ -158,9 +159,9 @@ TEST_F(InvoiceHost, TheInvoiceCommandPrintsOneObjectPerFile) {
     ctx->Close();
     std::string cli = std::string(ZOD_BIN_DIR) + "/zodedado --plugins " + ZOD_PLUGIN_DIR;
     int status = -1;
-    std::string out = RunCommand(cli + " invoice --json -j 2 " + dir + "/plain.ofd " + dir + "/other.ofd --xlsx " + dir +
-                              "/out.xlsx 2>/dev/null",
-                          &status);
+    std::string out = RunCommand(cli + " invoice --json -j 2 " + dir + "/plain.ofd " + dir +
+                                     "/other.ofd --xlsx " + dir + "/out.xlsx 2>/dev/null",
+                                 &status);
     EXPECT_EQ(status, 1);  // one file is not an invoice
     NQSharedPtr<NQJson> list = NQJsonFactory::ParseJsonString(out.c_str());
     ASSERT_TRUE(list && list->IsArray()) << out;
@@ -176,12 +177,17 @@ TEST_F(InvoiceHost, TheInvoiceCommandPrintsOneObjectPerFile) {
 
     out = RunCommand(cli + " invoice --check " + dir + "/plain.ofd", &status);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(out, dir + "/plain.ofd\t24112000000012345678\t2024年03月15日\t测试销售单位\t106.00\ttext\tcheck=0x0\n");
+    EXPECT_EQ(
+        out,
+        dir + "/plain.ofd\t24112000000012345678\t2024年03月15日\t测试销售单位\t106.00\ttext\tcheck=0x0\n");
 
-    out = RunCommand(cli + " invoice merge " + dir + "/plain.ofd " + dir + "/plain.ofd -o " + dir + "/m.ofd --per-page 2", &status);
+    out = RunCommand(
+        cli + " invoice merge " + dir + "/plain.ofd " + dir + "/plain.ofd -o " + dir + "/m.ofd --per-page 2",
+        &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_TRUE(std::filesystem::exists(dir + "/m.ofd"));
-    RunCommand(cli + " invoice merge " + dir + "/plain.ofd -o " + dir + "/m.ofd --per-page 3 2>/dev/null", &status);
+    RunCommand(cli + " invoice merge " + dir + "/plain.ofd -o " + dir + "/m.ofd --per-page 3 2>/dev/null",
+               &status);
     EXPECT_EQ(status, 2);
 }
 

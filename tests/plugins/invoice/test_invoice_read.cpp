@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "attachment_reader.h"
 #include "invoice_test_util.h"
 #include "money.h"
 
@@ -29,8 +30,8 @@ const SampleInvoice kSamples[] = {
     // Doc_0/Attachs/original_invoice.xml (eInvoice with "fp:" children): code, number, date, seller
     // tax ID, totals and 100 goods lines of 100.00 / 6.00; the buyer is a person without tax ID. The
     // seller's tax ID fails its check character (a demonstration file).
-    {"999.ofd", "attachment", "050001700111", "12235358", "2020年08月05日", "91500102563638729E", "",
-     1000000, 60000, 1060000, 100, NQ_INVOICE_CHECK_TAX_ID},
+    {"999.ofd", "attachment", "050001700111", "12235358", "2020年08月05日", "91500102563638729E", "", 1000000,
+     60000, 1060000, 100, NQ_INVOICE_CHECK_TAX_ID},
     // Doc_0/Tags/CustomTag.xml marks objects 6922.. of page 61 (Doc_0/Pages/Page_0/Content.xml): the
     // number, date, both tax IDs, "¥" + "4197.17", "¥" + "251.83", "¥" + "4449.00", one goods line
     // whose item spans two objects.
@@ -84,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(Samples, SampleRead, ::testing::ValuesIn(kSamples),
 
 TEST_F(InvoiceHost, DocumentsThatAreNotInvoicesAreSaidSo) {
     // A bank statement with an XBRL attachment, a supervision seal alone, a plain document.
-    for (const char* file : {"bkrs_issuer_20220309_C1030311000455.ofd", "发票监制章-厂商.ofd", "helloworld.ofd"}) {
+    for (const char* file :
+         {"bkrs_issuer_20220309_C1030311000455.ofd", "发票监制章-厂商.ofd", "helloworld.ofd"}) {
         if (!HaveSample(file)) continue;
         ASSERT_NE(Open(SamplePath(file)), nullptr);
         EXPECT_FALSE(inv->IsInvoice(ctx)) << file;
@@ -106,9 +108,11 @@ TEST_F(InvoiceHost, WithoutADocumentTheCallsAreRefused) {
 // digital one) read after their attachment and tags are taken away.
 TEST_F(InvoiceHost, SampleLayoutsAreReadFromTheirTextAlone) {
     const std::string emptyTags =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ofd:CustomTags xmlns:ofd=\"http://www.ofdspec.org/2016\"/>";
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ofd:CustomTags "
+        "xmlns:ofd=\"http://www.ofdspec.org/2016\"/>";
     const std::string emptyAttachments =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ofd:Attachments xmlns:ofd=\"http://www.ofdspec.org/2016\"/>";
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ofd:Attachments "
+        "xmlns:ofd=\"http://www.ofdspec.org/2016\"/>";
     struct Case {
         const char* file;
         std::map<std::string, std::optional<std::string>> replace;
@@ -124,8 +128,8 @@ TEST_F(InvoiceHost, SampleLayoutsAreReadFromTheirTextAlone) {
         // The same objects the tags mark, found by their printed labels.
         {"20240531141733.ofd",
          {{"Doc_0/Tags/CustomTags.xml", emptyTags}},
-         {"", "text", "", "24112000000048542163", "2024年05月28日", "91110108690017781B", "91460300MAA92DJN95",
-          419717, 25183, 444900, 1, 0}},
+         {"", "text", "", "24112000000048542163", "2024年05月28日", "91110108690017781B",
+          "91460300MAA92DJN95", 419717, 25183, 444900, 1, 0}},
     };
     std::string dir = TempDir();
     for (const Case& c : cases) {
@@ -162,8 +166,9 @@ class MadeInvoice : public InvoiceHost, public ::testing::WithParamInterface<boo
 // Printed as whole lines, and with every character its own text object.
 TEST_P(MadeInvoice, IsReadFromItsText) {
     std::string path = TempDir() + "/plain.ofd";
-    ASSERT_NE(MakeTextDocument(path, GetParam() ? SplitIntoCharacters(PlainInvoiceLines()) : PlainInvoiceLines()),
-              nullptr);
+    ASSERT_NE(
+        MakeTextDocument(path, GetParam() ? SplitIntoCharacters(PlainInvoiceLines()) : PlainInvoiceLines()),
+        nullptr);
     EXPECT_TRUE(inv->IsInvoice(ctx));
     G_InvoiceInfoData d;
     ASSERT_TRUE(inv->GetInvoiceData(ctx, d)) << ctx->GetErrorMessage();
@@ -196,7 +201,8 @@ INSTANTIATE_TEST_SUITE_P(Layouts, MadeInvoice, ::testing::Bool(),
 TEST_F(InvoiceHost, ATamperedAttachmentIsFlagged) {
     SKIP_WITHOUT("999.ofd");
     std::string xml = ZipEntry(SamplePath("999.ofd"), "Doc_0/Attachs/original_invoice.xml");
-    const std::string from = "<fp:TaxInclusiveTotalAmount>10600.00<", to = "<fp:TaxInclusiveTotalAmount>16000.00<";
+    const std::string from = "<fp:TaxInclusiveTotalAmount>10600.00<",
+                      to = "<fp:TaxInclusiveTotalAmount>16000.00<";
     size_t at = xml.find(from);
     ASSERT_NE(at, std::string::npos);
     xml.replace(at, from.size(), to);
@@ -229,14 +235,23 @@ TEST_F(InvoiceHost, AttachedDataLayoutsAndBadValues) {
     std::string bigGoods;
     for (int i = 0; i < 20000; ++i) bigGoods += "<GoodsInfo><Item>x</Item><Amount>0.01</Amount></GoodsInfo>";
     const Case cases[] = {
-        {"plain root", "<eInvoice><InvoiceNo>12345678</InvoiceNo><TaxInclusiveTotalAmount>1,234.50</TaxInclusiveTotalAmount></eInvoice>",
+        {"plain root",
+         "<eInvoice><InvoiceNo>12345678</InvoiceNo><TaxInclusiveTotalAmount>1,234.50</"
+         "TaxInclusiveTotalAmount></eInvoice>",
          true, "attachment", "12345678", 123450, 0},
-        {"namespaced root", "<a:eInvoice xmlns:a=\"urn:x\"><a:InvoiceNo>12345678</a:InvoiceNo><a:TaxInclusiveTotalAmount>¥1234.5</a:TaxInclusiveTotalAmount></a:eInvoice>",
+        {"namespaced root",
+         "<a:eInvoice "
+         "xmlns:a=\"urn:x\"><a:InvoiceNo>12345678</a:InvoiceNo><a:TaxInclusiveTotalAmount>¥1234.5</"
+         "a:TaxInclusiveTotalAmount></a:eInvoice>",
          true, "attachment", "12345678", 123450, 0},
-        {"full-width digits", "<eInvoice><InvoiceNo>12345678</InvoiceNo><TaxInclusiveTotalAmount>１２３４．５０</TaxInclusiveTotalAmount></eInvoice>",
+        {"full-width digits",
+         "<eInvoice><InvoiceNo>12345678</InvoiceNo><TaxInclusiveTotalAmount>１２３４．５０</"
+         "TaxInclusiveTotalAmount></eInvoice>",
          true, "attachment", "12345678", 123450, 0},
-        {"missing fields", "<eInvoice><InvoiceNo>12345678</InvoiceNo></eInvoice>", true, "attachment", "12345678", 0, 0},
-        {"huge goods list", "<eInvoice><InvoiceNo>12345678</InvoiceNo><GoodsInfos>" + bigGoods + "</GoodsInfos></eInvoice>",
+        {"missing fields", "<eInvoice><InvoiceNo>12345678</InvoiceNo></eInvoice>", true, "attachment",
+         "12345678", 0, 0},
+        {"huge goods list",
+         "<eInvoice><InvoiceNo>12345678</InvoiceNo><GoodsInfos>" + bigGoods + "</GoodsInfos></eInvoice>",
          true, "attachment", "12345678", 0, 20000},
         // Malformed XML: the page is read instead.
         {"malformed", "<eInvoice><InvoiceNo>1234", true, "text", "24112000000012345678", 10600, 1},
@@ -268,7 +283,8 @@ TEST_F(InvoiceHost, TheIndexFormReadsTheNthAttachedInvoice) {
     for (const char* number : {"11111111", "22222222"}) {
         std::string xml = std::string("<eInvoice><InvoiceNo>") + number + "</InvoiceNo></eInvoice>";
         ASSERT_NE(doc->AddAttachment((std::string(number) + ".xml").c_str(), "xml",
-                                     reinterpret_cast<const uint8_t*>(xml.data()), static_cast<uint32_t>(xml.size())),
+                                     reinterpret_cast<const uint8_t*>(xml.data()),
+                                     static_cast<uint32_t>(xml.size())),
                   0u);
     }
     ASSERT_NE(SaveAndReopen(dir + "/two_saved.ofd"), nullptr);
@@ -279,6 +295,28 @@ TEST_F(InvoiceHost, TheIndexFormReadsTheNthAttachedInvoice) {
     EXPECT_EQ(second.invoiceNo.str(), "22222222");
     EXPECT_FALSE(inv->GetInvoiceData(ctx, third, 2));
     EXPECT_FALSE(inv->GetInvoiceData(ctx, third, -1));
+}
+
+// Every cut-short prefix of a real attachment either parses or fails with a message; none crashes or
+// reads an invoice number that is not in the file.
+TEST(InvoiceAttachment, TruncatedDataFailsCleanly) {
+    SKIP_WITHOUT("SignScaleError.ofd");
+    std::string xml = ZipEntry(SamplePath("SignScaleError.ofd"),
+                               "Doc_0/Attachs/inv_ord_issuer_20220901_03300220021199934328.xml");
+    ASSERT_FALSE(xml.empty());
+    for (size_t n = 0; n < xml.size(); n += 7) {
+        invoice::ReadInvoice out;
+        std::string error;
+        if (invoice::ReadAttachmentXml(xml.substr(0, n), out, &error)) {
+            EXPECT_TRUE(out.data.invoiceNo.IsEmpty() || out.data.invoiceNo.str() == "99934328");
+        } else {
+            EXPECT_FALSE(error.empty());
+        }
+    }
+    invoice::ReadInvoice whole;
+    ASSERT_TRUE(invoice::ReadAttachmentXml(xml, whole, nullptr));
+    EXPECT_TRUE(whole.isInvoice);
+    EXPECT_EQ(whole.words, "壹拾壹圆贰角");
 }
 
 }  // namespace
