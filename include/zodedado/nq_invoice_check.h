@@ -27,5 +27,8 @@ enum : int32_t {
 // page disagree: "Field(<name>) differs from the page: <structured> / <page>".
 #define NQ_WARN_INVOICE_MISMATCH 0x1000030
 
+// Spreadsheets: InvoiceData2Xlsx_Init ignores its column layout (the sheets "Invoices" and "Goods" have
+// fixed columns named after the record's keys); AddData takes param {"File": text for the File column};
+// the AddData form without a record adds every invoice of the context's document.
 // MergeInvoices: param {"PerPage": 1 | 2 | 4} (default 1); the result is the number of invoices placed,
 // 0 on failure (message in the context).
