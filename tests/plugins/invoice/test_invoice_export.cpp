@@ -159,20 +159,23 @@ TEST_F(InvoiceHost, TheInvoiceCommandPrintsOneObjectPerFile) {
     ctx->Close();
     std::string cli = std::string(ZOD_BIN_DIR) + "/zodedado --plugins " + ZOD_PLUGIN_DIR;
     int status = -1;
-    std::string out = RunCommand(cli + " invoice --json -j 2 " + dir + "/plain.ofd " + dir +
-                                     "/other.ofd --xlsx " + dir + "/out.xlsx 2>/dev/null",
+    std::string out = RunCommand(cli + " invoice --json -j 2 " + dir + "/plain.ofd " + dir + "/other.ofd " +
+                                     dir + "/missing.ofd --xlsx " + dir + "/out.xlsx 2>/dev/null",
                                  &status);
-    EXPECT_EQ(status, 1);  // one file is not an invoice
+    EXPECT_EQ(status, 1);  // one file is not an invoice, one does not exist; the others are still read
     NQSharedPtr<NQJson> list = NQJsonFactory::ParseJsonString(out.c_str());
     ASSERT_TRUE(list && list->IsArray()) << out;
-    ASSERT_EQ(list->Size(), 2);
+    ASSERT_EQ(list->Size(), 3);
     NQSharedPtr<NQJson> first = list->At(0);
     EXPECT_EQ(first->GetString("File").str(), dir + "/plain.ofd");
     EXPECT_TRUE(first->GetBool("IsInvoice"));
     EXPECT_EQ(first->GetString("Source").str(), "text");
     EXPECT_EQ(first->GetMember("Invoice")->GetString("InvoiceNo").str(), "24112000000012345678");
     EXPECT_EQ(first->GetInt("Check", -1), 0);
-    EXPECT_FALSE(list->At(1)->GetBool("IsInvoice", true));
+    for (int i : {1, 2}) {
+        EXPECT_FALSE(list->At(i)->GetBool("IsInvoice", true));
+        EXPECT_FALSE(list->At(i)->GetString("Error").IsEmpty());
+    }
     EXPECT_TRUE(std::filesystem::exists(dir + "/out.xlsx"));
 
     out = RunCommand(cli + " invoice --check " + dir + "/plain.ofd", &status);
