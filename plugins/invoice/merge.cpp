@@ -4,6 +4,9 @@
 #include <zodedado/nq_context.h>
 #include <zodedado/ig_package.h>
 #include <zodedado/ig_page.h>
+#include <zodedado/nq_device.h>
+
+#include <openssl/evp.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -50,6 +53,60 @@ void PlaceObject(const NQSharedPtr<NQJson>& o, float scale, float dx, float dy) 
     o->RemoveMember("Bounds");
 }
 
+// Pictures of a page as the page draws them (content, annotations and seal stamps), with the matrix
+// that maps each picture's unit square to page space. The document model's JSON form names pictures
+// only by resource, which means nothing in another document; drawn, they come with their bytes.
+class PictureCollector : public INQContentDevice {
+public:
+    struct Picture {
+        NQImage image;
+        NQMatrix ctm;
+        bool onTop;  // annotations and seals are drawn over the content
+    };
+    std::vector<Picture> pictures;
+
+    void DrawImage(const NQImage& image, const NQMatrix& ctm) override {
+        if (image.data && !image.data->empty() && (image.format == "PNG" || image.format == "JPEG" || image.format == "BMP"))
+            pictures.push_back({image, ctm, depth_ > 0});
+    }
+    void BeginPart(NQContentPart part, unsigned int) override {
+        if (part != NQ_PART_CONTENT) ++depth_;
+    }
+    void EndPart(NQContentPart part) override {
+        if (part != NQ_PART_CONTENT && depth_ > 0) --depth_;
+    }
+
+private:
+    int depth_ = 0;
+};
+
+std::string Base64(const std::vector<uint8_t>& bytes) {
+    std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(), static_cast<int>(bytes.size()));
+    out.resize(static_cast<size_t>(std::max(n, 0)));
+    return out;
+}
+
+// An image object showing `picture` mapped by `place` (page space of the source to the sheet).
+NQSharedPtr<NQJson> PictureObject(const PictureCollector::Picture& picture, const NQMatrix& place) {
+    NQMatrix m = place.Concat(picture.ctm);
+    double xs[4] = {m.e, m.a + m.e, m.c + m.e, m.a + m.c + m.e};
+    double ys[4] = {m.f, m.b + m.f, m.d + m.f, m.b + m.d + m.f};
+    double left = *std::min_element(xs, xs + 4), right = *std::max_element(xs, xs + 4);
+    double top = *std::min_element(ys, ys + 4), bottom = *std::max_element(ys, ys + 4);
+    if (right - left < 0.01 || bottom - top < 0.01) return nullptr;
+    NQSharedPtr<NQJson> o = NQJsonFactory::CreateObject();
+    o->SetString("Type", "Image");
+    o->SetMember("Boundary", NQJsonHelper::FromRectF(CCA_GRect(static_cast<float>(left), static_cast<float>(top),
+                                                               static_cast<float>(right), static_cast<float>(bottom))));
+    // The object's matrix is relative to its boundary's corner.
+    NQSharedPtr<NQJson> ctm = o->AddArray("CTM");
+    for (double v : {m.a, m.b, m.c, m.d, m.e - left, m.f - top}) ctm->AppendDouble(v);
+    o->SetString("Data", Base64(*picture.image.data).c_str());
+    o->SetString("Format", picture.image.format.c_str());
+    return o;
+}
+
 // Appends the objects of the source's first page, placed in `cell`, to `objects`.
 bool CollectPage(IG_Document* doc, const Cell& cell, const NQSharedPtr<NQJson>& objects) {
     IG_Page* page = doc->LoadPage(0);
@@ -62,6 +119,15 @@ bool CollectPage(IG_Document* doc, const Cell& cell, const NQSharedPtr<NQJson>& 
     }
     float scale = std::min(cell.w / pw, cell.h / ph);
     float dx = cell.x + (cell.w - pw * scale) / 2, dy = cell.y + (cell.h - ph * scale) / 2;
+    PictureCollector drawn;
+    page->RunContent(&drawn, NQ_RUN_ALL);
+    const NQMatrix place = NQMatrix::Translate(dx, dy).Concat(NQMatrix::Scale(scale, scale));
+    auto addPictures = [&](bool onTop) {
+        for (const PictureCollector::Picture& p : drawn.pictures)
+            if (p.onTop == onTop)
+                if (NQSharedPtr<NQJson> o = PictureObject(p, place)) objects->AppendValue(o);
+    };
+    addPictures(false);
     for (int l = 0; l < page->LayerCount(); ++l) {
         IG_Layer* layer = page->Layer(l);
         IG_Appearance* appearance = layer ? layer->Appearance() : nullptr;
@@ -75,6 +141,7 @@ bool CollectPage(IG_Document* doc, const Cell& cell, const NQSharedPtr<NQJson>& 
             objects->AppendValue(o);
         }
     }
+    addPictures(true);
     doc->ClosePage(0);
     return true;
 }

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include <ravuzudez/nq_util.h>
+#include <zodedado/nq_device.h>
 
 #include "invoice_test_util.h"
 
@@ -150,6 +151,35 @@ TEST_F(InvoiceHost, MergedSheetsHoldTheInvoicesAsVectorContent) {
     bad->SetInt("PerPage", 3);
     EXPECT_EQ(inv->MergeInvoices(ctx, sources, Utf82Unicode((dir + "/x.ofd").c_str()).c_str(), bad), 0);
     EXPECT_FALSE(std::filesystem::exists(dir + "/x.ofd"));
+}
+
+// Pictures (the QR code of the sample) are carried over as the page draws them; that needs the core's
+// drawing of pages.
+TEST_F(InvoiceHost, MergedSheetsCarryThePictures) {
+    SKIP_WITHOUT("999.ofd");
+    IG_Document* source = Open(SamplePath("999.ofd"));
+    ASSERT_NE(source, nullptr);
+    INQContentDevice nothing;
+    IG_Page* first = source->LoadPage(0);
+    ASSERT_NE(first, nullptr);
+    NQErrorCode drawn = first->RunContent(&nothing, NQ_RUN_CONTENT);
+    source->ClosePage(0);
+    ctx->Close();
+    if (drawn == NQ_ERR_NOT_IMPLEMENTED) GTEST_SKIP() << "the core does not draw pages yet";
+    std::string out = TempDir() + "/pictures.ofd";
+    CCA_ArrayTemplate<CCA_WString> sources;
+    sources.Add(Utf82Unicode(SamplePath("999.ofd").c_str()));
+    ASSERT_EQ(inv->MergeInvoices(ctx, sources, Utf82Unicode(out.c_str()).c_str(), nullptr), 1);
+    IG_Document* doc = Open(out);
+    ASSERT_NE(doc, nullptr);
+    IG_Page* page = doc->LoadPage(0);
+    ASSERT_NE(page, nullptr);
+    int pictures = 0;
+    for (int l = 0; l < page->LayerCount(); ++l)
+        for (int i = 0; i < page->Layer(l)->PageObjectCount(); ++i)
+            if (page->Layer(l)->PageObject(i)->Type() == G_PageObjImage) ++pictures;
+    EXPECT_GE(pictures, 1);
+    doc->ClosePage(0);
 }
 
 TEST_F(InvoiceHost, TheInvoiceCommandPrintsOneObjectPerFile) {
