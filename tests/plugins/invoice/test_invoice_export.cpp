@@ -174,6 +174,7 @@ TEST_F(InvoiceHost, MergedSheetsCarryThePictures) {
     ASSERT_NE(doc, nullptr);
     IG_Page* page = doc->LoadPage(0);
     ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->ParseContent(), 0);
     int pictures = 0;
     for (int l = 0; l < page->LayerCount(); ++l)
         for (int i = 0; i < page->Layer(l)->PageObjectCount(); ++i)
