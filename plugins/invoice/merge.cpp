@@ -66,7 +66,8 @@ public:
     std::vector<Picture> pictures;
 
     void DrawImage(const NQImage& image, const NQMatrix& ctm) override {
-        if (image.data && !image.data->empty() && (image.format == "PNG" || image.format == "JPEG" || image.format == "BMP"))
+        if (image.data && !image.data->empty() &&
+            (image.format == "PNG" || image.format == "JPEG" || image.format == "BMP"))
             pictures.push_back({image, ctm, depth_ > 0});
     }
     void BeginPart(NQContentPart part, unsigned int) override {
@@ -82,7 +83,8 @@ private:
 
 std::string Base64(const std::vector<uint8_t>& bytes) {
     std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(), static_cast<int>(bytes.size()));
+    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(),
+                            static_cast<int>(bytes.size()));
     out.resize(static_cast<size_t>(std::max(n, 0)));
     return out;
 }
@@ -97,8 +99,9 @@ NQSharedPtr<NQJson> PictureObject(const PictureCollector::Picture& picture, cons
     if (right - left < 0.01 || bottom - top < 0.01) return nullptr;
     NQSharedPtr<NQJson> o = NQJsonFactory::CreateObject();
     o->SetString("Type", "Image");
-    o->SetMember("Boundary", NQJsonHelper::FromRectF(CCA_GRect(static_cast<float>(left), static_cast<float>(top),
-                                                               static_cast<float>(right), static_cast<float>(bottom))));
+    o->SetMember("Boundary",
+                 NQJsonHelper::FromRectF(CCA_GRect(static_cast<float>(left), static_cast<float>(top),
+                                                   static_cast<float>(right), static_cast<float>(bottom))));
     // The object's matrix is relative to its boundary's corner.
     NQSharedPtr<NQJson> ctm = o->AddArray("CTM");
     for (double v : {m.a, m.b, m.c, m.d, m.e - left, m.f - top}) ctm->AppendDouble(v);
