@@ -82,6 +82,7 @@ void BuildApp(CLI::App& app, GlobalOptions& options, Runner* chosen) {
     AddAnnotsCommand(app, chosen);
     AddFormCommand(app, chosen);
     AddOfficialCommand(app, chosen);
+    AddInvoiceCommand(app, chosen);
     for (CLI::App* sub : app.get_subcommands({})) sub->fallthrough();
 }
 

@@ -29,6 +29,7 @@ void AddWatermarkCommand(CLI::App& app, Runner* chosen);
 void AddAnnotsCommand(CLI::App& app, Runner* chosen);
 void AddFormCommand(CLI::App& app, Runner* chosen);
 void AddOfficialCommand(CLI::App& app, Runner* chosen);
+void AddInvoiceCommand(CLI::App& app, Runner* chosen);
 
 // Builds the whole command line: global options and every command.
 void BuildApp(CLI::App& app, struct GlobalOptions& options, Runner* chosen);
