@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <zodedado/nq_package_parts.h>
+
 #include "ofd/model.h"
 
 class INQApiContext;
@@ -380,6 +382,7 @@ public:
                                uint32_t size) override;
     bool RemoveAttachment(unsigned int attachID) override;
     int SignatureCount() override;
+    INQPackageParts* PackageParts() override;
 
     // The document's information as JSON (DOM method 20).
     NQSharedPtr<NQJson> MetadataJson();
@@ -409,7 +412,8 @@ private:
     std::vector<std::unique_ptr<OfdAnnot>> signatureAnnots_;
     std::vector<uint32_t> signatureAnnotPages_;
     int authority_ = -1;
-    size_t pendingMergedPages_ = 0;  // pages appended to the model by a merge, not yet in the page table
+    size_t pendingMergedPages_ = 0;
+    std::unique_ptr<INQPackageParts> parts_;  // pages appended to the model by a merge, not yet in the page table
 };
 
 // Converts model actions into records (the caller owns them).

@@ -1,0 +1,325 @@
+// The signature plugin as a host sees it: loaded by Init, reached through the signature family.
+#include <gtest/gtest.h>
+
+#include <zodedado/ig_package.h>
+#include <zodedado/nq_api.h>
+#include <zodedado/nq_context.h>
+#include <zodedado/nq_dom.h>
+#include <zodedado/nq_logger.h>
+#include <zodedado/nq_package_parts.h>
+#include <zodedado/nq_sign.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
+#include "seal/crypto.h"
+#include "seal/seal_maker.h"
+
+namespace {
+
+using zod::seal::Bytes;
+namespace fs = std::filesystem;
+
+NQSharedPtr<NQJson> Obj(const char* text = "{}") { return NQJsonFactory::ParseJsonString(text); }
+
+void WriteAll(const std::string& path, const Bytes& b) {
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+// An SM2 key and a certificate for it, signed by `issuerKey` (self-signed when null).
+struct Identity {
+    zod::seal::KeyPtr key;
+    zod::seal::CertPtr cert;
+};
+
+Identity MakeIdentity(const char* cn, const Identity* issuer = nullptr) {
+    Identity id;
+    id.key.reset(EVP_PKEY_Q_keygen(nullptr, nullptr, "SM2"));
+    X509* x = X509_new();
+    X509_set_version(x, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(x), static_cast<long>(std::hash<std::string>()(cn) & 0x7fffffff));
+    X509_gmtime_adj(X509_getm_notBefore(x), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(x), 3600L * 24 * 365);
+    X509_NAME* name = X509_get_subject_name(x);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(cn), -1, -1,
+                               0);
+    X509_set_issuer_name(x, issuer ? X509_get_subject_name(issuer->cert.get()) : name);
+    X509_set_pubkey(x, id.key.get());
+    X509_sign(x, issuer ? issuer->key.get() : id.key.get(), EVP_sm3());
+    id.cert.reset(x);
+    return id;
+}
+
+std::string WritePem(const std::string& dir, const std::string& stem, const Identity& id) {
+    std::string keyPath = dir + "/" + stem + ".key", certPath = dir + "/" + stem + ".pem";
+    FILE* f = fopen(keyPath.c_str(), "w");
+    PEM_write_PrivateKey(f, id.key.get(), nullptr, nullptr, 0, nullptr, nullptr);
+    fclose(f);
+    f = fopen(certPath.c_str(), "w");
+    PEM_write_X509(f, id.cert.get());
+    fclose(f);
+    return stem;
+}
+
+class SignHost : public ::testing::Test {
+protected:
+    void SetUp() override {
+        api = NQApi_Create(&logger);
+        ASSERT_NE(api, nullptr);
+        NQSharedPtr<NQJson> init = Obj();
+        init->SetString("APIDirPath", ZOD_LIB_DIR);
+        init->SetString("PluginDir", ZOD_PLUGIN_DIR);
+        NQSharedPtr<NQJson> result = api->Init(init);
+        ASSERT_TRUE(result);
+        ctx = api->NewContext(0);
+        dom = api->GetDom();
+        sign = api->GetSign();
+        dir = fs::temp_directory_path() / ("zod_sign_" + std::to_string(getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        if (ctx) {
+            ctx->Close();
+            api->DestroyContext(ctx);
+        }
+        NQApi_Destroy(api);
+        fs::remove_all(dir);
+    }
+    bool Open(const std::string& path) {
+        ctx->Close();
+        return dom->OpenFromFile(ctx, path.c_str(), Obj()) != nullptr;
+    }
+    NQSharedPtr<NQJson> Verify(const char* param = "{}") {
+        NQSharedPtr<NQJson> report;
+        EXPECT_TRUE(sign->Verify(ctx, report, Obj(param))) << ctx->GetErrorMessage();
+        return report;
+    }
+    INQPackageParts* Parts() { return ctx->GetDocument()->PackageParts(); }
+
+    // Maker, signer, a seal file for the signer, and the files ApplySign reads.
+    void MakeKeys() {
+        maker = MakeIdentity("Seal Maker");
+        signer = MakeIdentity("Signer One");
+        WritePem(dir.string(), "signer", signer);
+        zod::seal::SealRequest req;
+        req.esId = "TEST0001";
+        req.name = "测试专用章";
+        req.pictureType = "png";
+        req.picture = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+        req.signerCerts.push_back(zod::seal::CertDer(signer.cert.get()));
+        Bytes seal;
+        std::string error;
+        ASSERT_TRUE(zod::seal::MakeSeal(req, maker.key.get(), maker.cert.get(), seal, &error)) << error;
+        WriteAll((dir / "seal.esl").string(), seal);
+    }
+    NQSharedPtr<NQJson> SignParam(const char* type = "Seal") {
+        NQSharedPtr<NQJson> p = Obj();
+        p->SetString("Type", type);
+        if (std::string(type) == "Seal") p->SetString("Seal", (dir / "seal.esl").c_str());
+        p->SetString("Key", (dir / "signer.key").c_str());
+        p->SetString("Cert", (dir / "signer.pem").c_str());
+        p->SetInt("PageIndex", 0);
+        return p;
+    }
+    // Signs the open document and reopens the saved result.
+    void SignAndReopen(const char* type = "Seal") {
+        ASSERT_TRUE(sign->ApplySign(ctx, SignParam(type))) << ctx->GetErrorMessage();
+        std::string out = (dir / ("signed" + std::to_string(++saves) + ".ofd")).string();
+        ASSERT_TRUE(dom->SaveToFile(ctx, out.c_str(), Obj())) << ctx->GetErrorMessage();
+        ASSERT_TRUE(Open(out));
+    }
+    std::string FirstFailedCheck(NQSharedPtr<NQJson> sig) {
+        NQSharedPtr<NQJson> checks = sig->GetMember("Checks");
+        for (const CCA_String& n : checks->MemberNames()) {
+            std::string r = checks->GetMember(n.c_str())->GetString("Result").c_str();
+            if (r == "failed" || r == "unknown") return n.c_str();
+        }
+        return "";
+    }
+
+    NQConsoleLogger logger{NQLOG_OFF};
+    INQApi* api = nullptr;
+    INQApiContext* ctx = nullptr;
+    INQApiDom* dom = nullptr;
+    INQApiSign* sign = nullptr;
+    fs::path dir;
+    Identity maker, signer;
+    int saves = 0;
+};
+
+std::string Sample(const char* name) { return std::string(ZOD_SAMPLES_DIR) + "/ofd/" + name; }
+
+TEST_F(SignHost, SamplesVerifyAsTheirContentSays) {
+    struct Case {
+        const char* file;
+        std::vector<std::pair<bool, std::string>> expected;  // per signature: valid, first failed check
+    };
+    // Why each result is right:
+    const Case cases[] = {
+        // One 2020-era seal signature over every entry; all digests, both signatures and the seal file match.
+        {"V4RideRight.ofd", {{true, ""}}},
+        // The second signature rewrote Signatures.xml, which the first one covers: the first one's
+        // reference to it no longer matches; the second one covers the new list and is valid.
+        {"h.ofd", {{false, "References"}, {true, ""}}},
+        // Real invoice seals (tax office, AntChain, DianJu, bank voucher): every check holds; entries they do
+        // not cover (OFD.xml, a template) are reported as a warning only.
+        {"999.ofd", {{true, ""}}},
+        {"SignScaleError.ofd", {{true, ""}}},
+        {"不规范资源路径.ofd", {{true, ""}}},
+        {"bkrs_issuer_20220309_C1030311000455.ofd", {{true, ""}}},
+        // 2012-era seal whose references use a digest method no one defines (…401.2) and whose data hash
+        // and signer signature match nothing: it was altered after signing.
+        {"n.ofd", {{false, "References"}}},
+        // Integrity-protection record only: its signed data over the record verifies and lists every entry.
+        {"hello-integrity.ofd", {{true, ""}}},
+        // A bare SM2 signature value with no certificate anywhere: nothing to verify it with.
+        {"DigitalSign.ofd", {{false, "SignerSignature"}}},
+        // Railway ticket: SM2 signed data with signed attributes, detached over Signature.xml.
+        {"售票换开样例.ofd", {{true, ""}}},
+    };
+    for (const Case& c : cases) {
+        std::string path = Sample(c.file);
+        if (!fs::exists(path)) GTEST_SKIP() << "samples absent";
+        ASSERT_TRUE(Open(path)) << c.file;
+        NQSharedPtr<NQJson> report = Verify();
+        NQSharedPtr<NQJson> sigs = report->GetMember("Signatures");
+        ASSERT_EQ(sigs->Size(), static_cast<int>(c.expected.size())) << c.file;
+        for (int i = 0; i < sigs->Size(); ++i) {
+            NQSharedPtr<NQJson> one = sigs->At(i);
+            EXPECT_EQ(one->GetBool("Valid"), c.expected[i].first)
+                << c.file << " #" << i << ": " << one->GetString("Reason").c_str();
+            EXPECT_EQ(FirstFailedCheck(one), c.expected[i].second) << c.file << " #" << i;
+            EXPECT_EQ(
+                one->GetMember("Checks")->GetMember("Chain")
+                    ? std::string(one->GetMember("Checks")->GetMember("Chain")->GetString("Detail").c_str())
+                    : std::string("chain not checked"),
+                "chain not checked");
+        }
+    }
+}
+
+TEST_F(SignHost, SignThenTamperEachPart) {
+    std::string path = Sample("helloworld.ofd");
+    if (!fs::exists(path)) GTEST_SKIP() << "samples absent";
+    MakeKeys();
+    ASSERT_TRUE(Open(path));
+    EXPECT_EQ(sign->GetSignCount(ctx, Obj()), 0);
+    SignAndReopen("Seal");
+    ASSERT_EQ(sign->GetSignCount(ctx, Obj()), 1);
+    NQSharedPtr<NQJson> report = Verify();
+    NQSharedPtr<NQJson> one = report->GetMember("Signatures")->At(0);
+    ASSERT_TRUE(one->GetBool("Valid")) << one->GetString("Reason").c_str();
+    EXPECT_STREQ(one->GetString("Signer").c_str(), "Signer One");
+    EXPECT_STREQ(one->GetString("SealName").c_str(), "测试专用章");
+
+    // Seal picture and sign information.
+    NQSharedPtr<NQJson> p = Obj();
+    ASSERT_TRUE(sign->DecryptSeal(ctx, p));
+    ASSERT_EQ(p->GetMember("Seals")->Size(), 1);
+    EXPECT_STREQ(p->GetMember("Seals")->At(0)->GetString("Type").c_str(), "png");
+    EXPECT_EQ(p->GetMember("Seals")->At(0)->GetDouble("WidthMm"), 40);
+    CCA_ObjArrayTemplate<NQSignInfo> infos;
+    ASSERT_TRUE(sign->GetSignInfo(ctx, infos, Obj()));
+    ASSERT_EQ(infos.GetSize(), 1);
+    EXPECT_EQ(infos[0].locations.GetSize(), 1);
+    CCA_ObjArrayTemplate<NQSignInfo> hit;
+    ASSERT_TRUE(sign->SignInfosByPoint(ctx, 0, CCA_GPoint(30, 30), hit, Obj()));
+    EXPECT_EQ(hit.GetSize(), 1);
+
+    // One byte changed in a signed entry, in the value, in the seal: each fails with its own reason.
+    struct Tamper {
+        std::string entry;
+        size_t offsetFromEnd;
+        std::string failed;
+    };
+    const Tamper tampers[] = {
+        {"Doc_0/Pages/Page_0/Content.xml", 20, "References"},
+        {"Doc_0/Signs/Sign_1/SignedValue.dat", 10, "SignerSignature"},
+        {"Doc_0/Signs/Sign_1/Seal.esl", 10, "References"},
+    };
+    std::string saved = (dir / ("signed" + std::to_string(saves) + ".ofd")).string();
+    for (const Tamper& t : tampers) {
+        ASSERT_TRUE(Open(saved));
+        INQPackageParts* parts = Parts();
+        ASSERT_TRUE(parts->Has(t.entry)) << t.entry;
+        Bytes data;
+        std::string e;
+        ASSERT_TRUE(parts->Read(t.entry, data, &e));
+        size_t at = data.size() - t.offsetFromEnd;
+        if (t.entry.find(".xml") != std::string::npos)  // keep the XML well-formed: change one digit
+            while (at > 0 && !std::isdigit(data[at])) --at;
+        data[at] = t.entry.find(".xml") != std::string::npos ? (data[at] == '9' ? '8' : data[at] + 1)
+                                                             : data[at] ^ 0x01;
+        ASSERT_TRUE(parts->Write(t.entry, data, &e)) << e;
+        NQSharedPtr<NQJson> r = Verify()->GetMember("Signatures")->At(0);
+        EXPECT_FALSE(r->GetBool("Valid")) << t.entry;
+        EXPECT_EQ(FirstFailedCheck(r), t.failed) << t.entry << ": " << r->GetString("Reason").c_str();
+    }
+}
+
+TEST_F(SignHost, SecondSignatureKeepsTheFirstValidAndRemovalDropsFiles) {
+    std::string path = Sample("helloworld.ofd");
+    if (!fs::exists(path)) GTEST_SKIP() << "samples absent";
+    MakeKeys();
+    ASSERT_TRUE(Open(path));
+    SignAndReopen("Seal");
+    SignAndReopen("Sign");
+    NQSharedPtr<NQJson> report = Verify();
+    ASSERT_EQ(report->GetMember("Signatures")->Size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        NQSharedPtr<NQJson> one = report->GetMember("Signatures")->At(i);
+        EXPECT_TRUE(one->GetBool("Valid")) << i << ": " << one->GetString("Reason").c_str();
+    }
+    EXPECT_TRUE(report->GetBool("Valid"));
+    EXPECT_FALSE(sign->CanEdit(ctx, Obj()));
+    ASSERT_TRUE(sign->RemoveSignatureByID(ctx, "2", Obj())) << ctx->GetErrorMessage();
+    EXPECT_EQ(sign->GetSignCount(ctx, Obj()), 1);
+    EXPECT_FALSE(Parts()->Has("Doc_0/Signs/Sign_2/Signature.xml"));
+    EXPECT_TRUE(Verify()->GetBool("Valid"));
+}
+
+TEST_F(SignHost, HostileValuesGiveReportsNotCrashes) {
+    std::string path = Sample("V4RideRight.ofd");
+    if (!fs::exists(path)) GTEST_SKIP() << "samples absent";
+    ASSERT_TRUE(Open(path));
+    Bytes good;
+    std::string e;
+    const std::string value = "Doc_0/Signs/Sign_0/SignedValue.dat";
+    ASSERT_TRUE(Parts()->Read(value, good, &e));
+    std::vector<Bytes> bad = {{},
+                              {0x30},
+                              {0x30, 0x84, 0xff, 0xff, 0xff, 0xff},
+                              Bytes(good.begin(), good.begin() + good.size() / 2),
+                              Bytes(100000, 0x30)};
+    Bytes deep;
+    for (int i = 0; i < 5000; ++i) deep.insert(deep.end(), {0x30, 0x80});
+    bad.push_back(deep);
+    for (const Bytes& b : bad) {
+        ASSERT_TRUE(Parts()->Write(value, b, &e));
+        NQSharedPtr<NQJson> r = Verify()->GetMember("Signatures")->At(0);
+        EXPECT_FALSE(r->GetBool("Valid"));
+        EXPECT_FALSE(std::string(r->GetString("Reason").c_str()).empty());
+    }
+    // A signature list that names the same description twice.
+    Bytes list;
+    ASSERT_TRUE(Parts()->Read("Doc_0/Signs/Signatures.xml", list, &e));
+    std::string text(list.begin(), list.end());
+    size_t at = text.find("<ofd:Signature ");
+    size_t end = text.find("/>", at) + 2;
+    text.insert(end, text.substr(at, end - at));
+    ASSERT_TRUE(Parts()->Write("Doc_0/Signs/Signatures.xml", Bytes(text.begin(), text.end()), &e)) << e;
+    NQSharedPtr<NQJson> r = Verify();
+    ASSERT_EQ(r->GetMember("Signatures")->Size(), 2);
+    EXPECT_FALSE(r->GetMember("Signatures")->At(1)->GetBool("Valid"));
+}
+
+}  // namespace
