@@ -64,6 +64,7 @@ void BuildApp(CLI::App& app, GlobalOptions& options, Runner* chosen) {
         ->check(CLI::Range(1u, 256u));
 
     AddInfoCommand(app, chosen);
+    AddSignCommands(app, chosen);
     AddTextCommand(app, chosen);
     AddObjectsCommand(app, chosen);
     AddMetaCommand(app, chosen);
