@@ -323,3 +323,50 @@ TEST_F(SignHost, HostileValuesGiveReportsNotCrashes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SignHost, SavesThatBreakSignaturesWarnRefuseOrRemove) {
+    std::string path = Sample("helloworld.ofd");
+    if (!fs::exists(path)) GTEST_SKIP() << "samples absent";
+    MakeKeys();
+    ASSERT_TRUE(Open(path));
+    SignAndReopen("Seal");
+    // A second signature adds files only: the first one stays valid and nothing is said.
+    while (ctx->GetNextWarning()) {
+    }
+    SignAndReopen("Sign");
+    EXPECT_EQ(ctx->GetNextWarning(), nullptr);
+    std::string signedPath = (dir / ("signed" + std::to_string(saves) + ".ofd")).string();
+
+    struct Case {
+        const char* policy;
+        bool saved;
+        int signaturesAfter;
+    };
+    for (const Case& c : {Case{"warn", true, 2}, Case{"refuse", false, 2}, Case{"remove", true, 0}}) {
+        ASSERT_TRUE(Open(signedPath));
+        ctx->GetDocument()->SetMetadata("Title", "changed");  // OFD.xml, covered by both signatures
+        while (ctx->GetNextWarning()) {
+        }
+        NQSharedPtr<NQJson> p = Obj();
+        p->SetString("Signatures", c.policy);
+        std::string out = (dir / (std::string("edited_") + c.policy + ".ofd")).string();
+        EXPECT_EQ(dom->SaveToFile(ctx, out.c_str(), p), c.saved) << c.policy;
+        if (std::string(c.policy) == "refuse") {
+            EXPECT_NE(std::string(ctx->GetErrorMessage()).find("Save would break signatures"),
+                      std::string::npos);
+            continue;
+        }
+        if (std::string(c.policy) == "warn") {
+            const char* w = ctx->GetNextWarning();
+            ASSERT_NE(w, nullptr);
+            EXPECT_NE(std::string(w).find("Save breaks signature 1"), std::string::npos) << w;
+        }
+        ASSERT_TRUE(Open(out));
+        EXPECT_EQ(sign->GetSignCount(ctx, Obj()), c.signaturesAfter) << c.policy;
+        if (c.signaturesAfter == 0) EXPECT_FALSE(Parts()->Has("Doc_0/Signs/Sign_1/SignedValue.dat"));
+    }
+}
+
+}  // namespace
