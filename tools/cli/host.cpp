@@ -121,8 +121,9 @@ void Context::Save(const std::string& path) {
     // Write a sibling file and rename it over the target: a failed save never leaves a half-written
     // file, and saving over the input is safe while the library still reads from it.
     RemoveOnExit temp{TempSibling(path)};
-    if (!host_.Dom()->SaveToFile(ctx_, temp.path.string().c_str(), NQSharedPtr<NQJson>()))
-        Fail("cannot save to " + path);
+    NQSharedPtr<NQJson> param = NQJsonFactory::CreateObject();
+    param->SetString("Signatures", signaturePolicy_.c_str());
+    if (!host_.Dom()->SaveToFile(ctx_, temp.path.string().c_str(), param)) Fail("cannot save to " + path);
     ReplaceWith(temp.path, path);
 }
 

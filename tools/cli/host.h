@@ -90,6 +90,8 @@ public:
     // Writes the document to `path` (which may be the file it was opened from) through a temporary
     // sibling renamed over it.
     void Save(const std::string& path);
+    // What a save does to signatures it would break: "refuse" (default), "remove" or "warn".
+    void SetSignaturePolicy(const std::string& policy) { signaturePolicy_ = policy; }
     void Close();
 
     // Throws Failure(prefix + ": " + the context's message, its code). `fallback` is used when the
@@ -104,6 +106,7 @@ private:
     Host& host_;
     INQApiContext* ctx_ = nullptr;
     std::string path_;  // the file opened last, to name it in warnings
+    std::string signaturePolicy_ = "refuse";
 };
 
 // A hidden name beside `target` in the same folder, with the same extension (type detection by
