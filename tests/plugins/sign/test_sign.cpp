@@ -21,53 +21,18 @@
 
 #include "seal/crypto.h"
 #include "seal/seal_maker.h"
+#include "sign_test_keys.h"
 
 namespace {
 
+using signtest::Identity;
+using signtest::MakeIdentity;
+using signtest::WriteAll;
+using signtest::WritePem;
 using zod::seal::Bytes;
 namespace fs = std::filesystem;
 
 NQSharedPtr<NQJson> Obj(const char* text = "{}") { return NQJsonFactory::ParseJsonString(text); }
-
-void WriteAll(const std::string& path, const Bytes& b) {
-    std::ofstream f(path, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-}
-
-// An SM2 key and a certificate for it, signed by `issuerKey` (self-signed when null).
-struct Identity {
-    zod::seal::KeyPtr key;
-    zod::seal::CertPtr cert;
-};
-
-Identity MakeIdentity(const char* cn, const Identity* issuer = nullptr) {
-    Identity id;
-    id.key.reset(EVP_PKEY_Q_keygen(nullptr, nullptr, "SM2"));
-    X509* x = X509_new();
-    X509_set_version(x, 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(x), static_cast<long>(std::hash<std::string>()(cn) & 0x7fffffff));
-    X509_gmtime_adj(X509_getm_notBefore(x), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(x), 3600L * 24 * 365);
-    X509_NAME* name = X509_get_subject_name(x);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(cn), -1, -1,
-                               0);
-    X509_set_issuer_name(x, issuer ? X509_get_subject_name(issuer->cert.get()) : name);
-    X509_set_pubkey(x, id.key.get());
-    X509_sign(x, issuer ? issuer->key.get() : id.key.get(), EVP_sm3());
-    id.cert.reset(x);
-    return id;
-}
-
-std::string WritePem(const std::string& dir, const std::string& stem, const Identity& id) {
-    std::string keyPath = dir + "/" + stem + ".key", certPath = dir + "/" + stem + ".pem";
-    FILE* f = fopen(keyPath.c_str(), "w");
-    PEM_write_PrivateKey(f, id.key.get(), nullptr, nullptr, 0, nullptr, nullptr);
-    fclose(f);
-    f = fopen(certPath.c_str(), "w");
-    PEM_write_X509(f, id.cert.get());
-    fclose(f);
-    return stem;
-}
 
 class SignHost : public ::testing::Test {
 protected:
