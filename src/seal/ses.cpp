@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include <iconv.h>
+
 namespace zod::seal {
 namespace {
 
@@ -155,6 +157,21 @@ bool ParseSealValue(const DerValue& v, Seal& seal, std::string* error) {
     return Fail(error, "seal has an unknown number of elements");
 }
 
+// Bytes of `s` in GBK, or "" when a character has no GBK form.
+std::string ToGbk(const std::string& s) {
+    iconv_t cd = iconv_open("GBK", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return {};
+    std::string in = s, out(s.size() * 2 + 4, '\0');
+    char* ip = in.data();
+    char* op = out.data();
+    size_t il = in.size(), ol = out.size();
+    size_t r = iconv(cd, &ip, &il, &op, &ol);
+    iconv_close(cd);
+    if (r == static_cast<size_t>(-1) || il != 0) return {};
+    out.resize(out.size() - ol);
+    return out;
+}
+
 }  // namespace
 
 std::string CleanSealName(const std::string& raw) {
@@ -171,6 +188,16 @@ std::string CleanSealName(const std::string& raw) {
         if (CodePoints(once, check)) s = once;
     }
     while (!s.empty() && s.back() == '\0') s.pop_back();
+    // UTF-8 read as GBK and written out again as UTF-8: every character is a double-byte GBK one and the
+    // GBK bytes are themselves UTF-8 with characters beyond ASCII.
+    if (CodePoints(s, cps) && !cps.empty() &&
+        std::all_of(cps.begin(), cps.end(), [](uint32_t c) { return c >= 0x2000; })) {
+        std::string gbk = ToGbk(s);
+        std::vector<uint32_t> inner;
+        if (gbk.size() == 2 * cps.size() && CodePoints(gbk, inner) &&
+            std::all_of(inner.begin(), inner.end(), [](uint32_t c) { return c >= 0x80; }))
+            s = gbk;
+    }
     return s;
 }
 

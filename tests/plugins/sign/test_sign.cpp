@@ -21,6 +21,7 @@
 
 #include "seal/crypto.h"
 #include "seal/seal_maker.h"
+#include "seal/ses.h"
 #include "sign_test_keys.h"
 
 namespace {
@@ -332,6 +333,22 @@ TEST_F(SignHost, SavesThatBreakSignaturesWarnRefuseOrRemove) {
         EXPECT_EQ(sign->GetSignCount(ctx, Obj()), c.signaturesAfter) << c.policy;
         if (c.signaturesAfter == 0) EXPECT_FALSE(Parts()->Has("Doc_0/Signs/Sign_1/SignedValue.dat"));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Seal names as producers write them: NUL padding, UTF-8 encoded twice (read as Latin-1 or as GBK first).
+TEST(SealNames, RepairedOnlyWhenTheyHaveOneMeaning) {
+    const std::pair<std::string, std::string> cases[] = {
+        {std::string("电子印章\0\0\0", 15), "电子印章"},
+        {"鐢靛瓙鍗扮珷", "电子印章"},                                  // GBK reading of the UTF-8 bytes
+        {"\xc3\xa7\xc2\x94\xc2\xb5\xc3\xa5\xc2\xad\xc2\x90", "电子"},  // Latin-1 reading
+        {"测试专用章", "测试专用章"},
+        {"Seal A", "Seal A"},
+    };
+    for (const auto& [raw, clean] : cases) EXPECT_EQ(zod::seal::CleanSealName(raw), clean) << raw;
 }
 
 }  // namespace
