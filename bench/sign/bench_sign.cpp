@@ -10,6 +10,7 @@
 #include <zodedado/nq_context.h>
 #include <zodedado/nq_dom.h>
 #include <zodedado/nq_logger.h>
+#include <zodedado/nq_package_parts.h>
 #include <zodedado/nq_sign.h>
 
 #include "seal/crypto.h"

@@ -41,6 +41,7 @@ public:
     }
     bool Read(const std::string& name, std::vector<uint8_t>& out, std::string* error) override {
         std::lock_guard<std::recursive_mutex> lock(Model().Mutex());
+        SettleForSave();
         std::string e;
         bool ok = Model().Read(name, out, &e);
         if (!ok && error) *error = e;
@@ -83,6 +84,7 @@ public:
     }
     std::vector<std::string> ChangedNames() override {
         std::lock_guard<std::recursive_mutex> lock(Model().Mutex());
+        SettleForSave();
         return Model().ChangedNames();
     }
     std::string PackageRoot() override {
@@ -97,6 +99,12 @@ public:
 
 private:
     ofd::Package& Model() { return pkg_->Model(); }
+    // What a save adjusts in changed documents (MaxUnitID) is done now, so the bytes read are the bytes
+    // saved: a signature computed over them stays valid.
+    void SettleForSave() {
+        for (int i = 0; i < Model().DocumentCount(); ++i)
+            if (Model().Doc(i)->Changed()) Model().Doc(i)->FixMaxUnitId();
+    }
     OfdPackage* pkg_;
     int docIndex_;
 };

@@ -37,6 +37,8 @@ std::string SignatureListEntry(OfdDocument* doc) {
 
 std::vector<Broken> FindBroken(OfdDocument* doc) {
     ofd::Package& pkg = doc->Pkg()->Model();
+    for (int i = 0; i < pkg.DocumentCount(); ++i)  // the save adjusts these first: count them as changed
+        if (pkg.Doc(i)->Changed()) pkg.Doc(i)->FixMaxUnitId();
     std::vector<std::string> changedList = pkg.ChangedNames();
     std::set<std::string> changed(changedList.begin(), changedList.end());
     std::vector<Broken> out;

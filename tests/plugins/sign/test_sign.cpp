@@ -232,6 +232,19 @@ TEST_F(SignHost, SignThenTamperEachPart) {
     }
 }
 
+// Signing right after unsaved edits covers the bytes the save writes (the save's own adjustments included).
+TEST_F(SignHost, SignAfterUnsavedEditsStaysValid) {
+    std::string path = Sample("doc1File.ofd");
+    if (!fs::exists(path)) GTEST_SKIP() << "samples absent";
+    MakeKeys();
+    ASSERT_TRUE(Open(path));
+    ASSERT_NE(ctx->GetDocument()->InsertPage(1, 210, 297), nullptr);
+    ctx->GetDocument()->SetMetadata("Title", "edited before signing");
+    SignAndReopen("Seal");
+    NQSharedPtr<NQJson> one = Verify()->GetMember("Signatures")->At(0);
+    EXPECT_TRUE(one->GetBool("Valid")) << one->GetString("Reason").c_str();
+}
+
 TEST_F(SignHost, SecondSignatureKeepsTheFirstValidAndRemovalDropsFiles) {
     std::string path = Sample("helloworld.ofd");
     if (!fs::exists(path)) GTEST_SKIP() << "samples absent";
