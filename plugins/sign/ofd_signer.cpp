@@ -159,9 +159,6 @@ bool ApplySignature(INQPackageParts& parts, IG_Document* doc, NQSharedPtr<NQJson
         if (!ReadFileBytes(sealPath, sealBytes)) return Fail(error, "seal file cannot be read");
         if (!ParseSeal(sealBytes.data(), sealBytes.size(), seal, &e)) return Fail(error, "seal: " + e);
     }
-    Bytes timeStamp;
-    std::string ts = Str(param, "TimeStamp");
-    if (!ts.empty() && !Base64Decode(ts, timeStamp)) return Fail(error, "TimeStamp is not base64");
 
     std::string listEntry;
     if (!EnsureSignatureList(parts, listEntry, error)) return false;
@@ -226,7 +223,7 @@ bool ApplySignature(INQPackageParts& parts, IG_Document* doc, NQSharedPtr<NQJson
     Bytes descBytes = ToBytes(desc);
     Bytes value;
     bool ok = type == "Seal" ? MakeSesSignature(sealBytes, descBytes, "/" + descEntry, key.get(), cert.get(),
-                                                timeStamp, value, error)
+                                                {}, value, error)
                              : MakeSignedData(descBytes, key.get(), cert.get(), value, error);
     if (!ok) return false;
     if (!parts.Write(descEntry, descBytes, &e) || !parts.Write(valueEntry, value, &e)) return Fail(error, e);
@@ -240,6 +237,30 @@ bool ApplySignature(INQPackageParts& parts, IG_Document* doc, NQSharedPtr<NQJson
     max.text() = std::to_string(id).c_str();
     if (!parts.Write(listEntry, ToBytes(sigs), &e)) return Fail(error, e);
     param->SetString("SignatureID", std::to_string(id).c_str());
+    return true;
+}
+
+bool AddTimeStamp(INQPackageParts& parts, size_t index, NQSharedPtr<NQJson> param, std::string* error) {
+    SignatureList list = ReadSignatures(parts);
+    if (index >= list.signatures.size()) return Fail(error, "no such signature");
+    Bytes value, sigBits;
+    std::string e;
+    if (!parts.Read(list.signatures[index].valueEntry, value, &e)) return Fail(error, e);
+    SesSignature ses;
+    if (!ParseSesSignature(value.data(), value.size(), ses, &e)) return Fail(error, "signature value: " + e);
+    std::string token = Str(param, "TimeStamp");
+    if (token.empty()) {
+        // First step: what the host has a time-stamp authority stamp.
+        param->SetString("ToStamp", Base64Encode(ses.signature).c_str());
+        return true;
+    }
+    Bytes tokenBytes, stamped;
+    std::string genTime;
+    if (!Base64Decode(token, tokenBytes)) return Fail(error, "TimeStamp is not base64");
+    if (!CheckTimeStampImprint(tokenBytes, ses.signature, genTime, error)) return false;
+    if (!AttachTimeStamp(value, tokenBytes, stamped, error)) return false;
+    if (!parts.Write(list.signatures[index].valueEntry, stamped, &e)) return Fail(error, e);
+    param->SetString("TimeStampTime", genTime.c_str());
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <openssl/x509_vfy.h>
 
 #include "seal/crypto.h"
+#include "seal/seal_maker.h"
 #include "seal/ses.h"
 #include "seal/signed_data.h"
 
@@ -151,6 +152,14 @@ void CheckSes(const Bytes& value, const Bytes& description, INQPackageParts& par
             b.Failed("SealSignature", "seal maker signature: " + error);
         }
         if (repaired) b.r.repairs.push_back("seal maker signature encoding repaired");
+    }
+    if (!ses.timeStamp.empty()) {
+        std::string genTime;
+        if (CheckTimeStampImprint(ses.timeStamp, ses.signature, genTime, &error)) {
+            b.Add("TimeStamp", "ok", "stamped at " + genTime + "; authority signature not checked");
+        } else {
+            b.Failed("TimeStamp", error);
+        }
     }
     if (!s.sealEntry.empty()) {
         Bytes esl;

@@ -14,6 +14,7 @@
 // GetSignInfo: one NQSignInfo per signature; locations in millimetres of the page; extra holds provider,
 //   company and the signature type.
 // RemoveSignatures / RemoveSignatureByID: drop the signatures, their files and stamps from the next save.
+// AddTimeStamp: see ofd_signer.h (two steps: "ToStamp", then "TimeStamp").
 // CanEdit: false when the document is read-only or holds a signature; CanSign: false when read-only.
 #include <exception>
 #include <set>
@@ -105,8 +106,10 @@ class OfdSignDev : public INQApiSign_Dev {
 public:
     OfdSignDev() : INQApiSign_Dev(NQDOC_OFD) {
         for (unsigned char m = 1; m <= 16; ++m) SetSupportMethod(m);
-        SetSupportMethod(NQ_SIGN_PROCESSRAWSIGN, false);
-        SetSupportMethod(NQ_SIGN_RAWSIGN, false);
+        // Stream-to-stream runs and raw signing are not offered: hosts open the document and sign it.
+        for (unsigned char m :
+             {NQ_SIGN_PROCESSSIGN, NQ_SIGN_PROCESSRAWSIGN, NQ_SIGN_PROCESSADDTIMESTAMP, NQ_SIGN_RAWSIGN})
+            SetSupportMethod(m, false);
     }
     const char* GetImplName() const override { return "OFD signatures"; }
 
@@ -268,6 +271,24 @@ public:
             std::string error;
             if (!ApplySignature(*parts, ctx->GetDocument(), param, &error)) {
                 ctx->SetErrorFormat(NQ_ERR_INVALID_PARAM, "ApplySign fail: %s", error.c_str());
+                return false;
+            }
+            return true;
+        });
+    }
+
+    bool AddTimeStamp(INQApiContext* ctx, NQSharedPtr<NQJson> param) override {
+        return Guarded<bool>(ctx, "AddTimeStamp", false, [&]() -> bool {
+            INQPackageParts* parts = PartsOf(ctx);
+            if (!parts) return false;
+            if (!param || !param->IsObject()) {
+                ctx->SetError(NQ_ERR_INVALID_PARAM, "AddTimeStamp needs a param object");
+                return false;
+            }
+            std::vector<size_t> which = Selected(param, ReadSignatures(*parts));
+            std::string error = which.size() == 1 ? "" : "select one signature (SignIndex or SignatureID)";
+            if (!error.empty() || !zod::sign::AddTimeStamp(*parts, which[0], param, &error)) {
+                ctx->SetErrorFormat(NQ_ERR_INVALID_PARAM, "AddTimeStamp fail: %s", error.c_str());
                 return false;
             }
             return true;

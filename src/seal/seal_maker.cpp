@@ -1,5 +1,6 @@
 #include "seal/seal_maker.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "seal/crypto.h"
@@ -65,6 +66,59 @@ bool MakeSignedData(const Bytes& signedPart, EVP_PKEY* signerKey, X509* signerCe
     if (!SignData(signerKey, attrs.data(), attrs.size(), signature, error)) return false;
     value = EncodeSm2SignedData(CertDer(signerCert), attrs, signature);
     return true;
+}
+
+}  // namespace zod::seal
+
+#include <openssl/pkcs7.h>
+#include <openssl/ts.h>
+
+namespace zod::seal {
+
+bool AttachTimeStamp(const Bytes& value, const Bytes& token, Bytes& out, std::string* error) {
+    SesSignature sig;
+    if (!ParseSesSignature(value.data(), value.size(), sig, error)) return false;
+    if (sig.version == 1) {
+        if (error) *error = "the 2012-era signature form has no place for a time stamp";
+        return false;
+    }
+    out = EncodeSesSignature(sig.toSign, sig.signerCert, sig.signatureAlgorithm, sig.signature, token);
+    return true;
+}
+
+bool CheckTimeStampImprint(const Bytes& token, const Bytes& signature, std::string& genTime,
+                           std::string* error) {
+    const unsigned char* p = token.data();
+    PKCS7* p7 = d2i_PKCS7(nullptr, &p, static_cast<long>(token.size()));
+    TS_TST_INFO* info = p7 ? PKCS7_to_TS_TST_INFO(p7) : nullptr;
+    bool ok = false;
+    if (!info) {
+        if (error) *error = "time stamp is not an RFC 3161 token";
+    } else {
+        TS_MSG_IMPRINT* imprint = TS_TST_INFO_get_msg_imprint(info);
+        X509_ALGOR* alg = TS_MSG_IMPRINT_get_algo(imprint);
+        ASN1_OCTET_STRING* digest = TS_MSG_IMPRINT_get_msg(imprint);
+        const ASN1_OBJECT* oid = nullptr;
+        X509_ALGOR_get0(&oid, nullptr, nullptr, alg);
+        char name[80];
+        OBJ_obj2txt(name, sizeof name, oid, 1);
+        Bytes expected;
+        std::string e;
+        if (!DigestBy(name, signature.data(), signature.size(), expected, &e)) {
+            if (error) *error = "time stamp uses an unknown digest " + std::string(name);
+        } else if (expected.size() != static_cast<size_t>(ASN1_STRING_length(digest)) ||
+                   !std::equal(expected.begin(), expected.end(), ASN1_STRING_get0_data(digest))) {
+            if (error) *error = "time stamp does not stamp this signature";
+        } else {
+            ok = true;
+            const ASN1_GENERALIZEDTIME* t = TS_TST_INFO_get_time(info);
+            genTime.assign(reinterpret_cast<const char*>(ASN1_STRING_get0_data(t)),
+                           static_cast<size_t>(ASN1_STRING_length(t)));
+        }
+        TS_TST_INFO_free(info);
+    }
+    PKCS7_free(p7);
+    return ok;
 }
 
 }  // namespace zod::seal

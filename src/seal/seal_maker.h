@@ -40,3 +40,15 @@ bool MakeSignedData(const Bytes& signedPart, EVP_PKEY* signerKey, X509* signerCe
 std::string GeneralizedTimeNow(int years = 0);
 
 }  // namespace zod::seal
+
+namespace zod::seal {
+
+// Adds (or replaces) the time-stamp token of a 2020-era seal signature value; the signed parts keep their
+// bytes. False with *error for a 2012-era value or one that does not decode.
+bool AttachTimeStamp(const Bytes& value, const Bytes& token, Bytes& out, std::string* error);
+// Checks that an RFC 3161 token stamps `signature` (its message imprint is the digest of those bytes).
+// The authority's own signature is left to trust-anchor checks. False with *error.
+bool CheckTimeStampImprint(const Bytes& token, const Bytes& signature, std::string& genTime,
+                           std::string* error);
+
+}  // namespace zod::seal

@@ -84,7 +84,7 @@ int RunVerify(Host& host, const VerifyOptions& opt) {
 }
 
 struct SignOptions {
-    std::string file, seal, key, cert, p12, out, remove, at = "20,20", timeStamp;
+    std::string file, seal, key, cert, p12, out, remove, at = "20,20", timeStamp, signatureId;
     int page = 1;
     bool digital = false;
 };
@@ -94,7 +94,18 @@ int RunSign(Host& host, const SignOptions& opt) {
     ctx.Open(opt.file);
     INQApiSign* sign = host.Api()->GetSign();
     if (!sign) ctx.Fail("no signature plugin");
-    if (!opt.remove.empty()) {
+    if (!opt.timeStamp.empty()) {
+        std::ifstream f(opt.timeStamp, std::ios::binary);
+        zod::seal::Bytes ts(std::istreambuf_iterator<char>(f), {});
+        if (ts.empty()) throw Failure("cannot read the time-stamp token " + opt.timeStamp, 1);
+        std::string b64(4 * ((ts.size() + 2) / 3) + 1, '\0');
+        b64.resize(static_cast<size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(b64.data()),
+                                                       ts.data(), static_cast<int>(ts.size()))));
+        NQSharedPtr<NQJson> p = NQJsonFactory::CreateObject();
+        p->SetString("SignatureID", opt.signatureId.c_str());
+        p->SetString("TimeStamp", b64.c_str());
+        if (!sign->AddTimeStamp(ctx.Get(), p)) ctx.Fail("cannot add the time stamp");
+    } else if (!opt.remove.empty()) {
         if (!sign->RemoveSignatureByID(ctx.Get(), opt.remove.c_str(), NQSharedPtr<NQJson>()))
             ctx.Fail("cannot remove signature " + opt.remove);
     } else {
@@ -112,15 +123,6 @@ int RunSign(Host& host, const SignOptions& opt) {
             throw Failure("--at wants X,Y in millimetres", 2);
         p->SetDouble("X", x);
         p->SetDouble("Y", y);
-        if (!opt.timeStamp.empty()) {
-            std::ifstream f(opt.timeStamp, std::ios::binary);
-            zod::seal::Bytes ts(std::istreambuf_iterator<char>(f), {});
-            if (ts.empty()) throw Failure("cannot read the time-stamp response " + opt.timeStamp, 1);
-            std::string b64(4 * ((ts.size() + 2) / 3) + 1, '\0');
-            b64.resize(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(b64.data()), ts.data(),
-                                       static_cast<int>(ts.size())));
-            p->SetString("TimeStamp", b64.c_str());
-        }
         if (!sign->ApplySign(ctx.Get(), p)) ctx.Fail("cannot sign");
     }
     ctx.Save(opt.out.empty() ? opt.file : opt.out);
@@ -190,7 +192,8 @@ void AddSignCommands(CLI::App& app, Runner* chosen) {
     sign->add_option("--p12", s->p12, "Signer's key and certificate as PKCS#12");
     sign->add_option("--page", s->page, "Page of the stamp, from 1");
     sign->add_option("--at", s->at, "Stamp position X,Y in millimetres");
-    sign->add_option("--timestamp", s->timeStamp, "RFC 3161 time-stamp token to store with the signature");
+    sign->add_option("--timestamp", s->timeStamp, "Store this RFC 3161 token (DER) with the signature --id");
+    sign->add_option("--id", s->signatureId, "Signature the time stamp belongs to");
     sign->add_flag("--digital", s->digital, "A plain SM2 digital signature");
     sign->add_option("--remove", s->remove, "Remove the signature with this ID instead");
     sign->add_option("-o,--output", s->out, "Where to write (default: over FILE)");

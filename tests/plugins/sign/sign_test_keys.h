@@ -19,3 +19,17 @@ void WritePem(const std::string& dir, const std::string& stem, const Identity& i
 void WriteAll(const std::string& path, const zod::seal::Bytes& b);
 
 }  // namespace signtest
+
+namespace signtest {
+
+// An RFC 3161 time-stamp token (DER) over the SHA-256 of `data`, from a throw-away authority.
+zod::seal::Bytes MakeTimeStampToken(const zod::seal::Bytes& data);
+
+}  // namespace signtest
+
+namespace signtest {
+
+std::string Base64(const zod::seal::Bytes& data);
+zod::seal::Bytes Unbase64(const std::string& text);
+
+}  // namespace signtest

@@ -232,6 +232,31 @@ TEST_F(SignHost, SignThenTamperEachPart) {
     }
 }
 
+// A time stamp in two steps: the bytes to stamp, then the authority's token; a token over other bytes is
+// refused.
+TEST_F(SignHost, TimeStampFromTheHostsAuthority) {
+    std::string path = Sample("helloworld.ofd");
+    if (!fs::exists(path)) GTEST_SKIP() << "samples absent";
+    MakeKeys();
+    ASSERT_TRUE(Open(path));
+    SignAndReopen("Seal");
+    NQSharedPtr<NQJson> p = Obj("{\"SignIndex\": 0}");
+    ASSERT_TRUE(sign->AddTimeStamp(ctx, p)) << ctx->GetErrorMessage();
+    Bytes toStamp = signtest::Unbase64(p->GetString("ToStamp").c_str());
+    ASSERT_FALSE(toStamp.empty());
+    NQSharedPtr<NQJson> wrong = Obj("{\"SignIndex\": 0}");
+    wrong->SetString("TimeStamp", signtest::Base64(signtest::MakeTimeStampToken({1, 2, 3})).c_str());
+    EXPECT_FALSE(sign->AddTimeStamp(ctx, wrong));
+    p->SetString("TimeStamp", signtest::Base64(signtest::MakeTimeStampToken(toStamp)).c_str());
+    ASSERT_TRUE(sign->AddTimeStamp(ctx, p)) << ctx->GetErrorMessage();
+    std::string out = (dir / "stamped.ofd").string();
+    ASSERT_TRUE(dom->SaveToFile(ctx, out.c_str(), Obj()));
+    ASSERT_TRUE(Open(out));
+    NQSharedPtr<NQJson> one = Verify()->GetMember("Signatures")->At(0);
+    EXPECT_TRUE(one->GetBool("Valid")) << one->GetString("Reason").c_str();
+    EXPECT_STREQ(one->GetMember("Checks")->GetMember("TimeStamp")->GetString("Result").c_str(), "ok");
+}
+
 // Signing right after unsaved edits covers the bytes the save writes (the save's own adjustments included).
 TEST_F(SignHost, SignAfterUnsavedEditsStaysValid) {
     std::string path = Sample("doc1File.ofd");
