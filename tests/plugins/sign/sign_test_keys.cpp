@@ -8,6 +8,7 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
+#include <openssl/x509v3.h>
 
 namespace signtest {
 
@@ -24,6 +25,11 @@ Identity MakeIdentity(const char* cn, const Identity* issuer) {
                                0);
     X509_set_issuer_name(x, issuer ? X509_get_subject_name(issuer->cert.get()) : name);
     X509_set_pubkey(x, id.key.get());
+    if (!issuer) {  // self-signed ones may issue others (a test CA)
+        X509_EXTENSION* bc = X509V3_EXT_conf_nid(nullptr, nullptr, NID_basic_constraints, "critical,CA:TRUE");
+        X509_add_ext(x, bc, -1);
+        X509_EXTENSION_free(bc);
+    }
     X509_sign(x, issuer ? issuer->key.get() : id.key.get(), EVP_sm3());
     id.cert.reset(x);
     return id;

@@ -257,6 +257,34 @@ TEST_F(SignHost, TimeStampFromTheHostsAuthority) {
     EXPECT_STREQ(one->GetMember("Checks")->GetMember("TimeStamp")->GetString("Result").c_str(), "ok");
 }
 
+// Chains are checked only against anchors the host names; without them the report says so.
+TEST_F(SignHost, ChainAgainstHostAnchors) {
+    std::string path = Sample("helloworld.ofd");
+    if (!fs::exists(path)) GTEST_SKIP() << "samples absent";
+    MakeKeys();
+    Identity ca = MakeIdentity("Test CA"), other = MakeIdentity("Other CA");
+    signer = MakeIdentity("Issued Signer", &ca);
+    WritePem(dir.string(), "signer", signer);
+    WritePem(dir.string(), "ca", ca);
+    WritePem(dir.string(), "other", other);
+    ASSERT_TRUE(Open(path));
+    ASSERT_TRUE(sign->ApplySign(ctx, SignParam("Sign"))) << ctx->GetErrorMessage();
+    struct Case {
+        std::string trust, result;
+    };
+    for (const Case& c : {Case{"", "not checked"}, Case{(dir / "ca.pem").string(), "ok"},
+                          Case{(dir / "other.pem").string(), "failed"}}) {
+        NQSharedPtr<NQJson> p = Obj();
+        if (!c.trust.empty()) p->SetString("Trust", c.trust.c_str());
+        NQSharedPtr<NQJson> report;
+        ASSERT_TRUE(sign->Verify(ctx, report, p));
+        NQSharedPtr<NQJson> chain =
+            report->GetMember("Signatures")->At(0)->GetMember("Checks")->GetMember("Chain");
+        EXPECT_STREQ(chain->GetString("Result").c_str(), c.result.c_str())
+            << c.trust << " " << chain->GetString("Detail").c_str();
+    }
+}
+
 // Signing right after unsaved edits covers the bytes the save writes (the save's own adjustments included).
 TEST_F(SignHost, SignAfterUnsavedEditsStaysValid) {
     std::string path = Sample("doc1File.ofd");
