@@ -256,7 +256,8 @@ bool AddTimeStamp(INQPackageParts& parts, size_t index, NQSharedPtr<NQJson> para
     }
     Bytes tokenBytes, stamped;
     std::string genTime;
-    if (!Base64Decode(token, tokenBytes)) return Fail(error, "TimeStamp is not base64");
+    if (!Base64Decode(token, stamped)) return Fail(error, "TimeStamp is not base64");
+    if (!TimeStampToken(stamped, tokenBytes, error)) return false;
     if (!CheckTimeStampImprint(tokenBytes, ses.signature, genTime, error)) return false;
     if (!AttachTimeStamp(value, tokenBytes, stamped, error)) return false;
     if (!parts.Write(list.signatures[index].valueEntry, stamped, &e)) return Fail(error, e);

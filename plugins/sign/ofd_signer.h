@@ -17,8 +17,9 @@ namespace zod::sign {
 // "Height" (mm, default the seal picture's size). Sets param "SignatureID" to the new signature's ID.
 bool ApplySignature(INQPackageParts& parts, IG_Document* doc, NQSharedPtr<NQJson> param, std::string* error);
 // Time stamp of a seal signature (`index`), in two steps: without "TimeStamp" in param, sets "ToStamp"
-// (base64 of the signature bytes the authority must stamp); with "TimeStamp" (base64 RFC 3161 token over
-// them) stores it in the value and sets "TimeStampTime". No network access: the host talks to the authority.
+// (base64 of the signature bytes the authority must stamp); with "TimeStamp" (base64 RFC 3161 response or
+// token over them) stores the token in the value and sets "TimeStampTime". No network access: the host talks
+// to the authority.
 bool AddTimeStamp(INQPackageParts& parts, size_t index, NQSharedPtr<NQJson> param, std::string* error);
 // Removes the signatures at `indices` and those whose ID is in `ids`, with their files.
 bool RemoveSignatureSet(INQPackageParts& parts, const std::set<size_t>& indices,

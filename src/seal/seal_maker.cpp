@@ -71,6 +71,7 @@ bool MakeSignedData(const Bytes& signedPart, EVP_PKEY* signerKey, X509* signerCe
 }  // namespace zod::seal
 
 #include <openssl/pkcs7.h>
+#include <openssl/err.h>
 #include <openssl/ts.h>
 
 namespace zod::seal {
@@ -84,6 +85,26 @@ bool AttachTimeStamp(const Bytes& value, const Bytes& token, Bytes& out, std::st
     }
     out = EncodeSesSignature(sig.toSign, sig.signerCert, sig.signatureAlgorithm, sig.signature, token);
     return true;
+}
+
+bool TimeStampToken(const Bytes& in, Bytes& token, std::string* error) {
+    const unsigned char* p = in.data();
+    if (PKCS7* p7 = d2i_PKCS7(nullptr, &p, static_cast<long>(in.size()))) {
+        PKCS7_free(p7);
+        token = in;
+        return true;
+    }
+    p = in.data();
+    TS_RESP* resp = d2i_TS_RESP(nullptr, &p, static_cast<long>(in.size()));
+    PKCS7* t = resp ? TS_RESP_get_token(resp) : nullptr;
+    unsigned char* out = nullptr;
+    int n = t ? i2d_PKCS7(t, &out) : 0;
+    if (n > 0) token.assign(out, out + n);
+    OPENSSL_free(out);
+    TS_RESP_free(resp);
+    ERR_clear_error();
+    if (n <= 0 && error) *error = "not an RFC 3161 time-stamp response or token (or the authority refused)";
+    return n > 0;
 }
 
 bool CheckTimeStampImprint(const Bytes& token, const Bytes& signature, std::string& genTime,

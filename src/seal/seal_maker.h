@@ -46,6 +46,9 @@ namespace zod::seal {
 // Adds (or replaces) the time-stamp token of a 2020-era seal signature value; the signed parts keep their
 // bytes. False with *error for a 2012-era value or one that does not decode.
 bool AttachTimeStamp(const Bytes& value, const Bytes& token, Bytes& out, std::string* error);
+// The time-stamp token of an RFC 3161 response, or `in` itself when it already is a token. False when it is
+// neither, or the response reports a failure.
+bool TimeStampToken(const Bytes& in, Bytes& token, std::string* error);
 // Checks that an RFC 3161 token stamps `signature` (its message imprint is the digest of those bytes).
 // The authority's own signature is left to trust-anchor checks. False with *error.
 bool CheckTimeStampImprint(const Bytes& token, const Bytes& signature, std::string& genTime,

@@ -56,7 +56,7 @@ void WriteAll(const std::string& path, const zod::seal::Bytes& b) {
 
 namespace signtest {
 
-zod::seal::Bytes MakeTimeStampToken(const zod::seal::Bytes& data) {
+zod::seal::Bytes MakeTimeStampToken(const zod::seal::Bytes& data, bool response) {
     zod::seal::KeyPtr key(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"));
     X509* x = X509_new();
     X509_set_version(x, 2);
@@ -96,7 +96,7 @@ zod::seal::Bytes MakeTimeStampToken(const zod::seal::Bytes& data) {
     zod::seal::Bytes out;
     PKCS7* token = resp ? TS_RESP_get_token(resp) : nullptr;
     unsigned char* p = nullptr;
-    int len = token ? i2d_PKCS7(token, &p) : 0;
+    int len = response && resp ? i2d_TS_RESP(resp, &p) : token ? i2d_PKCS7(token, &p) : 0;
     if (len > 0) out.assign(p, p + len);
     OPENSSL_free(p);
     TS_RESP_free(resp);

@@ -22,8 +22,9 @@ void WriteAll(const std::string& path, const zod::seal::Bytes& b);
 
 namespace signtest {
 
-// An RFC 3161 time-stamp token (DER) over the SHA-256 of `data`, from a throw-away authority.
-zod::seal::Bytes MakeTimeStampToken(const zod::seal::Bytes& data);
+// An RFC 3161 time-stamp token (DER) over the SHA-256 of `data`, from a throw-away authority; the whole
+// response holding it when `response`.
+zod::seal::Bytes MakeTimeStampToken(const zod::seal::Bytes& data, bool response = false);
 
 }  // namespace signtest
 

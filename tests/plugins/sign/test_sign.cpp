@@ -247,7 +247,7 @@ TEST_F(SignHost, TimeStampFromTheHostsAuthority) {
     NQSharedPtr<NQJson> wrong = Obj("{\"SignIndex\": 0}");
     wrong->SetString("TimeStamp", signtest::Base64(signtest::MakeTimeStampToken({1, 2, 3})).c_str());
     EXPECT_FALSE(sign->AddTimeStamp(ctx, wrong));
-    p->SetString("TimeStamp", signtest::Base64(signtest::MakeTimeStampToken(toStamp)).c_str());
+    p->SetString("TimeStamp", signtest::Base64(signtest::MakeTimeStampToken(toStamp, true)).c_str());
     ASSERT_TRUE(sign->AddTimeStamp(ctx, p)) << ctx->GetErrorMessage();
     std::string out = (dir / "stamped.ofd").string();
     ASSERT_TRUE(dom->SaveToFile(ctx, out.c_str(), Obj()));
