@@ -66,6 +66,7 @@ void BuildApp(CLI::App& app, GlobalOptions& options, Runner* chosen) {
         ->check(CLI::Range(1, 1 << 20));
 
     AddInfoCommand(app, chosen);
+    AddSignCommands(app, chosen);
     AddTextCommand(app, chosen);
     AddObjectsCommand(app, chosen);
     AddMetaCommand(app, chosen);

@@ -22,9 +22,22 @@ void RequireEditablePages(Context& ctx, const std::string& file) {
         throw Failure(file + ": the pages of this document cannot be edited");
 }
 
+// A person is at the keyboard: an edit that would break signatures is refused unless asked for.
+struct SignatureFlags {
+    bool remove = false, keepBroken = false;
+    void Add(CLI::App* cmd) {
+        cmd->add_flag("--remove-signatures", remove, "Remove the signatures the edit would break");
+        cmd->add_flag("--break-signatures", keepBroken, "Save even if signatures break (they stay, invalid)");
+    }
+    void Apply(Context& ctx) const {
+        ctx.SetSignaturePolicy(remove ? "remove" : keepBroken ? "warn" : "refuse");
+    }
+};
+
 // ---- meta -------------------------------------------------------------------------------------
 
 struct MetaOptions {
+    SignatureFlags signatures;
     std::string file, output;
     std::vector<std::string> sets, removes;
 };
@@ -79,6 +92,7 @@ int RunMeta(Host& host, const MetaOptions& opt) {
             throw Failure(opt.file + ": the document did not remove the metadata " + key);
     }
     if (!datedByUser) MarkModified(doc);
+    opt.signatures.Apply(ctx);
     ctx.Save(opt.output.empty() ? opt.file : opt.output);
     ctx.FlushWarnings();
     ctx.Close();
@@ -88,6 +102,7 @@ int RunMeta(Host& host, const MetaOptions& opt) {
 // ---- pages ------------------------------------------------------------------------------------
 
 struct PagesOptions {
+    SignatureFlags signatures;
     std::string file, output;
     std::string remove, move, swap, insert;
 };
@@ -159,6 +174,7 @@ int RunPages(Host& host, const PagesOptions& opt) {
         InsertBlankPage(ctx, index, size);
     }
     MarkModified(doc);
+    opt.signatures.Apply(ctx);
     ctx.Save(opt.output);
     ctx.FlushWarnings();
     ctx.Close();
@@ -197,6 +213,7 @@ int RunExtract(Host& host, const ExtractOptions& opt) {
 // ---- merge ------------------------------------------------------------------------------------
 
 struct MergeOptions {
+    SignatureFlags signatures;
     std::vector<std::string> files;
     std::string output;
 };
@@ -219,6 +236,7 @@ int RunMerge(Host& host, const MergeOptions& opt) {
         source.Close();
     }
     MarkModified(doc);
+    opt.signatures.Apply(target);
     target.Save(opt.output);
     target.FlushWarnings();
     target.Close();
@@ -256,6 +274,7 @@ void AddMetaCommand(CLI::App& app, Runner* chosen) {
     cmd->add_option("--set", opt->sets, "Set KEY=VALUE (repeatable)");
     cmd->add_option("--remove", opt->removes, "Remove KEY (repeatable)");
     cmd->add_option("-o,--output", opt->output, "Write the edited document here (default: in place)");
+    opt->signatures.Add(cmd);
     cmd->callback([opt, chosen] { *chosen = [opt](Host& host) { return RunMeta(host, *opt); }; });
 }
 
@@ -271,6 +290,7 @@ void AddPagesCommand(CLI::App& app, Runner* chosen) {
         "INDEX[:WxH]  insert a blank page that becomes page INDEX (size in mm; default: the size of "
         "the page it displaces)");
     cmd->add_option("-o,--output", opt->output, "Where to write the result")->required();
+    opt->signatures.Add(cmd);
     cmd->callback([opt, chosen] { *chosen = [opt](Host& host) { return RunPages(host, *opt); }; });
 }
 
@@ -292,6 +312,7 @@ void AddMergeCommand(CLI::App& app, Runner* chosen) {
     CLI::App* cmd = app.add_subcommand("merge", "Append the pages of documents to the first one");
     cmd->add_option("FILE", opt->files, "Documents, in order")->required();
     cmd->add_option("-o,--output", opt->output, "Where to write the result")->required();
+    opt->signatures.Add(cmd);
     cmd->callback([opt, chosen] { *chosen = [opt](Host& host) { return RunMerge(host, *opt); }; });
 }
 

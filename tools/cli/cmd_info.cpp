@@ -1,6 +1,7 @@
 // info FILE...: type, documents, pages, metadata and the counts of navigation, annotations,
 // attachments and signatures, for many files in parallel (one document context per worker).
 #include <zodedado/ig_package.h>
+#include <zodedado/nq_sign.h>
 
 #include "commands.h"
 #include "doc_query.h"
@@ -35,6 +36,24 @@ JsonValue DocumentList(IG_Document* shown, JsonAlloc& a) {
     return list;
 }
 
+// Each signature's ID, signer and time, when the signature plugin can tell them.
+JsonValue SignatureList(Context& ctx, JsonAlloc& a) {
+    JsonValue list(rapidjson::kArrayType);
+    INQApiSign* sign = ctx.HostRef().Api()->GetSign();
+    CCA_ObjArrayTemplate<NQSignInfo> infos;
+    if (!sign || !sign->CheckSupportMethod(ctx.Document()->DocType(), NQ_SIGN_GETSIGNINFO) ||
+        !sign->GetSignInfo(ctx.Get(), infos, NQSharedPtr<NQJson>()))
+        return list;
+    for (int i = 0; i < infos.GetSize(); ++i) {
+        JsonValue o(rapidjson::kObjectType);
+        o.AddMember("ID", JsonString(infos[i].signatureID.c_str(), a), a);
+        o.AddMember("Signer", JsonString(infos[i].signer.c_str(), a), a);
+        o.AddMember("SignTime", JsonString(infos[i].signTime.c_str(), a), a);
+        list.PushBack(o, a);
+    }
+    return list;
+}
+
 JsonDoc CollectInfo(Context& ctx, const std::string& path, Console& console) {
     JsonDoc out(rapidjson::kObjectType);
     JsonAlloc& a = out.GetAllocator();
@@ -59,6 +78,7 @@ JsonDoc CollectInfo(Context& ctx, const std::string& path, Console& console) {
     for (const AttachmentEntry& e : Attachments(ctx)) attachments.PushBack(AttachmentJson(e, a), a);
     out.AddMember("Attachments", attachments, a);
     out.AddMember("Signatures", CountSignatures(ctx), a);
+    out.AddMember("SignatureList", SignatureList(ctx, a), a);
     ctx.FlushWarnings();
     ctx.Close();
     return out;
@@ -113,6 +133,9 @@ std::string InfoText(const JsonValue& info) {
            Plural(info["Annotations"].GetInt(), "annotation") + ", " +
            Plural(info["Signatures"].GetInt(), "signature") + ", " +
            Plural(info["Attachments"].Size(), "attachment") + "\n";
+    for (const auto& sig : info["SignatureList"].GetArray())
+        out += "  signature " + Printable(MemberText(sig, "ID")) + ": " +
+               Printable(MemberText(sig, "Signer")) + ", " + Printable(MemberText(sig, "SignTime")) + "\n";
     for (const auto& att : info["Attachments"].GetArray())
         out += "  attachment: " + Printable(MemberText(att, "Name")) + " (" +
                Printable(MemberText(att, "Format")) + ", " + MemberText(att, "Size") + " KB)\n";

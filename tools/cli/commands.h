@@ -30,6 +30,7 @@ void AddAnnotsCommand(CLI::App& app, Runner* chosen);
 void AddFormCommand(CLI::App& app, Runner* chosen);
 void AddOfficialCommand(CLI::App& app, Runner* chosen);
 void AddInvoiceCommand(CLI::App& app, Runner* chosen);
+void AddSignCommands(CLI::App& app, Runner* chosen);
 
 // Builds the whole command line: global options and every command.
 void BuildApp(CLI::App& app, struct GlobalOptions& options, Runner* chosen);

@@ -201,7 +201,9 @@ void Context::Save(const std::string& path) {
     // file as it was, and saving over the input is safe while the library still reads from it.
     CheckWritableTarget(path);
     std::u16string wide = PathFromNative(path);
-    if (!host_.Dom()->SaveToFile(ctx_, wide.c_str(), NQSharedPtr<NQJson>())) Fail("cannot save to " + path);
+    NQSharedPtr<NQJson> param = NQJsonFactory::CreateObject();
+    param->SetString("Signatures", signaturePolicy_.c_str());
+    if (!host_.Dom()->SaveToFile(ctx_, wide.c_str(), param)) Fail("cannot save to " + path);
 }
 
 void Context::Close() {

@@ -96,6 +96,8 @@ public:
     // Writes the document to `path` (which may be the file it was opened from) through a temporary
     // sibling renamed over it.
     void Save(const std::string& path);
+    // What a save does to signatures it would break: "refuse" (default), "remove" or "warn".
+    void SetSignaturePolicy(const std::string& policy) { signaturePolicy_ = policy; }
     void Close();
 
     // Throws Failure(prefix + ": " + the context's message, its code). `fallback` is used when the
@@ -111,6 +113,7 @@ private:
     INQApiContext* ctx_ = nullptr;
     std::string path_;                 // the file opened last, to name it in warnings
     IG_Document* selected_ = nullptr;  // a later document of the package (--doc), loaded by Open
+    std::string signaturePolicy_ = "refuse";
 };
 
 // A hidden name beside `target` in the same folder, with the same extension (type detection by

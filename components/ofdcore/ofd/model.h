@@ -487,6 +487,15 @@ public:
     void Warn(const std::string& text);
     std::vector<std::string> TakeWarnings();
     bool Changed() const;
+    // Bytes of an entry as the opened file stored them (false for an entry it did not have).
+    bool ReadOriginal(const std::string& name, Bytes& out, std::string* error) const;
+    // Replaces a loaded XML part's content with `data` keeping the nodes the documents hold where the new
+    // tree has the same element in the same place; false with *error when `data` does not parse.
+    bool ReplaceXml(const std::string& name, const Bytes& data, std::string* error);
+    // Entries whose saved bytes would differ from the opened file: added, removed or edited.
+    std::vector<std::string> ChangedNames();
+    // The Document.xml entry of document `index` ("" when there is none).
+    std::string DocumentRootName(int index);
 
     bool Save(Bytes& out, std::string* error);
     // Writes to a temporary file in the target's folder and renames it over the target.

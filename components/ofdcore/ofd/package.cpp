@@ -522,4 +522,81 @@ bool WriteFileAtomically(const std::string& path, const Bytes& data, std::string
     return true;
 }
 
+namespace {
+
+// Makes `to` hold what `from` holds, keeping each node of `to` whose element name and place match.
+void SyncNode(pugi::xml_node to, pugi::xml_node from) {
+    while (to.first_attribute()) to.remove_attribute(to.first_attribute());
+    for (pugi::xml_attribute a = from.first_attribute(); a; a = a.next_attribute())
+        to.append_attribute(a.name()) = a.value();
+    pugi::xml_node old = to.first_child();
+    for (pugi::xml_node n = from.first_child(); n; n = n.next_sibling()) {
+        if (old && old.type() == n.type() && std::strcmp(old.name(), n.name()) == 0) {
+            if (n.type() == pugi::node_element) {
+                SyncNode(old, n);
+            } else {
+                old.set_value(n.value());
+            }
+            old = old.next_sibling();
+        } else if (old) {
+            to.insert_copy_before(n, old);
+        } else {
+            to.append_copy(n);
+        }
+    }
+    while (old) {
+        pugi::xml_node next = old.next_sibling();
+        to.remove_child(old);
+        old = next;
+    }
+}
+
+}  // namespace
+
+bool Package::ReadOriginal(const std::string& name, Bytes& out, std::string* error) const {
+    if (!zip_ || zip_->IndexOf(name) < 0) {
+        *error = "Part(" + name + ") is not in the opened file";
+        return false;
+    }
+    return zip_->Read(name, out, error);
+}
+
+bool Package::ReplaceXml(const std::string& name, const Bytes& data, std::string* error) {
+    auto x = xml_.find(name);
+    if (x == xml_.end()) return false;
+    pugi::xml_document fresh;
+    pugi::xml_parse_result r = fresh.load_buffer(data.data(), data.size(), XmlParseFlags());
+    if (!r || !fresh.document_element()) {
+        *error = "Part(" + name + ") is not well-formed XML: " + r.description();
+        return false;
+    }
+    SyncNode(x->second->doc, fresh);
+    x->second->dirty = true;
+    x->second->damaged = false;
+    return true;
+}
+
+std::vector<std::string> Package::ChangedNames() {
+    std::vector<std::string> out;
+    for (const std::string& n : order_) {
+        auto it = entries_.find(n);
+        if (it == entries_.end()) continue;
+        auto x = xml_.find(n);
+        bool changed = it->second.state != State::Original || (x != xml_.end() && x->second->dirty);
+        if (changed && it->second.state != State::Removed && zip_ && zip_->IndexOf(n) >= 0) {
+            // Rewritten with the same bytes (an edit undone, a part re-serialised unchanged) is no change.
+            Bytes now, before;
+            std::string e;
+            if (Read(n, now, &e) && zip_->Read(n, before, &e) && now == before) changed = false;
+        }
+        if (changed) out.push_back(n);
+    }
+    return out;
+}
+
+std::string Package::DocumentRootName(int index) {
+    Document* d = Doc(index);
+    return d ? d->RootPath() : std::string();
+}
+
 }  // namespace ofd

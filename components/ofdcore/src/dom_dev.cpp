@@ -4,6 +4,7 @@
 
 #include "ofd_dom.h"
 #include "ofd_dom_dev.h"
+#include "ofd_sign_guard.h"
 
 namespace ofdcore {
 
@@ -57,12 +58,13 @@ bool WriteAll(INQApiContext* ctx, ICA_StreamWriter* writer, const ofd::Bytes& da
     return true;
 }
 
-bool SaveToPath(INQApiContext* ctx, OfdDocument* doc, const std::string& path) {
+bool SaveToPath(INQApiContext* ctx, OfdDocument* doc, const std::string& path, NQSharedPtr<NQJson> param) {
     if (path.empty()) {
         ctx->SetError(NQ_ERR_INVALID_PARAM, "Invalid filepath()");
         return false;
     }
     doc->FlushToPackage();
+    if (!GuardSignatures(ctx, doc, param)) return false;
     std::string error;
     if (!doc->Pkg()->Model().SaveToFile(path, &error)) {
         ctx->SetErrorFormat(NQ_ERR_INVALID_PARAM, "Save OFD(%s) fail: %s", path.c_str(), error.c_str());
@@ -212,7 +214,7 @@ bool OfdDomDev::Save(INQApiContext* ctx, NQSharedPtr<NQJson> param) {
         OfdDocument* doc = ContextDocument(ctx);
         if (!doc) return false;
         OfdPackage* pkg = doc->Pkg();
-        if (!pkg->BoundPath().empty()) return SaveToPath(ctx, doc, pkg->BoundPath());
+        if (!pkg->BoundPath().empty()) return SaveToPath(ctx, doc, pkg->BoundPath(), param);
         if (pkg->BoundWriter()) {
             if (pkg->WriterUsed()) {
                 ctx->SetError(NQ_ERR_INVALID_PARAM,
@@ -221,6 +223,7 @@ bool OfdDomDev::Save(INQApiContext* ctx, NQSharedPtr<NQJson> param) {
                 return false;
             }
             doc->FlushToPackage();
+            if (!GuardSignatures(ctx, doc, param)) return false;
             ofd::Bytes data;
             std::string error;
             if (!pkg->SaveBytes(data, &error)) {
@@ -242,7 +245,7 @@ bool OfdDomDev::SaveAs(INQApiContext* ctx, const NQWChar* path, NQSharedPtr<NQJs
         OfdDocument* doc = ContextDocument(ctx);
         if (!doc) return false;
         std::string p = ToUtf8(path);
-        if (!SaveToPath(ctx, doc, p)) return false;
+        if (!SaveToPath(ctx, doc, p, param)) return false;
         doc->Pkg()->BindPath(p);
         return true;
     });
@@ -252,7 +255,7 @@ bool OfdDomDev::SaveToFile(INQApiContext* ctx, const NQWChar* path, NQSharedPtr<
     LogDebug("OfdDomDev::SaveToFile");
     return Guarded<bool>(ctx, "SaveToFile", false, [&]() -> bool {
         OfdDocument* doc = ContextDocument(ctx);
-        return doc && SaveToPath(ctx, doc, ToUtf8(path));
+        return doc && SaveToPath(ctx, doc, ToUtf8(path), param);
     });
 }
 
@@ -266,6 +269,7 @@ bool OfdDomDev::SaveToStream(INQApiContext* ctx, ICA_StreamWriter* writer, NQSha
             return false;
         }
         doc->FlushToPackage();
+        if (!GuardSignatures(ctx, doc, param)) return false;
         ofd::Bytes data;
         std::string error;
         if (!doc->Pkg()->SaveBytes(data, &error)) {

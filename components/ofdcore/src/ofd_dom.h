@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <zodedado/nq_package_parts.h>
+
 #include "ofd/model.h"
 
 class INQApiContext;
@@ -390,6 +392,7 @@ public:
                                uint32_t size) override;
     bool RemoveAttachment(unsigned int attachID) override;
     int SignatureCount() override;
+    INQPackageParts* PackageParts() override;
 
     // The document's information as JSON (DOM method 20).
     NQSharedPtr<NQJson> MetadataJson();
@@ -423,6 +426,7 @@ private:
     int authority_ = -1;
     size_t pendingMergedPages_ = 0;  // pages appended to the model by a merge, not yet in the page table
     std::unique_ptr<DrawResources> drawRes_;
+    std::unique_ptr<INQPackageParts> parts_;
 };
 
 // Converts model actions into records (the caller owns them).

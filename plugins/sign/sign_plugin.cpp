@@ -1,0 +1,353 @@
+// The signature family for OFD documents, registered as the "sign" plugin.
+//
+// Verify(ctx, result, param): param {"Trust": PEM file or folder of trust anchors (optional),
+//   "SignIndex": n or "SignatureID": id (optional: all otherwise)}. result:
+//   {"Valid": bool (every signature valid), "SignatureCount": n, "Signatures": [
+//     {"Index", "ID", "Type" ("Seal", "Sign", "Integrity"), "Valid", "Reason" (first failed check, "" when
+//      valid), "Signer", "SignTime", "SealName", "Provider", "Method", "Version" ("2012", "2020",
+//      "signed data", ...), "Checks": {name: {"Result": "ok"|"failed"|"unknown"|"not checked"|"warning",
+//      "Detail": text}}, "References": [{"File", "Result"}], "Repairs": [text],
+//      "ChangedAfterSigning": [entry]}]}
+//   A signature fails when any check is "failed" or "unknown"; "warning" and "not checked" leave it valid.
+// DecryptSeal(ctx, param): sets param "Seals": [{"Index", "ID", "Type" (png, jpg, gif, bmp, ofd),
+//   "Data" (base64), "WidthMm", "HeightMm"}] for the selected signatures (all by default).
+// GetSignInfo: one NQSignInfo per signature; locations in millimetres of the page; extra holds provider,
+//   company and the signature type.
+// RemoveSignatures / RemoveSignatureByID: drop the signatures, their files and stamps from the next save.
+// AddTimeStamp: see ofd_signer.h (two steps: "ToStamp", then "TimeStamp").
+// CanEdit: false when the document is read-only or holds a signature; CanSign: false when read-only.
+#include <exception>
+#include <set>
+
+#include <zodedado/ig_package.h>
+#include <zodedado/nq_context.h>
+#include <zodedado/nq_plugin.h>
+#include <zodedado/nq_sign.h>
+
+#include "ofd_signer.h"
+#include "ofd_verify.h"
+#include "seal/seal_picture.h"
+
+namespace zod::sign {
+namespace {
+
+template <typename R, typename F>
+R Guarded(INQApiContext* ctx, const char* what, R failure, F&& body) {
+    try {
+        return body();
+    } catch (const std::exception& e) {
+        if (ctx) ctx->SetErrorFormat(NQ_ERR_INVALID_PARAM, "%s fail: %s", what, e.what());
+    } catch (...) {
+        if (ctx) ctx->SetErrorFormat(NQ_ERR_INVALID_PARAM, "%s fail", what);
+    }
+    return failure;
+}
+
+INQPackageParts* PartsOf(INQApiContext* ctx) {
+    IG_Document* doc = ctx ? ctx->GetDocument() : nullptr;
+    INQPackageParts* parts = doc ? doc->PackageParts() : nullptr;
+    if (!parts && ctx) ctx->SetError(NQ_ERR_DOC_NOT_OPEN, "Document not open");
+    return parts;
+}
+
+std::string Str(NQSharedPtr<NQJson> param, const char* key) {
+    if (!param || !param->IsObject() || !param->HasMember(key)) return {};
+    NQSharedPtr<NQJson> v = param->GetMember(key);
+    return v && v->IsString() ? std::string(v->AsString().c_str()) : std::string();
+}
+
+// Indices selected by "SignIndex" / "SignatureID"; all when neither is given.
+std::vector<size_t> Selected(NQSharedPtr<NQJson> param, const SignatureList& list) {
+    std::vector<size_t> out;
+    std::string id = Str(param, "SignatureID");
+    bool byIndex = param && param->IsObject() && param->HasMember("SignIndex");
+    int index = byIndex ? param->GetInt("SignIndex", -1) : -1;
+    for (size_t i = 0; i < list.signatures.size(); ++i) {
+        if (byIndex && static_cast<int>(i) != index) continue;
+        if (!id.empty() && list.signatures[i].id != id) continue;
+        out.push_back(i);
+    }
+    return out;
+}
+
+NQSharedPtr<NQJson> ReportJson(const SignatureReport& r) {
+    NQSharedPtr<NQJson> o = NQJsonFactory::CreateObject();
+    o->SetInt("Index", r.index);
+    o->SetString("ID", r.id.c_str());
+    o->SetString("Type", r.type.c_str());
+    o->SetBool("Valid", r.valid);
+    o->SetString("Reason", r.reason.c_str());
+    o->SetString("Signer", r.signer.c_str());
+    o->SetString("SignTime", r.signTime.c_str());
+    o->SetString("SealName", r.sealName.c_str());
+    o->SetString("Provider", r.provider.c_str());
+    o->SetString("Method", r.method.c_str());
+    o->SetString("Version", r.version.c_str());
+    NQSharedPtr<NQJson> checks = o->AddObject("Checks");
+    for (const Check& c : r.checks) {
+        NQSharedPtr<NQJson> one = checks->AddObject(c.name.c_str());
+        one->SetString("Result", c.result.c_str());
+        one->SetString("Detail", c.detail.c_str());
+    }
+    NQSharedPtr<NQJson> refs = o->AddArray("References");
+    for (const auto& [file, result] : r.references) {
+        NQSharedPtr<NQJson> one = refs->AppendObject();
+        one->SetString("File", file.c_str());
+        one->SetString("Result", result.c_str());
+    }
+    NQSharedPtr<NQJson> repairs = o->AddArray("Repairs");
+    for (const std::string& s : r.repairs) repairs->AppendString(s.c_str());
+    NQSharedPtr<NQJson> changed = o->AddArray("ChangedAfterSigning");
+    for (const std::string& s : r.changedAfterSigning) changed->AppendString(s.c_str());
+    return o;
+}
+
+class OfdSignDev : public INQApiSign_Dev {
+public:
+    OfdSignDev() : INQApiSign_Dev(NQDOC_OFD) {
+        for (unsigned char m = 1; m <= 16; ++m) SetSupportMethod(m);
+        // Stream-to-stream runs and raw signing are not offered: hosts open the document and sign it.
+        for (unsigned char m :
+             {NQ_SIGN_PROCESSSIGN, NQ_SIGN_PROCESSRAWSIGN, NQ_SIGN_PROCESSADDTIMESTAMP, NQ_SIGN_RAWSIGN})
+            SetSupportMethod(m, false);
+    }
+    const char* GetImplName() const override { return "OFD signatures"; }
+
+    int32_t GetSignCount(INQApiContext* ctx, NQSharedPtr<NQJson>) override {
+        return Guarded<int32_t>(ctx, "GetSignCount", 0, [&]() -> int32_t {
+            INQPackageParts* parts = PartsOf(ctx);
+            return parts ? static_cast<int32_t>(ReadSignatures(*parts).signatures.size()) : 0;
+        });
+    }
+
+    bool Verify(INQApiContext* ctx, NQSharedPtr<NQJson>& result, NQSharedPtr<NQJson> param) override {
+        return Guarded<bool>(ctx, "Verify", false, [&]() -> bool {
+            INQPackageParts* parts = PartsOf(ctx);
+            if (!parts) return false;
+            SignatureList list = ReadSignatures(*parts);
+            VerifyOptions options;
+            options.trustAnchors = Str(param, "Trust");
+            result = NQJsonFactory::CreateObject();
+            NQSharedPtr<NQJson> arr = result->AddArray("Signatures");
+            bool all = true;
+            for (size_t i : Selected(param, list)) {
+                SignatureReport r = VerifySignature(*parts, list, i, options);
+                all = all && r.valid;
+                arr->AppendValue(ReportJson(r));
+            }
+            if (!list.integrityEntry.empty() &&
+                !(param && param->IsObject() &&
+                  (param->HasMember("SignIndex") || param->HasMember("SignatureID")))) {
+                SignatureReport r = VerifyIntegrity(*parts, list);
+                all = all && r.valid;
+                arr->AppendValue(ReportJson(r));
+            }
+            if (!list.problem.empty()) result->SetString("Problem", list.problem.c_str());
+            result->SetInt("SignatureCount", static_cast<int>(list.signatures.size()));
+            result->SetBool("Valid", all && list.problem.empty());
+            return true;
+        });
+    }
+
+    bool DecryptSeal(INQApiContext* ctx, NQSharedPtr<NQJson> param) override {
+        return Guarded<bool>(ctx, "DecryptSeal", false, [&]() -> bool {
+            INQPackageParts* parts = PartsOf(ctx);
+            if (!parts) return false;
+            if (!param || !param->IsObject()) {
+                ctx->SetError(NQ_ERR_INVALID_PARAM, "DecryptSeal needs a param object to receive \"Seals\"");
+                return false;
+            }
+            SignatureList list = ReadSignatures(*parts);
+            NQSharedPtr<NQJson> seals = param->AddArray("Seals");
+            for (size_t i : Selected(param, list)) {
+                const SignatureEntry& s = list.signatures[i];
+                seal::Bytes value;
+                seal::SealPicture pic;
+                std::string e;
+                if (!parts->Read(s.valueEntry, value, &e) ||
+                    !seal::ExtractSealPicture(value.data(), value.size(), pic, &e)) {
+                    if (s.sealEntry.empty() || !parts->Read(s.sealEntry, value, &e) ||
+                        !seal::ExtractSealPicture(value.data(), value.size(), pic, &e))
+                        continue;
+                }
+                NQSharedPtr<NQJson> o = seals->AppendObject();
+                o->SetInt("Index", static_cast<int>(i));
+                o->SetString("ID", s.id.c_str());
+                o->SetString("Type", pic.type.c_str());
+                o->SetString("Data", Base64Encode(pic.data).c_str());
+                o->SetDouble("WidthMm", pic.widthMm);
+                o->SetDouble("HeightMm", pic.heightMm);
+            }
+            return true;
+        });
+    }
+
+    bool GetSignInfo(INQApiContext* ctx, CCA_ObjArrayTemplate<NQSignInfo>& infos,
+                     NQSharedPtr<NQJson> param) override {
+        return Guarded<bool>(ctx, "GetSignInfo", false, [&]() -> bool {
+            INQPackageParts* parts = PartsOf(ctx);
+            if (!parts) return false;
+            IG_Document* doc = ctx->GetDocument();
+            bool onePage = param && param->IsObject() && param->HasMember("PageIndex");
+            int page = onePage ? param->GetInt("PageIndex", -1) : -1;
+            SignatureList list = ReadSignatures(*parts);
+            for (size_t i = 0; i < list.signatures.size(); ++i) {
+                const SignatureEntry& s = list.signatures[i];
+                NQSignInfo info;
+                info.signIndex = static_cast<int32_t>(i);
+                info.signatureID = s.id.c_str();
+                info.signMethod = s.method.c_str();
+                std::string signer, time, sealName;
+                DescribeSignature(*parts, s, signer, time, sealName);
+                info.signer = signer.c_str();
+                info.signTime = time.c_str();
+                info.sealName = sealName.c_str();
+                for (const StampPlace& p : s.stamps) {
+                    NQSignLocation loc;
+                    loc.pageID = p.pageRef;
+                    loc.pageIndex = doc->PageIndexByID(p.pageRef);
+                    loc.left = static_cast<float>(p.x);
+                    loc.top = static_cast<float>(p.y);
+                    loc.width = static_cast<int32_t>(p.w + 0.5);
+                    loc.height = static_cast<int32_t>(p.h + 0.5);
+                    if (onePage && loc.pageIndex != page) continue;
+                    info.locations.Add(loc);
+                }
+                info.extra = NQJsonFactory::CreateObject();
+                info.extra->SetString("Type", s.type.c_str());
+                info.extra->SetString("Provider", s.provider.c_str());
+                info.extra->SetString("Company", s.company.c_str());
+                infos.Add(info);
+            }
+            return true;
+        });
+    }
+
+    bool RemoveSignatures(INQApiContext* ctx, const CCA_ArrayTemplate<int32_t>& indices,
+                          NQSharedPtr<NQJson>) override {
+        return Guarded<bool>(ctx, "RemoveSignatures", false, [&]() -> bool {
+            INQPackageParts* parts = PartsOf(ctx);
+            if (!parts) return false;
+            std::set<size_t> which;
+            for (int i = 0; i < indices.GetSize(); ++i)
+                if (indices[i] >= 0) which.insert(static_cast<size_t>(indices[i]));
+            std::string error;
+            if (!RemoveSignatureSet(*parts, which, {}, &error)) {
+                ctx->SetErrorFormat(NQ_ERR_INVALID_PARAM, "RemoveSignatures fail: %s", error.c_str());
+                return false;
+            }
+            return true;
+        });
+    }
+
+    bool RemoveSignatureByID(INQApiContext* ctx, const char* id, NQSharedPtr<NQJson>) override {
+        return Guarded<bool>(ctx, "RemoveSignatureByID", false, [&]() -> bool {
+            INQPackageParts* parts = PartsOf(ctx);
+            if (!parts) return false;
+            std::string error;
+            if (!id || !RemoveSignatureSet(*parts, {}, {id}, &error)) {
+                ctx->SetErrorFormat(NQ_ERR_INVALID_PARAM, "RemoveSignatureByID fail: %s",
+                                    id ? error.c_str() : "no ID");
+                return false;
+            }
+            return true;
+        });
+    }
+
+    bool Sign(INQApiContext* ctx, NQSharedPtr<NQJson> param) override { return ApplySign(ctx, param); }
+
+    bool ApplySign(INQApiContext* ctx, NQSharedPtr<NQJson> param) override {
+        return Guarded<bool>(ctx, "ApplySign", false, [&]() -> bool {
+            INQPackageParts* parts = PartsOf(ctx);
+            if (!parts) return false;
+            if (!param || !param->IsObject()) {
+                ctx->SetError(NQ_ERR_INVALID_PARAM, "ApplySign needs a param object");
+                return false;
+            }
+            if (!CanSignDoc(ctx)) {
+                ctx->SetError(NQ_ERR_NOT_SUPPORTED, "The document does not allow signing");
+                return false;
+            }
+            std::string error;
+            if (!ApplySignature(*parts, ctx->GetDocument(), param, &error)) {
+                ctx->SetErrorFormat(NQ_ERR_INVALID_PARAM, "ApplySign fail: %s", error.c_str());
+                return false;
+            }
+            return true;
+        });
+    }
+
+    bool AddTimeStamp(INQApiContext* ctx, NQSharedPtr<NQJson> param) override {
+        return Guarded<bool>(ctx, "AddTimeStamp", false, [&]() -> bool {
+            INQPackageParts* parts = PartsOf(ctx);
+            if (!parts) return false;
+            if (!param || !param->IsObject()) {
+                ctx->SetError(NQ_ERR_INVALID_PARAM, "AddTimeStamp needs a param object");
+                return false;
+            }
+            std::vector<size_t> which = Selected(param, ReadSignatures(*parts));
+            std::string error = which.size() == 1 ? "" : "select one signature (SignIndex or SignatureID)";
+            if (!error.empty() || !zod::sign::AddTimeStamp(*parts, which[0], param, &error)) {
+                ctx->SetErrorFormat(NQ_ERR_INVALID_PARAM, "AddTimeStamp fail: %s", error.c_str());
+                return false;
+            }
+            return true;
+        });
+    }
+
+    bool CanEdit(INQApiContext* ctx, NQSharedPtr<NQJson>) override {
+        return Guarded<bool>(ctx, "CanEdit", false, [&]() -> bool {
+            INQPackageParts* parts = PartsOf(ctx);
+            if (!parts) return false;
+            return ctx->GetDocument()->CanEditPages() && ReadSignatures(*parts).signatures.empty();
+        });
+    }
+
+    bool CanSign(INQApiContext* ctx, NQSharedPtr<NQJson>) override {
+        return Guarded<bool>(ctx, "CanSign", false,
+                             [&]() -> bool { return PartsOf(ctx) && CanSignDoc(ctx); });
+    }
+
+private:
+    static bool CanSignDoc(INQApiContext* ctx) {
+        IG_Document* doc = ctx->GetDocument();
+        return doc && doc->CanEditPages();
+    }
+};
+
+class SignPlugin : public INQApiPlugin {
+public:
+    explicit SignPlugin(INQApi_Dev* api) : INQApiPlugin(api) {
+        name = "sign";
+        major = 1;
+        minor = 0;
+        version = "1.0.0";
+    }
+};
+
+}  // namespace
+}  // namespace zod::sign
+
+NQ_MODULE_EXPORT NQErrorCode NQInitPlugin(INQApi_Dev* api, INQApiPlugin** out) {
+    try {
+        if (!api || !out) return NQ_ERR_INVALID_PARAM;
+        auto* plugin = new zod::sign::SignPlugin(api);
+        auto* dev = new zod::sign::OfdSignDev();
+        if (NQFailed(plugin->RegisterInterface(dev))) delete dev;
+        *out = plugin;
+        return NQ_OK;
+    } catch (...) {
+        return NQ_ERR_NOT_SUPPORTED;
+    }
+}
+
+NQ_MODULE_EXPORT NQErrorCode NQUninitPlugin(INQApiPlugin* plugin) {
+    try {
+        if (plugin) {
+            plugin->UnregisterAllInterface();
+            delete plugin;
+        }
+    } catch (...) {
+    }
+    return NQ_OK;
+}
