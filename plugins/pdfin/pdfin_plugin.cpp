@@ -1,8 +1,8 @@
 // The PDF input plugin: registers the PDF to OFD converter.
 #include <zodedado/nq_context.h>
-#include <zodedado/nq_plugin.h>
 
 #include "convertkit/byte_converter.h"
+#include "convertkit/converter_plugin.h"
 #include "pdf_to_ofd.h"
 
 namespace {
@@ -25,37 +25,16 @@ protected:
     }
 };
 
-class PdfInPlugin final : public INQApiPlugin {
-public:
-    explicit PdfInPlugin(INQApi_Dev* api) : INQApiPlugin(api) {
-        name = "pdfin";
-        major = 1;
-        minor = 0;
-    }
-};
-
 }  // namespace
 
 NQ_MODULE_EXPORT NQErrorCode NQInitPlugin(INQApi_Dev* api, INQApiPlugin** out) {
-    try {
-        if (!api || !out) return 0x2000002;
-        auto* plugin = new PdfInPlugin(api);
-        auto* converter = new PdfToOfdConverter();
-        if (plugin->RegisterInterface(converter) & 0x2000000) delete converter;
-        *out = plugin;
-        return 0;
-    } catch (...) {
-        return 0x2000005;
-    }
+    return zod::convertkit::InitConverterPlugin(api, out, "pdfin", [] {
+        zod::convertkit::ConverterList list;
+        list.push_back(std::make_unique<PdfToOfdConverter>());
+        return list;
+    });
 }
 
 NQ_MODULE_EXPORT NQErrorCode NQUninitPlugin(INQApiPlugin* plugin) {
-    try {
-        if (plugin) {
-            plugin->UnregisterAllInterface();
-            delete plugin;
-        }
-    } catch (...) {
-    }
-    return 0;
+    return zod::convertkit::UninitConverterPlugin(plugin);
 }
