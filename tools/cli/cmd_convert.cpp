@@ -5,6 +5,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include <zodedado/ig_package.h>
 #include <zodedado/nq_x2y.h>
 
 #include "commands.h"
@@ -39,13 +40,56 @@ std::string ExtensionFor(const std::string& type) {
     return "." + lower;
 }
 
-void ConvertOne(Context& ctx, INQApi* api, const std::string& in, const std::filesystem::path& out,
-                const JsonDoc& param) {
+// The picture format an output file's extension asks for; "" for other extensions.
+std::string PictureFormat(const std::filesystem::path& out) {
+    std::string ext = out.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (ext == ".png") return "PNG";
+    if (ext == ".jpg" || ext == ".jpeg") return "JPEG";
+    if (ext == ".tif" || ext == ".tiff") return "TIFF";
+    return "";
+}
+
+void ConvertFile(Context& ctx, INQApi* api, const std::string& in, const std::filesystem::path& out,
+                 const JsonDoc& param) {
     RemoveOnExit temp{TempSibling(out)};
     if (!api->GetX2Y()->Convert(ctx.Get(), in.c_str(), temp.path.string().c_str(), ToNQJson(param)))
         ctx.Fail("conversion of " + in + " failed");
     ReplaceWith(temp.path, out);
     ctx.FlushWarnings();
+}
+
+// Pages of an OFD written as PNG or JPEG: one file per page, OUT itself for a one-page document and
+// OUT's name with "-N" added for page N otherwise.
+void ConvertToPictures(Host& host, Context& ctx, INQApi* api, const std::string& in, const std::filesystem::path& out,
+                       JsonDoc param) {
+    int pages = 1;
+    if (api->GetDocType(in.c_str()) == NQDOC_OFD) {
+        Context probe(host);
+        pages = std::max(1, probe.Open(in)->PageCount());
+    }
+    JsonAlloc& a = param.GetAllocator();
+    param.AddMember("PageIndex", 0, a);
+    for (int i = 0; i < pages; ++i) {
+        param["PageIndex"].SetInt(i);
+        std::filesystem::path target = out;
+        if (pages > 1)
+            target.replace_filename(out.stem().string() + "-" + std::to_string(i + 1) + out.extension().string());
+        ConvertFile(ctx, api, in, target, param);
+    }
+}
+
+void ConvertOne(Host& host, Context& ctx, INQApi* api, const std::string& in, const std::filesystem::path& out,
+                const JsonDoc& param) {
+    std::string format = PictureFormat(out);
+    bool toPicture = param.HasMember("YDocType") ? std::string(param["YDocType"].GetString()) == "IMAGE"
+                                                 : !format.empty();
+    if (!toPicture || format.empty()) return ConvertFile(ctx, api, in, out, param);
+    JsonDoc withFormat;
+    withFormat.CopyFrom(param, withFormat.GetAllocator());
+    withFormat.AddMember("Format", JsonString(format, withFormat.GetAllocator()), withFormat.GetAllocator());
+    if (format == "TIFF") return ConvertFile(ctx, api, in, out, withFormat);
+    ConvertToPictures(host, ctx, api, in, out, std::move(withFormat));
 }
 
 int RunConvert(Host& host, const ConvertOptions& opt) {
@@ -62,7 +106,7 @@ int RunConvert(Host& host, const ConvertOptions& opt) {
 
     if (inputs.size() == 1 && !std::filesystem::is_directory(output)) {
         Context ctx(host);
-        ConvertOne(ctx, api, inputs[0], output, param);
+        ConvertOne(host, ctx, api, inputs[0], output, param);
         return kExitOk;
     }
     if (!std::filesystem::is_directory(output))
@@ -78,7 +122,7 @@ int RunConvert(Host& host, const ConvertOptions& opt) {
             std::filesystem::path target = output / std::filesystem::path(inputs[i]).filename();
             target.replace_extension(ExtensionFor(to));
             try {
-                ConvertOne(*ctx, api, inputs[i], target, param);
+                ConvertOne(host, *ctx, api, inputs[i], target, param);
             } catch (const Failure& f) {
                 ctx = std::make_unique<Context>(host);
                 failed[i] = 1;
