@@ -9,6 +9,7 @@
 #include <poppler/GfxFont.h>
 #include <poppler/GfxState.h>
 #include <poppler/Stream.h>
+#include <poppler/UTF.h>
 #include <poppler/fofi/FoFiTrueType.h>
 #include <poppler/fofi/FoFiType1C.h>
 #include <poppler/goo/gmem.h>
@@ -272,6 +273,22 @@ void PdfOutputDevice::clip(GfxState* state) { PushClip(state, NQ_FILL_NONZERO); 
 void PdfOutputDevice::eoClip(GfxState* state) { PushClip(state, NQ_FILL_EVENODD); }
 
 void PdfOutputDevice::endString(GfxState*) {}
+
+void PdfOutputDevice::beginActualText(GfxState*, const GooString* text) {
+    inActualText_ = true;
+    actualTextPending_ = true;
+    actualText_.clear();
+    if (!text) return;
+    Unicode* u = nullptr;
+    int n = TextStringToUCS4(text->toStr(), &u);
+    actualText_ = Utf8Of(u, n);
+    gfree(u);
+}
+
+void PdfOutputDevice::endActualText(GfxState*) {
+    inActualText_ = false;
+    actualTextPending_ = false;
+}
 void PdfOutputDevice::endTextObject(GfxState*) { FlushText(); }
 
 bool PdfOutputDevice::beginType3Char(GfxState*, double, double, double, double, CharCode, const Unicode*, int) {
@@ -344,10 +361,16 @@ void PdfOutputDevice::drawChar(GfxState* state, double x, double y, double dx, d
         g.glyphId = uint32_t(info.codeToGid[code]), g.hasGlyphId = true;
     }
     std::string text = Utf8Of(u, uLen);
-    if (text.empty()) text = " ";
+    bool continuation = false;
+    if (inActualText_) {
+        continuation = !actualTextPending_;
+        text = actualTextPending_ ? actualText_ : std::string();
+        actualTextPending_ = false;
+    }
+    if (text.empty() && !continuation) text = " ";
     // Words placed apart without a space character get one, at the end of the previous word, so that the
     // text reads as the PDF shows it.
-    if (haveEnd_ && text != " " && !lastWasSpace_) {
+    if (haveEnd_ && !continuation && text != " " && !lastWasSpace_) {
         double gapX = px - endX_, gapY = py - endY_;
         double along = gapX * lin.a + gapY * lin.b;
         double across = -gapX * lin.b + gapY * lin.a;
@@ -367,7 +390,7 @@ void PdfOutputDevice::drawChar(GfxState* state, double x, double y, double dx, d
     run_.text += text;
     run_.glyphs.push_back(g);
     haveEnd_ = true;
-    lastWasSpace_ = text == " ";
+    if (!continuation) lastWasSpace_ = text == " ";
     // The glyph's own advance, without the character spacing that may stand in for a word space.
     double tdet = t[0] * t[3] - t[1] * t[2];
     double advance = std::fabs(tdet) > 1e-12 ? (t[3] * dx - t[2] * dy) / tdet : 0;

@@ -52,6 +52,8 @@ public:
     void endTextObject(GfxState* state) override;
     void drawChar(GfxState* state, double x, double y, double dx, double dy, double originX, double originY,
                   CharCode code, int nBytes, const Unicode* u, int uLen) override;
+    void beginActualText(GfxState* state, const GooString* text) override;
+    void endActualText(GfxState* state) override;
     bool beginType3Char(GfxState* state, double x, double y, double dx, double dy, CharCode code, const Unicode* u,
                         int uLen) override;
 
@@ -94,6 +96,9 @@ private:
     int runRender_ = 0;
     double endX_ = 0, endY_ = 0;  // where the last glyph's advance ends, page space
     bool haveEnd_ = false, lastWasSpace_ = true;
+    // Replacement text of a marked span: the span's first glyph carries it, the others continue it.
+    bool inActualText_ = false, actualTextPending_ = false;
+    std::string actualText_;
 };
 
 }  // namespace zod::pdfin

@@ -74,3 +74,40 @@ void MakeCairoPdf(const std::string& path, const std::vector<PdfPage>& pages) {
 }
 
 }  // namespace converttest
+
+#include <algorithm>
+#include <map>
+
+namespace converttest {
+
+namespace {
+
+std::map<char32_t, int> Characters(const std::string& s) {
+    std::map<char32_t, int> count;
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
+        char32_t cp = n == 1 ? c : c & (0x7F >> n);
+        for (size_t k = 1; k < n && i + k < s.size(); ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
+        i += n;
+        if (cp != ' ' && cp != '\n' && cp != '\t' && cp != '\r' && cp != '\f') ++count[cp];
+    }
+    return count;
+}
+
+}  // namespace
+
+double CharacterOverlap(const std::string& a, const std::string& b) {
+    auto ca = Characters(a), cb = Characters(b);
+    int common = 0, na = 0, nb = 0;
+    for (auto& [cp, n] : ca) {
+        na += n;
+        auto it = cb.find(cp);
+        if (it != cb.end()) common += std::min(n, it->second);
+    }
+    for (auto& [cp, n] : cb) nb += n;
+    int most = std::max(na, nb);
+    return most == 0 ? 1.0 : double(common) / most;
+}
+
+}  // namespace converttest

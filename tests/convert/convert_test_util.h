@@ -24,3 +24,11 @@ struct PdfPage {
 void MakeCairoPdf(const std::string& path, const std::vector<PdfPage>& pages);
 
 }  // namespace converttest
+
+namespace converttest {
+
+// Share of the non-space characters two texts have in common, counted as multisets (order and layout
+// ignored): 1 when both hold the same characters, also when both are empty.
+double CharacterOverlap(const std::string& a, const std::string& b);
+
+}  // namespace converttest
