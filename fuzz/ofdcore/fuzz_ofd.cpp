@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ofd/model.h"
+#include "ofd_draw.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ofd::Limits limits;
@@ -20,6 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             doc.PageBox(i, box, &error);
             doc.ParsePage(i, &error);
             doc.PageAnnotations(doc.PageId(i), &error);
+            // The drawing path: every unit run into a device that records nothing.
+            INQContentDevice nothing;
+            ofdcore::RunModelPage(doc, i, NQMatrix{}, &nothing, 0, &error);
         }
         for (const ofd::TemplateRef& t : doc.Templates()) doc.ParseTemplate(t.id, &error);
         doc.Outlines();

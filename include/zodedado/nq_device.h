@@ -251,6 +251,9 @@ public:
     virtual void EndPart(NQContentPart part);
     // Polled between objects: true stops the run early (the producer still balances clips and groups).
     virtual bool IsCancelled();
+    // What the producer skipped or drew only in part (a missing font or image, damaged data), one line
+    // each, for the device to pass on as warnings of its caller's context.
+    virtual void Warning(const char* text);
 };
 
 // Flags of IG_Page::RunContent: what is run into the device.

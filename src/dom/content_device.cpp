@@ -19,5 +19,6 @@ void INQContentDevice::FillShading(const NQShading&, float) {}
 void INQContentDevice::BeginPart(NQContentPart, unsigned int) {}
 void INQContentDevice::EndPart(NQContentPart) {}
 bool INQContentDevice::IsCancelled() { return false; }
+void INQContentDevice::Warning(const char*) {}
 
 NQErrorCode IG_Page::RunContent(INQContentDevice*, uint32_t) { return NQ_ERR_NOT_IMPLEMENTED; }

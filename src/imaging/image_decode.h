@@ -4,10 +4,31 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 namespace zod::imaging {
+
+// Name of the picture format found by the bytes' signature: "PNG", "JPEG", "BMP", "GIF", "TIFF", "JBIG2",
+// "JP2", or "" when none matches. Header-only, so that code which only labels pictures needs no codec.
+inline const char* SniffFormat(const uint8_t* d, size_t n) {
+    auto starts = [&](std::initializer_list<uint8_t> magic) {
+        if (n < magic.size()) return false;
+        size_t i = 0;
+        for (uint8_t b : magic)
+            if (d[i++] != b) return false;
+        return true;
+    };
+    if (starts({0x89, 'P', 'N', 'G'})) return "PNG";
+    if (starts({0xFF, 0xD8, 0xFF})) return "JPEG";
+    if (starts({'B', 'M'})) return "BMP";
+    if (starts({'G', 'I', 'F', '8'})) return "GIF";
+    if (starts({'I', 'I', 42, 0}) || starts({'M', 'M', 0, 42})) return "TIFF";
+    if (starts({0x97, 'J', 'B', '2'})) return "JBIG2";
+    if (starts({0, 0, 0, 0x0C, 'j', 'P', ' ', ' '}) || starts({0xFF, 0x4F, 0xFF, 0x51})) return "JP2";
+    return "";
+}
 
 // Facts of an encoded image read from its header, without decoding pixels.
 struct ImageInfo {

@@ -74,6 +74,7 @@ void BuildApp(CLI::App& app, GlobalOptions& options, Runner* chosen) {
     AddAttachmentsCommand(app, chosen);
     AddPluginsCommand(app, chosen);
     AddConvertCommand(app, chosen);
+    AddRenderCommand(app, chosen);
     for (CLI::App* sub : app.get_subcommands({})) sub->fallthrough();
 }
 

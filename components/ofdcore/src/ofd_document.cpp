@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ofd_dom.h"
+#include "ofd_draw.h"
 
 namespace ofdcore {
 

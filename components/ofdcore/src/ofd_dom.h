@@ -24,6 +24,7 @@ namespace ofdcore {
 class OfdDocument;
 class OfdPage;
 class OfdAppearance;
+class DrawResources;
 
 // Process-wide state of the component, set by NQInitOFDCore.
 INQApi_Dev* Api();
@@ -282,7 +283,16 @@ public:
     unsigned int PageID() override { return pageId_; }
     void SelectTextObjectIDs(const CCA_GRect& rect, CCA_ArrayTemplate<unsigned int>& ids) override;
     bool FlushToPackage() override { return true; }
+    NQErrorCode RunContent(INQContentDevice* device, uint32_t flags) override;
     IG_PAGE_RESERVED_OVERRIDES
+    // Template IDs with their drawing order ("Background", "Body", "Foreground"), once parsed.
+    std::vector<std::pair<uint32_t, std::string>> TemplateOrder() const {
+        return content_ ? content_->templates : std::vector<std::pair<uint32_t, std::string>>{};
+    }
+    OfdLayer* LayerAt(size_t i) { return i < layers_.size() ? layers_[i].get() : nullptr; }
+    size_t LayerTotal() const { return layers_.size(); }
+    OfdAnnot* AnnotAt(size_t i) { return i < annots_.size() ? annots_[i].get() : nullptr; }
+    size_t AnnotTotal() const { return annots_.size(); }
 
     IG_PageObject* PageObjectByID(unsigned int id) override;
     OfdDocument* Doc() { return doc_; }
@@ -383,6 +393,8 @@ public:
 
     // The document's information as JSON (DOM method 20).
     NQSharedPtr<NQJson> MetadataJson();
+    // Resource elements and bytes shared by the runs of its pages into content devices.
+    DrawResources& DrawRes();
 
 protected:
     void _Reserved19() override {}
@@ -410,6 +422,7 @@ private:
     std::vector<uint32_t> signatureAnnotPages_;
     int authority_ = -1;
     size_t pendingMergedPages_ = 0;  // pages appended to the model by a merge, not yet in the page table
+    std::unique_ptr<DrawResources> drawRes_;
 };
 
 // Converts model actions into records (the caller owns them).
