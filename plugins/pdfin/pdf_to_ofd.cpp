@@ -37,12 +37,10 @@ std::mutex& PopplerMutex() {
     return m;
 }
 
+// Called with PopplerMutex held.
 void InitPoppler() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (!globalParams) globalParams = std::make_unique<GlobalParams>();
-        setErrorCallback([](ErrorCategory, Goffset, const char*) {});
-    });
+    if (!globalParams) globalParams = std::make_unique<GlobalParams>();
+    setErrorCallback([](ErrorCategory, Goffset, const char*) {});
 }
 
 std::string UnicodeToUtf8(const Unicode* u, int n) {
@@ -156,6 +154,11 @@ void AddLinks(PDFDoc& doc, int pageNum, const double* ctm, ofdwriter::OfdPackage
 }
 
 }  // namespace
+
+void ReleasePoppler() {
+    std::lock_guard<std::mutex> lock(PopplerMutex());
+    globalParams.reset();
+}
 
 bool ConvertPdfToOfd(const std::vector<uint8_t>& pdf, ICA_StreamWriter* out, const PdfToOfdOptions& options,
                      IG_TaskMonitor* monitor, std::string* error) {

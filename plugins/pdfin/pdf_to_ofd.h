@@ -21,4 +21,8 @@ struct PdfToOfdOptions {
 bool ConvertPdfToOfd(const std::vector<uint8_t>& pdf, ICA_StreamWriter* out, const PdfToOfdOptions& options,
                      IG_TaskMonitor* monitor, std::string* error);
 
+// Frees poppler's process-wide settings; the plugin calls it when it is unloaded (a later conversion
+// would set them up again).
+void ReleasePoppler();
+
 }  // namespace zod::pdfin

@@ -36,5 +36,7 @@ NQ_MODULE_EXPORT NQErrorCode NQInitPlugin(INQApi_Dev* api, INQApiPlugin** out) {
 }
 
 NQ_MODULE_EXPORT NQErrorCode NQUninitPlugin(INQApiPlugin* plugin) {
-    return zod::convertkit::UninitConverterPlugin(plugin);
+    NQErrorCode rc = zod::convertkit::UninitConverterPlugin(plugin);
+    zod::pdfin::ReleasePoppler();
+    return rc;
 }

@@ -6,6 +6,7 @@
 
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 namespace converttest {
 
@@ -71,6 +72,9 @@ void MakeCairoPdf(const std::string& path, const std::vector<PdfPage>& pages) {
     cairo_destroy(cr);
     cairo_surface_finish(surface);
     cairo_surface_destroy(surface);
+    // cairo's font caches and fontconfig's configuration would otherwise outlive the test as leaks.
+    cairo_debug_reset_static_data();
+    FcFini();
 }
 
 }  // namespace converttest
