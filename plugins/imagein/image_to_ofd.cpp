@@ -32,18 +32,24 @@ std::shared_ptr<std::vector<uint8_t>> EncodePng(const imaging::Bitmap& bitmap) {
         bitmap.height, bitmap.width * 4);
     auto bytes = std::make_shared<std::vector<uint8_t>>();
     cairo_status_t status = cairo_surface_status(surface);
-    if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_write_to_png_stream(surface, AppendBytes, bytes.get());
+    if (status == CAIRO_STATUS_SUCCESS)
+        status = cairo_surface_write_to_png_stream(surface, AppendBytes, bytes.get());
     cairo_surface_destroy(surface);
     return status == CAIRO_STATUS_SUCCESS ? bytes : nullptr;
 }
 
 const char* KeptFormat(int format) {
     switch (format) {
-        case CA_IMAGE_PNG: return "PNG";
-        case CA_IMAGE_JPEG: return "JPEG";
-        case CA_IMAGE_JBIG2: return "JBIG2";
-        case CA_IMAGE_JPEG2000: return "JP2";
-        default: return nullptr;
+        case CA_IMAGE_PNG:
+            return "PNG";
+        case CA_IMAGE_JPEG:
+            return "JPEG";
+        case CA_IMAGE_JBIG2:
+            return "JBIG2";
+        case CA_IMAGE_JPEG2000:
+            return "JP2";
+        default:
+            return nullptr;
     }
 }
 
@@ -63,8 +69,8 @@ Placement Place(int width, int height, double dpiX, double dpiY, const ImageToOf
 
 }  // namespace
 
-bool ConvertImageToOfd(const std::vector<uint8_t>& image, ICA_StreamWriter* out, const ImageToOfdOptions& options,
-                       std::string* error) {
+bool ConvertImageToOfd(const std::vector<uint8_t>& image, ICA_StreamWriter* out,
+                       const ImageToOfdOptions& options, std::string* error) {
     imaging::ImageInfo info;
     std::string why;
     if (!imaging::ReadInfo(image.data(), image.size(), info, &why)) {

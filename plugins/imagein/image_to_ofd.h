@@ -22,7 +22,7 @@ constexpr uint64_t kMaxPixels = uint64_t(1) << 28;
 
 // Writes the package to out; false with *error naming the cause (unknown format, damaged picture,
 // absurd size), nothing written to out then.
-bool ConvertImageToOfd(const std::vector<uint8_t>& image, ICA_StreamWriter* out, const ImageToOfdOptions& options,
-                       std::string* error);
+bool ConvertImageToOfd(const std::vector<uint8_t>& image, ICA_StreamWriter* out,
+                       const ImageToOfdOptions& options, std::string* error);
 
 }  // namespace zod::imagein

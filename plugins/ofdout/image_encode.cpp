@@ -47,7 +47,8 @@ bool EncodePng(cairo_surface_t* page, std::vector<uint8_t>& out, std::string* er
     return false;
 }
 
-bool EncodeJpeg(cairo_surface_t* page, int quality, double dpi, std::vector<uint8_t>& out, std::string* error) {
+bool EncodeJpeg(cairo_surface_t* page, int quality, double dpi, std::vector<uint8_t>& out,
+                std::string* error) {
     cairo_surface_flush(page);
     jpeg_compress_struct c{};
     JpegError err{};
@@ -105,7 +106,8 @@ bool EncodeTiff(const std::vector<cairo_surface_t*>& pages, double dpi, std::vec
     for (size_t p = 0; p < pages.size() && ok; ++p) {
         cairo_surface_t* s = pages[p];
         cairo_surface_flush(s);
-        uint32_t w = uint32_t(cairo_image_surface_get_width(s)), h = uint32_t(cairo_image_surface_get_height(s));
+        uint32_t w = uint32_t(cairo_image_surface_get_width(s)),
+                 h = uint32_t(cairo_image_surface_get_height(s));
         TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
         TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
         TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);

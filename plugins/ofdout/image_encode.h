@@ -11,7 +11,8 @@
 namespace zod::ofdout {
 
 bool EncodePng(cairo_surface_t* page, std::vector<uint8_t>& out, std::string* error);
-bool EncodeJpeg(cairo_surface_t* page, int quality, double dpi, std::vector<uint8_t>& out, std::string* error);
+bool EncodeJpeg(cairo_surface_t* page, int quality, double dpi, std::vector<uint8_t>& out,
+                std::string* error);
 // One TIFF page per surface (RGB, deflate), each tagged with its resolution.
 bool EncodeTiff(const std::vector<cairo_surface_t*>& pages, double dpi, std::vector<uint8_t>& out,
                 std::string* error);

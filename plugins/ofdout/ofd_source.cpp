@@ -11,7 +11,8 @@ OfdSource::OfdSource(INQApiContext* caller, const std::vector<uint8_t>& bytes) {
         error_ = "no document context";
         return;
     }
-    doc_ = ctx_->OpenFromBuffer(const_cast<uint8_t*>(bytes.data()), uint32_t(bytes.size()), 0, NQSharedPtr<NQJson>());
+    doc_ = ctx_->OpenFromBuffer(const_cast<uint8_t*>(bytes.data()), uint32_t(bytes.size()), 0,
+                                NQSharedPtr<NQJson>());
     if (!doc_) {
         const char* why = ctx_->GetErrorMessage();
         error_ = std::string("cannot open the OFD document") + (why && *why ? ": " + std::string(why) : "");

@@ -18,8 +18,8 @@ namespace {
 using SurfacePtr = std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)>;
 
 // Renders one page on white; null with *error.
-SurfacePtr RenderPage(IG_Document* doc, int index, double dpi, const std::function<void(const std::string&)>& warn,
-                      std::string* error) {
+SurfacePtr RenderPage(IG_Document* doc, int index, double dpi,
+                      const std::function<void(const std::string&)>& warn, std::string* error) {
     SurfacePtr none(nullptr, cairo_surface_destroy);
     IG_Page* page = doc->LoadPage(index);
     if (!page) {
@@ -31,10 +31,12 @@ SurfacePtr RenderPage(IG_Document* doc, int index, double dpi, const std::functi
     if (!(pw >= 1 && ph >= 1) || pw * ph > double(kMaxPagePixels)) {
         doc->ClosePage(index);
         *error = "page " + std::to_string(index + 1) + " at " + std::to_string(int(dpi)) + " dpi would be " +
-                 std::to_string(int64_t(pw)) + " x " + std::to_string(int64_t(ph)) + " pixels, beyond the limit";
+                 std::to_string(int64_t(pw)) + " x " + std::to_string(int64_t(ph)) +
+                 " pixels, beyond the limit";
         return none;
     }
-    SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, int(pw), int(ph)), cairo_surface_destroy);
+    SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, int(pw), int(ph)),
+                       cairo_surface_destroy);
     cairo_t* cr = cairo_create(surface.get());
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);

@@ -16,8 +16,8 @@ namespace zod::ofdout {
 struct ImageOptions {
     std::string format = "PNG";  // "PNG", "JPEG" or "TIFF"
     double dpi = 96;
-    int pageIndex = 0;           // PNG and JPEG: the page written
-    int quality = 90;            // JPEG
+    int pageIndex = 0;  // PNG and JPEG: the page written
+    int quality = 90;   // JPEG
 };
 
 // Largest page picture (pixels); a larger one is refused with a message before it is allocated.

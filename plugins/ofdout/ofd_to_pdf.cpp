@@ -51,14 +51,15 @@ std::string LinkTarget(IG_Document* doc, const CCA_ArrayTemplate<G_Action*>& act
             G_Dest* d = static_cast<G_ActionGoto*>(a)->dest;
             int page = d->pageIndex >= 0 ? d->pageIndex : (d->pageID ? doc->PageIndexByID(d->pageID) : -1);
             if (page < 0 || page >= doc->PageCount()) continue;
-            return "page=" + std::to_string(page + 1) + " pos=[" + std::to_string(d->left * kPointsPerMm) + " " +
-                   std::to_string(d->top * kPointsPerMm) + "]";
+            return "page=" + std::to_string(page + 1) + " pos=[" + std::to_string(d->left * kPointsPerMm) +
+                   " " + std::to_string(d->top * kPointsPerMm) + "]";
         }
     }
     return "";
 }
 
-void AddOutlines(cairo_surface_t* surface, IG_Document* doc, const G_TreeNode* node, int parentId, int depth) {
+void AddOutlines(cairo_surface_t* surface, IG_Document* doc, const G_TreeNode* node, int parentId,
+                 int depth) {
     if (!node || depth > 32) return;
     for (int i = 0; i < node->SubNodeCount(); ++i) {
         const G_TreeNode* child = node->SubNode(i);
@@ -75,8 +76,10 @@ void AddOutlines(cairo_surface_t* surface, IG_Document* doc, const G_TreeNode* n
 
 void SetMetadata(cairo_surface_t* surface, IG_Document* doc) {
     const std::pair<const char*, cairo_pdf_metadata_t> keys[] = {
-        {"Title", CAIRO_PDF_METADATA_TITLE},   {"Author", CAIRO_PDF_METADATA_AUTHOR},
-        {"Subject", CAIRO_PDF_METADATA_SUBJECT}, {"Creator", CAIRO_PDF_METADATA_CREATOR},
+        {"Title", CAIRO_PDF_METADATA_TITLE},
+        {"Author", CAIRO_PDF_METADATA_AUTHOR},
+        {"Subject", CAIRO_PDF_METADATA_SUBJECT},
+        {"Creator", CAIRO_PDF_METADATA_CREATOR},
     };
     for (const auto& [key, field] : keys) {
         std::string value = doc->Metadata(key).str();
@@ -84,7 +87,9 @@ void SetMetadata(cairo_surface_t* surface, IG_Document* doc) {
     }
     // OFD dates are "YYYY-MM-DD"; cairo takes ISO 8601.
     std::string created = doc->Metadata("CreationDate").str();
-    if (created.size() >= 10) cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE, (created.substr(0, 10) + "T00:00:00").c_str());
+    if (created.size() >= 10)
+        cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE,
+                                       (created.substr(0, 10) + "T00:00:00").c_str());
 }
 
 // Page actions with a region become link areas (their bounding boxes).
@@ -98,8 +103,9 @@ void AddLinks(cairo_t* cr, IG_Document* doc, IG_Page* page) {
         std::string target = LinkTarget(doc, one);
         CCA_GRect box = a->region.GetBoundingBox();
         if (target.empty() || box.Width() <= 0 || box.Height() <= 0) continue;
-        std::string attrs = "rect=[" + std::to_string(box.left * kPointsPerMm) + " " + std::to_string(box.top * kPointsPerMm) +
-                            " " + std::to_string(box.Width() * kPointsPerMm) + " " +
+        std::string attrs = "rect=[" + std::to_string(box.left * kPointsPerMm) + " " +
+                            std::to_string(box.top * kPointsPerMm) + " " +
+                            std::to_string(box.Width() * kPointsPerMm) + " " +
                             std::to_string(box.Height() * kPointsPerMm) + "] " + target;
         cairo_tag_begin(cr, CAIRO_TAG_LINK, attrs.c_str());
         cairo_tag_end(cr, CAIRO_TAG_LINK);
@@ -159,7 +165,8 @@ bool WriteDocumentAsPdf(IG_Document* doc, ICA_StreamWriter* out, IG_TaskMonitor*
     cairo_status_t status = cairo_surface_status(surface);
     cairo_surface_destroy(surface);
     if (ok && (stream.failed || status != CAIRO_STATUS_SUCCESS)) {
-        *error = stream.failed ? "cannot write the PDF" : std::string("cairo: ") + cairo_status_to_string(status);
+        *error =
+            stream.failed ? "cannot write the PDF" : std::string("cairo: ") + cairo_status_to_string(status);
         ok = false;
     }
     return ok;

@@ -70,7 +70,8 @@ private:
                std::string* error) override {
         zod::ofdout::ImageOptions options;
         std::string format = ParamString(param, "Format", "PNG");
-        std::transform(format.begin(), format.end(), format.begin(), [](unsigned char c) { return std::toupper(c); });
+        std::transform(format.begin(), format.end(), format.begin(),
+                       [](unsigned char c) { return std::toupper(c); });
         if (format == "JPG") format = "JPEG";
         if (format == "TIF") format = "TIFF";
         if (format != "PNG" && format != "JPEG" && format != "TIFF") {
@@ -81,7 +82,8 @@ private:
         options.dpi = ParamDouble(param, "DPI", options.dpi);
         options.pageIndex = ParamInt(param, "PageIndex", 0);
         options.quality = std::clamp(ParamInt(param, "Quality", options.quality), 1, 100);
-        return zod::ofdout::WriteDocumentAsImage(doc, out, options, ctx->GetTaskMonitor(), WarnTo(ctx), error);
+        return zod::ofdout::WriteDocumentAsImage(doc, out, options, ctx->GetTaskMonitor(), WarnTo(ctx),
+                                                 error);
     }
 };
 

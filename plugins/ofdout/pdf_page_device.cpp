@@ -34,14 +34,15 @@ void PdfPageDevice::DrawImage(const NQImage& image, const NQMatrix& ctm) {
                     reinterpret_cast<uint32_t*>(dst + size_t(y) * stride));
     cairo_surface_mark_dirty(surface);
     auto* keep = new std::shared_ptr<const std::vector<uint8_t>>(image.data);
-    cairo_surface_set_mime_data(surface, CAIRO_MIME_TYPE_JPEG, (*keep)->data(), (*keep)->size(),
-                                [](void* p) { delete static_cast<std::shared_ptr<const std::vector<uint8_t>>*>(p); },
-                                keep);
+    cairo_surface_set_mime_data(
+        surface, CAIRO_MIME_TYPE_JPEG, (*keep)->data(), (*keep)->size(),
+        [](void* p) { delete static_cast<std::shared_ptr<const std::vector<uint8_t>>*>(p); }, keep);
     // The same picture drawn again (on this or another page) is stored once in the PDF.
     if (image.key != 0) {
         auto* id = new std::string("zodedado-picture-" + std::to_string(image.key));
-        cairo_surface_set_mime_data(surface, CAIRO_MIME_TYPE_UNIQUE_ID, reinterpret_cast<const unsigned char*>(id->data()),
-                                    id->size(), [](void* p) { delete static_cast<std::string*>(p); }, id);
+        cairo_surface_set_mime_data(
+            surface, CAIRO_MIME_TYPE_UNIQUE_ID, reinterpret_cast<const unsigned char*>(id->data()),
+            id->size(), [](void* p) { delete static_cast<std::string*>(p); }, id);
     }
     cairo_save(cr_);
     cairo_matrix_t m = {ctm.a, ctm.b, ctm.c, ctm.d, ctm.e, ctm.f};

@@ -24,7 +24,9 @@ public:
     void PushClipPath(const NQPath& path, const NQMatrix& ctm, NQFillRule rule) override {
         inner_.PushClipPath(path, ctm, rule);
     }
-    void PushClipRect(const NQDeviceRect& rect, const NQMatrix& ctm) override { inner_.PushClipRect(rect, ctm); }
+    void PushClipRect(const NQDeviceRect& rect, const NQMatrix& ctm) override {
+        inner_.PushClipRect(rect, ctm);
+    }
     void PopClip() override { inner_.PopClip(); }
     void BeginGroup(float alpha, NQBlendMode blend) override { inner_.BeginGroup(alpha, blend); }
     void EndGroup() override { inner_.EndGroup(); }

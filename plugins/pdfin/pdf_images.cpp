@@ -14,8 +14,8 @@ bool SizeOk(int width, int height) {
 }
 
 cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {
-    static_cast<std::vector<uint8_t>*>(closure)->insert(static_cast<std::vector<uint8_t>*>(closure)->end(), data,
-                                                         data + length);
+    static_cast<std::vector<uint8_t>*>(closure)->insert(static_cast<std::vector<uint8_t>*>(closure)->end(),
+                                                        data, data + length);
     return CAIRO_STATUS_SUCCESS;
 }
 
@@ -46,7 +46,8 @@ Bytes PassThroughJpeg(Stream* str, GfxImageColorMap* colorMap) {
     return bytes;
 }
 
-bool DecodeColor(Stream* str, int width, int height, GfxImageColorMap* colorMap, const int* maskColors, Rgba& out) {
+bool DecodeColor(Stream* str, int width, int height, GfxImageColorMap* colorMap, const int* maskColors,
+                 Rgba& out) {
     if (!SizeOk(width, height) || !colorMap || !colorMap->isOk()) return false;
     out.width = width, out.height = height;
     out.pixels.assign(size_t(width) * height * 4, 255);
@@ -67,7 +68,8 @@ bool DecodeColor(Stream* str, int width, int height, GfxImageColorMap* colorMap,
             if (maskColors) {
                 bool inside = true;
                 for (int c = 0; c < comps && inside; ++c)
-                    inside = line[x * comps + c] >= maskColors[2 * c] && line[x * comps + c] <= maskColors[2 * c + 1];
+                    inside = line[x * comps + c] >= maskColors[2 * c] &&
+                             line[x * comps + c] <= maskColors[2 * c + 1];
                 if (inside) row[x * 4 + 3] = 0;
             }
         }
@@ -95,8 +97,8 @@ bool DecodeStencil(Stream* str, int width, int height, bool invert, const uint8_
     return true;
 }
 
-void ApplyMask(Stream* maskStr, int maskWidth, int maskHeight, GfxImageColorMap* maskColorMap, bool maskInvert,
-               Rgba& out) {
+void ApplyMask(Stream* maskStr, int maskWidth, int maskHeight, GfxImageColorMap* maskColorMap,
+               bool maskInvert, Rgba& out) {
     if (!maskStr || !SizeOk(maskWidth, maskHeight) || out.pixels.empty()) return;
     int comps = maskColorMap ? maskColorMap->getNumPixelComps() : 1;
     int bits = maskColorMap ? maskColorMap->getBits() : 1;
@@ -110,7 +112,8 @@ void ApplyMask(Stream* maskStr, int maskWidth, int maskHeight, GfxImageColorMap*
         if (maskColorMap) {
             maskColorMap->getGrayLine(line, row, maskWidth);
         } else {
-            for (int x = 0; x < maskWidth; ++x) row[x] = ((line[x] ? 1 : 0) ^ (maskInvert ? 1 : 0)) == 0 ? 255 : 0;
+            for (int x = 0; x < maskWidth; ++x)
+                row[x] = ((line[x] ? 1 : 0) ^ (maskInvert ? 1 : 0)) == 0 ? 255 : 0;
         }
     }
     img.close();

@@ -27,14 +27,15 @@ struct Rgba {
     std::vector<uint8_t> pixels;
     bool hasAlpha = false;
 };
-bool DecodeColor(Stream* str, int width, int height, GfxImageColorMap* colorMap, const int* maskColors, Rgba& out);
+bool DecodeColor(Stream* str, int width, int height, GfxImageColorMap* colorMap, const int* maskColors,
+                 Rgba& out);
 // A stencil: where painted is true, the colour; elsewhere transparent.
 bool DecodeStencil(Stream* str, int width, int height, bool invert, const uint8_t rgb[3], Rgba& out);
 // Multiplies out's alpha by a mask of another (or the same) size, sampled by nearest pixel. With a colour
 // map the mask is a soft mask (its grey level); without one a stencil (painted where the bit, after
 // invert, is 0).
-void ApplyMask(Stream* maskStr, int maskWidth, int maskHeight, GfxImageColorMap* maskColorMap, bool maskInvert,
-               Rgba& out);
+void ApplyMask(Stream* maskStr, int maskWidth, int maskHeight, GfxImageColorMap* maskColorMap,
+               bool maskInvert, Rgba& out);
 // PNG bytes of the picture; null when encoding fails.
 Bytes EncodePng(const Rgba& image);
 

@@ -32,7 +32,8 @@ std::string Utf8Of(const Unicode* u, int n) {
         } else if (cp < 0x800) {
             out += char(0xC0 | (cp >> 6)), out += char(0x80 | (cp & 0x3F));
         } else if (cp < 0x10000) {
-            out += char(0xE0 | (cp >> 12)), out += char(0x80 | ((cp >> 6) & 0x3F)), out += char(0x80 | (cp & 0x3F));
+            out += char(0xE0 | (cp >> 12)), out += char(0x80 | ((cp >> 6) & 0x3F)),
+                out += char(0x80 | (cp & 0x3F));
         } else {
             out += char(0xF0 | (cp >> 18)), out += char(0x80 | ((cp >> 12) & 0x3F));
             out += char(0x80 | ((cp >> 6) & 0x3F)), out += char(0x80 | (cp & 0x3F));
@@ -92,7 +93,8 @@ const FontInfo& PdfOutputDevice::Font(GfxFont* font) {
     Ref embedded;
     std::shared_ptr<std::vector<uint8_t>> program;
     if (font->getEmbeddedFontID(&embedded)) {
-        if (auto bytes = font->readEmbFontFile(xref_)) program = std::make_shared<std::vector<uint8_t>>(bytes->begin(), bytes->end());
+        if (auto bytes = font->readEmbFontFile(xref_))
+            program = std::make_shared<std::vector<uint8_t>>(bytes->begin(), bytes->end());
     }
     if (program && !program->empty()) {
         switch (font->getType()) {
@@ -127,7 +129,9 @@ const FontInfo& PdfOutputDevice::Font(GfxFont* font) {
                 }
                 break;
             }
-            default: info.identity = true; break;
+            default:
+                info.identity = true;
+                break;
         }
         if (!info.codeToGid.empty() || info.identity) info.ref.program = program;
     }
@@ -213,7 +217,8 @@ NQPaint PdfOutputDevice::Paint(GfxState* state, bool fill) const {
     else
         state->getStrokeRGB(&rgb);
     float alpha = float(fill ? state->getFillOpacity() : state->getStrokeOpacity());
-    return NQPaint::Solid(NQColor::Rgb(float(colToDbl(rgb.r)), float(colToDbl(rgb.g)), float(colToDbl(rgb.b)), alpha));
+    return NQPaint::Solid(
+        NQColor::Rgb(float(colToDbl(rgb.r)), float(colToDbl(rgb.g)), float(colToDbl(rgb.b)), alpha));
 }
 
 void PdfOutputDevice::stroke(GfxState* state) {
@@ -291,7 +296,8 @@ void PdfOutputDevice::endActualText(GfxState*) {
 }
 void PdfOutputDevice::endTextObject(GfxState*) { FlushText(); }
 
-bool PdfOutputDevice::beginType3Char(GfxState*, double, double, double, double, CharCode, const Unicode*, int) {
+bool PdfOutputDevice::beginType3Char(GfxState*, double, double, double, double, CharCode, const Unicode*,
+                                     int) {
     FlushText();
     return false;  // poppler draws the glyph procedure as paths and pictures
 }
@@ -303,8 +309,8 @@ void PdfOutputDevice::FlushText() {
     runFont_ = nullptr;
 }
 
-void PdfOutputDevice::drawChar(GfxState* state, double x, double y, double dx, double dy, double originX, double originY,
-                               CharCode code, int, const Unicode* u, int uLen) {
+void PdfOutputDevice::drawChar(GfxState* state, double x, double y, double dx, double dy, double originX,
+                               double originY, CharCode code, int, const Unicode* u, int uLen) {
     if (!inPage_) return;
     GfxFont* font = state->getFont().get();
     if (!font || font->getType() == fontType3) return;
@@ -329,12 +335,14 @@ void PdfOutputDevice::drawChar(GfxState* state, double x, double y, double dx, d
     double py = page.b * (x - originX) + page.d * (y - originY) + page.f;
     NQPaint fillPaint = Paint(state, true);
     NQPaint strokePaint = Paint(state, false);
-    bool same = runFont_ == font && near(run_.size, size) && near(run_.ctm.a, lin.a) && near(run_.ctm.b, lin.b) &&
-                near(run_.ctm.c, lin.c) && near(run_.ctm.d, lin.d) && runRender_ == render &&
-                std::memcmp(run_.fillPaint.color.comps, fillPaint.color.comps, sizeof fillPaint.color.comps) == 0 &&
-                run_.fillPaint.color.alpha == fillPaint.color.alpha;
+    bool same =
+        runFont_ == font && near(run_.size, size) && near(run_.ctm.a, lin.a) && near(run_.ctm.b, lin.b) &&
+        near(run_.ctm.c, lin.c) && near(run_.ctm.d, lin.d) && runRender_ == render &&
+        std::memcmp(run_.fillPaint.color.comps, fillPaint.color.comps, sizeof fillPaint.color.comps) == 0 &&
+        run_.fillPaint.color.alpha == fillPaint.color.alpha;
     // A glyph on another line starts a new run, so that text objects follow lines.
-    if (same && haveEnd_ && std::fabs(-(px - endX_) * lin.b + (py - endY_) * lin.a) > 0.3 * size) same = false;
+    if (same && haveEnd_ && std::fabs(-(px - endX_) * lin.b + (py - endY_) * lin.a) > 0.3 * size)
+        same = false;
     if (!same) {
         FlushText();
         const FontInfo& info = Font(font);
@@ -410,8 +418,8 @@ void PdfOutputDevice::Emit(NQImage image, GfxState* state) {
     device_->DrawImage(image, ImageMatrix(state));
 }
 
-void PdfOutputDevice::drawImageMask(GfxState* state, Object*, Stream* str, int width, int height, bool invert, bool,
-                                    bool) {
+void PdfOutputDevice::drawImageMask(GfxState* state, Object*, Stream* str, int width, int height, bool invert,
+                                    bool, bool) {
     if (!inPage_) return;
     FlushText();
     GfxRGB rgb;

@@ -53,7 +53,8 @@ std::string UnicodeToUtf8(const Unicode* u, int n) {
         } else if (cp < 0x800) {
             out += char(0xC0 | (cp >> 6)), out += char(0x80 | (cp & 0x3F));
         } else if (cp < 0x10000) {
-            out += char(0xE0 | (cp >> 12)), out += char(0x80 | ((cp >> 6) & 0x3F)), out += char(0x80 | (cp & 0x3F));
+            out += char(0xE0 | (cp >> 12)), out += char(0x80 | ((cp >> 6) & 0x3F)),
+                out += char(0x80 | (cp & 0x3F));
         } else {
             out += char(0xF0 | (cp >> 18)), out += char(0x80 | ((cp >> 12) & 0x3F));
             out += char(0x80 | ((cp >> 6) & 0x3F)), out += char(0x80 | (cp & 0x3F));
@@ -176,8 +177,9 @@ bool ConvertPdfToOfd(const std::vector<uint8_t>& pdf, ICA_StreamWriter* out, con
     PDFDoc doc(stream, password, password);
     if (!doc.isOk()) {
         int code = doc.getErrorCode();
-        *error = code == errEncrypted ? "the PDF is encrypted and no valid password was given"
-                                      : "the PDF is damaged or not a PDF (poppler error " + std::to_string(code) + ")";
+        *error = code == errEncrypted
+                     ? "the PDF is encrypted and no valid password was given"
+                     : "the PDF is damaged or not a PDF (poppler error " + std::to_string(code) + ")";
         return false;
     }
     int pages = doc.getNumPages();

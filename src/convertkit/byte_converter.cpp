@@ -58,16 +58,17 @@ ByteConverter::ByteConverter(NQDocType x, NQDocType y) : INQApiX2Y_Dev(x, y) {
         SetSupportMethod(m);
 }
 
-bool ByteConverter::Guarded(INQApiContext* ctx, ICA_StreamReader* src, const NQWChar* srcPath, ICA_StreamWriter* dst,
-                            const NQWChar* dstPath, const NQJson* param) {
+bool ByteConverter::Guarded(INQApiContext* ctx, ICA_StreamReader* src, const NQWChar* srcPath,
+                            ICA_StreamWriter* dst, const NQWChar* dstPath, const NQJson* param) {
     if (!ctx) return false;
     try {
         std::unique_ptr<ICA_StreamReader> opened;
         if (!src) {
             if (srcPath) opened.reset(ICA_StreamReader::CreateFileStreamReader(srcPath, 0));
             if (!opened) {
-                ctx->SetErrorFormat(kInvalidParam, "Invalid srcfile(%s)",
-                                    srcPath ? CCA_StringConverter::unicode_to_utf8(srcPath).c_str() : "nullptr");
+                ctx->SetErrorFormat(
+                    kInvalidParam, "Invalid srcfile(%s)",
+                    srcPath ? CCA_StringConverter::unicode_to_utf8(srcPath).c_str() : "nullptr");
                 return false;
             }
             src = opened.get();
@@ -88,7 +89,8 @@ bool ByteConverter::Guarded(INQApiContext* ctx, ICA_StreamReader* src, const NQW
         std::filesystem::path target = ToPath(dstPath);
         std::filesystem::path temp = target;
         temp += ".part";
-        std::unique_ptr<ICA_StreamWriter> out(ICA_StreamWriter::CreateFileStreamWriter(temp.string().c_str(), 0));
+        std::unique_ptr<ICA_StreamWriter> out(
+            ICA_StreamWriter::CreateFileStreamWriter(temp.string().c_str(), 0));
         if (!out) {
             ctx->SetErrorFormat(kInvalidParam, "Invalid destfile(%s)", target.string().c_str());
             return false;

@@ -21,10 +21,12 @@ public:
     ByteConverter(NQDocType x, NQDocType y);
     using INQApiX2Y_Dev::Convert;
 
-    bool Convert(INQApiContext* ctx, ICA_StreamReader* src, ICA_StreamWriter* dst, NQSharedPtr<NQJson> param) override;
+    bool Convert(INQApiContext* ctx, ICA_StreamReader* src, ICA_StreamWriter* dst,
+                 NQSharedPtr<NQJson> param) override;
     bool Convert(INQApiContext* ctx, ICA_StreamReader* src, const NQWChar* dstPath,
                  NQSharedPtr<NQJson> param) override;
-    bool Convert(INQApiContext* ctx, const NQWChar* srcPath, ICA_StreamWriter* dst, NQSharedPtr<NQJson> param) override;
+    bool Convert(INQApiContext* ctx, const NQWChar* srcPath, ICA_StreamWriter* dst,
+                 NQSharedPtr<NQJson> param) override;
     bool Convert(INQApiContext* ctx, const NQWChar* srcPath, const NQWChar* dstPath,
                  NQSharedPtr<NQJson> param) override;
 

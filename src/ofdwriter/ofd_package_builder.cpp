@@ -17,7 +17,9 @@ constexpr const char* kNs = "xmlns:ofd=\"http://www.ofdspec.org/2016\"";
 
 // The file extension a font program gets from its first bytes.
 const char* FontExtension(const std::vector<uint8_t>& p) {
-    auto starts = [&p](const char* magic, size_t n) { return p.size() >= n && std::memcmp(p.data(), magic, n) == 0; };
+    auto starts = [&p](const char* magic, size_t n) {
+        return p.size() >= n && std::memcmp(p.data(), magic, n) == 0;
+    };
     if (starts("OTTO", 4)) return ".otf";
     if (starts("\x00\x01\x00\x00", 4) || starts("true", 4) || starts("ttcf", 4)) return ".ttf";
     if (p.size() >= 4 && p[0] == 1 && p[1] == 0) return ".cff";
@@ -106,8 +108,8 @@ uint32_t OfdPackageBuilder::ImageId(uint64_t key, const std::shared_ptr<const st
     res.id = NewId();
     res.file = "image_" + std::to_string(res.id) + kind->extension;
     res.data = data;
-    res.xml = "<ofd:MultiMedia ID=\"" + std::to_string(res.id) + "\" Type=\"Image\" Format=\"" + kind->format +
-              "\"><ofd:MediaFile>" + res.file + "</ofd:MediaFile></ofd:MultiMedia>";
+    res.xml = "<ofd:MultiMedia ID=\"" + std::to_string(res.id) + "\" Type=\"Image\" Format=\"" +
+              kind->format + "\"><ofd:MediaFile>" + res.file + "</ofd:MediaFile></ofd:MultiMedia>";
     images_.push_back(std::move(res));
     if (key != 0) imageByKey_[key] = images_.back().id;
     return images_.back().id;
@@ -121,17 +123,19 @@ namespace {
 
 std::string GotoXml(const std::vector<uint32_t>& pageIds, const Destination& d) {
     if (d.pageIndex < 0 || d.pageIndex >= static_cast<int>(pageIds.size())) return "";
-    return "<ofd:Goto><ofd:Dest Type=\"XYZ\" PageID=\"" + std::to_string(pageIds[d.pageIndex]) + "\" Left=\"" +
-           Num(d.left) + "\" Top=\"" + Num(d.top) + "\"/></ofd:Goto>";
+    return "<ofd:Goto><ofd:Dest Type=\"XYZ\" PageID=\"" + std::to_string(pageIds[d.pageIndex]) +
+           "\" Left=\"" + Num(d.left) + "\" Top=\"" + Num(d.top) + "\"/></ofd:Goto>";
 }
 
-void OutlineXml(const std::vector<OutlineItem>& items, const std::vector<uint32_t>& pageIds, std::string& out) {
+void OutlineXml(const std::vector<OutlineItem>& items, const std::vector<uint32_t>& pageIds,
+                std::string& out) {
     for (const OutlineItem& item : items) {
         out += "<ofd:OutlineElem Title=\"" + XmlEscape(item.title) + "\"";
         if (!item.children.empty()) out += " Count=\"" + std::to_string(item.children.size()) + "\"";
         out += ">";
         std::string go = item.hasDest ? GotoXml(pageIds, item.dest) : "";
-        if (!go.empty()) out += "<ofd:Actions><ofd:Action Event=\"CLICK\">" + go + "</ofd:Action></ofd:Actions>";
+        if (!go.empty())
+            out += "<ofd:Actions><ofd:Action Event=\"CLICK\">" + go + "</ofd:Action></ofd:Actions>";
         OutlineXml(item.children, pageIds, out);
         out += "</ofd:OutlineElem>";
     }
@@ -146,8 +150,8 @@ std::string OfdPackageBuilder::DocumentXml() const {
                     "</ofd:PhysicalBox></ofd:PageArea><ofd:PublicRes>PublicRes.xml</ofd:PublicRes>"
                     "<ofd:DocumentRes>DocumentRes.xml</ofd:DocumentRes></ofd:CommonData><ofd:Pages>";
     for (size_t i = 0; i < pages_.size(); ++i)
-        x += "<ofd:Page ID=\"" + std::to_string(pages_[i].id) + "\" BaseLoc=\"Pages/Page_" + std::to_string(i) +
-             "/Content.xml\"/>";
+        x += "<ofd:Page ID=\"" + std::to_string(pages_[i].id) + "\" BaseLoc=\"Pages/Page_" +
+             std::to_string(i) + "/Content.xml\"/>";
     x += "</ofd:Pages>";
     if (!outlines_.empty()) {
         std::vector<uint32_t> ids;
@@ -160,15 +164,16 @@ std::string OfdPackageBuilder::DocumentXml() const {
 }
 
 std::string OfdPackageBuilder::PageXml(const Page& page) const {
-    std::string x = std::string(kHead) + "<ofd:Page " + kNs + "><ofd:Area><ofd:PhysicalBox>0 0 " + Num(page.width) +
-                    " " + Num(page.height) + "</ofd:PhysicalBox></ofd:Area><ofd:Content><ofd:Layer ID=\"" +
+    std::string x = std::string(kHead) + "<ofd:Page " + kNs + "><ofd:Area><ofd:PhysicalBox>0 0 " +
+                    Num(page.width) + " " + Num(page.height) +
+                    "</ofd:PhysicalBox></ofd:Area><ofd:Content><ofd:Layer ID=\"" +
                     std::to_string(page.layerId) + "\">" + page.content + "</ofd:Layer></ofd:Content>";
     std::vector<uint32_t> ids;
     for (const Page& p : pages_) ids.push_back(p.id);
     std::string actions;
     for (const Link& link : page.links) {
-        std::string target = link.uri.empty() ? GotoXml(ids, link.dest)
-                                              : "<ofd:URI URI=\"" + XmlEscape(link.uri) + "\"/>";
+        std::string target =
+            link.uri.empty() ? GotoXml(ids, link.dest) : "<ofd:URI URI=\"" + XmlEscape(link.uri) + "\"/>";
         if (target.empty()) continue;
         const NQDeviceRect& r = link.area;
         actions += "<ofd:Action Event=\"CLICK\"><ofd:Region><ofd:Area Start=\"" + Num(r.x) + " " + Num(r.y) +
@@ -194,12 +199,13 @@ bool OfdPackageBuilder::Write(ICA_StreamWriter* out, std::string* error) {
     auto add = [&](const std::string& name, const std::string& text) {
         ok = ok && zip->AddEntry(name.c_str(), text.data(), text.size(), true) == 0;
     };
-    std::string docInfo = "<ofd:DocInfo><ofd:DocID>" + std::to_string(std::time(nullptr)) + std::to_string(maxId_) +
-                          "</ofd:DocID>" + Element("Title", info_.title) + Element("Author", info_.author) +
-                          Element("Subject", info_.subject) +
+    std::string docInfo = "<ofd:DocInfo><ofd:DocID>" + std::to_string(std::time(nullptr)) +
+                          std::to_string(maxId_) + "</ofd:DocID>" + Element("Title", info_.title) +
+                          Element("Author", info_.author) + Element("Subject", info_.subject) +
                           Element("CreationDate", info_.creationDate.empty() ? Today() : info_.creationDate) +
                           Element("ModDate", info_.modDate);
-    if (!info_.keywords.empty()) docInfo += "<ofd:Keywords>" + Element("Keyword", info_.keywords) + "</ofd:Keywords>";
+    if (!info_.keywords.empty())
+        docInfo += "<ofd:Keywords>" + Element("Keyword", info_.keywords) + "</ofd:Keywords>";
     docInfo += Element("Creator", info_.creator.empty() ? "zodedado" : info_.creator) + "</ofd:DocInfo>";
     add("OFD.xml", std::string(kHead) + "<ofd:OFD " + kNs + " Version=\"1.0\" DocType=\"OFD\"><ofd:DocBody>" +
                        docInfo + "<ofd:DocRoot>Doc_0/Document.xml</ofd:DocRoot></ofd:DocBody></ofd:OFD>");
@@ -208,7 +214,8 @@ bool OfdPackageBuilder::Write(ICA_StreamWriter* out, std::string* error) {
     for (const Resource& r : fonts_) fonts += r.xml;
     for (const Resource& r : images_) media += r.xml;
     add("Doc_0/PublicRes.xml", std::string(kHead) + "<ofd:Res " + kNs + " BaseLoc=\"Res\">" +
-                                   (fonts.empty() ? "" : "<ofd:Fonts>" + fonts + "</ofd:Fonts>") + "</ofd:Res>");
+                                   (fonts.empty() ? "" : "<ofd:Fonts>" + fonts + "</ofd:Fonts>") +
+                                   "</ofd:Res>");
     add("Doc_0/DocumentRes.xml",
         std::string(kHead) + "<ofd:Res " + kNs + " BaseLoc=\"Res\">" +
             (media.empty() ? "" : "<ofd:MultiMedias>" + media + "</ofd:MultiMedias>") + "</ofd:Res>");

@@ -35,7 +35,8 @@ std::string ColorValue(const NQPaint& paint) {
         c = paint.shading->stops[paint.shading->stops.size() / 2].color;
     float rgb[3];
     c.ToRgb(rgb);
-    return std::to_string(Byte(rgb[0])) + " " + std::to_string(Byte(rgb[1])) + " " + std::to_string(Byte(rgb[2]));
+    return std::to_string(Byte(rgb[0])) + " " + std::to_string(Byte(rgb[1])) + " " +
+           std::to_string(Byte(rgb[2]));
 }
 
 std::string ColorXml(const char* name, const NQPaint& paint) {
@@ -77,12 +78,19 @@ std::string AbbreviatedData(const NQPath& path, const NQMatrix& ctm) {
     for (const NQPathOp& op : path.ops) {
         if (!d.empty()) d += ' ';
         switch (op.kind) {
-            case NQ_PATH_MOVE: d += "M " + pt(op.pts[0], op.pts[1]); break;
-            case NQ_PATH_LINE: d += "L " + pt(op.pts[0], op.pts[1]); break;
-            case NQ_PATH_CUBIC:
-                d += "B " + pt(op.pts[0], op.pts[1]) + " " + pt(op.pts[2], op.pts[3]) + " " + pt(op.pts[4], op.pts[5]);
+            case NQ_PATH_MOVE:
+                d += "M " + pt(op.pts[0], op.pts[1]);
                 break;
-            case NQ_PATH_CLOSE: d += "C"; break;
+            case NQ_PATH_LINE:
+                d += "L " + pt(op.pts[0], op.pts[1]);
+                break;
+            case NQ_PATH_CUBIC:
+                d += "B " + pt(op.pts[0], op.pts[1]) + " " + pt(op.pts[2], op.pts[3]) + " " +
+                     pt(op.pts[4], op.pts[5]);
+                break;
+            case NQ_PATH_CLOSE:
+                d += "C";
+                break;
         }
     }
     return d;
@@ -99,8 +107,8 @@ bool OfdWriterDevice::BeginPage(const NQDevicePage& page) {
 void OfdWriterDevice::EndPage() { clips_.clear(); }
 
 std::string OfdWriterDevice::CommonAttributes(const NQMatrix& ctm, float alpha) {
-    std::string x = " ID=\"" + std::to_string(builder_.NewId()) + "\" Boundary=\"0 0 " + Num(page_.width) + " " +
-                    Num(page_.height) + "\"";
+    std::string x = " ID=\"" + std::to_string(builder_.NewId()) + "\" Boundary=\"0 0 " + Num(page_.width) +
+                    " " + Num(page_.height) + "\"";
     if (!IsIdentity(ctm)) x += " CTM=\"" + MatrixText(ctm) + "\"";
     alpha *= GroupAlpha();
     if (alpha < 1) x += " Alpha=\"" + std::to_string(Byte(alpha)) + "\"";
@@ -119,8 +127,9 @@ std::string OfdWriterDevice::ClipsXml() {
     return x + "</ofd:Clips>";
 }
 
-std::string OfdWriterDevice::PathXml(const NQPath& path, const NQMatrix& ctm, bool fill, const NQPaint* fillPaint,
-                                     NQFillRule rule, const NQStrokeState* stroke, const NQPaint* strokePaint) {
+std::string OfdWriterDevice::PathXml(const NQPath& path, const NQMatrix& ctm, bool fill,
+                                     const NQPaint* fillPaint, NQFillRule rule, const NQStrokeState* stroke,
+                                     const NQPaint* strokePaint) {
     const NQPaint& paint = fill ? *fillPaint : *strokePaint;
     std::string x = "<ofd:PathObject" + CommonAttributes(ctm, 1);
     if (stroke) {
@@ -141,10 +150,12 @@ std::string OfdWriterDevice::PathXml(const NQPath& path, const NQMatrix& ctm, bo
     }
     x += ">" + ClipsXml();
     x += fill ? ColorXml("FillColor", paint) : ColorXml("StrokeColor", paint);
-    return x + "<ofd:AbbreviatedData>" + AbbreviatedData(path, NQMatrix()) + "</ofd:AbbreviatedData></ofd:PathObject>";
+    return x + "<ofd:AbbreviatedData>" + AbbreviatedData(path, NQMatrix()) +
+           "</ofd:AbbreviatedData></ofd:PathObject>";
 }
 
-void OfdWriterDevice::FillPath(const NQPath& path, const NQMatrix& ctm, NQFillRule rule, const NQPaint& paint) {
+void OfdWriterDevice::FillPath(const NQPath& path, const NQMatrix& ctm, NQFillRule rule,
+                               const NQPaint& paint) {
     if (path.ops.empty() || paint.kind == NQ_PAINT_NONE) return;
     builder_.AppendContent(PathXml(path, ctm, true, &paint, rule, nullptr, nullptr));
 }
@@ -216,7 +227,8 @@ void OfdWriterDevice::DrawText(const NQTextRun& run) {
         // A cluster without glyph IDs (a space the producer added) is left to the font's character map.
         if (anyGlyphId && clusterHasId) {
             std::vector<uint32_t> ids;
-            for (size_t k = i; k < j; ++k) ids.push_back(run.glyphs[k].hasGlyphId ? run.glyphs[k].glyphId : 0);
+            for (size_t k = i; k < j; ++k)
+                ids.push_back(run.glyphs[k].hasGlyphId ? run.glyphs[k].glyphId : 0);
             // One character to one glyph extends the previous such segment; other clusters stand alone.
             bool simple = n == 1 && ids.size() == 1;
             if (simple && !segments.empty() && segments.back().simple)
@@ -245,8 +257,8 @@ void OfdWriterDevice::DrawText(const NQTextRun& run) {
     for (const Segment& seg : segments) {
         std::vector<double> ids(seg.glyphs.begin(), seg.glyphs.end());
         x += "<ofd:CGTransform CodePosition=\"" + std::to_string(seg.position) + "\" CodeCount=\"" +
-             std::to_string(seg.codes) + "\" GlyphCount=\"" + std::to_string(seg.glyphs.size()) + "\"><ofd:Glyphs>" +
-             Nums(ids) + "</ofd:Glyphs></ofd:CGTransform>";
+             std::to_string(seg.codes) + "\" GlyphCount=\"" + std::to_string(seg.glyphs.size()) +
+             "\"><ofd:Glyphs>" + Nums(ids) + "</ofd:Glyphs></ofd:CGTransform>";
     }
     x += "<ofd:TextCode X=\"" + Num(run.glyphs[0].x) + "\" Y=\"" + Num(run.glyphs[0].y) + "\"";
     if (anyDx) x += " DeltaX=\"" + Deltas(dx) + "\"";
@@ -258,7 +270,8 @@ void OfdWriterDevice::DrawText(const NQTextRun& run) {
 void OfdWriterDevice::DrawImage(const NQImage& image, const NQMatrix& ctm) {
     if (!image.data || image.data->empty()) return;
     uint32_t id = builder_.ImageId(image.key, image.data, image.format);
-    std::string x = "<ofd:ImageObject" + CommonAttributes(ctm, image.alpha) + " ResourceID=\"" + std::to_string(id) + "\"";
+    std::string x = "<ofd:ImageObject" + CommonAttributes(ctm, image.alpha) + " ResourceID=\"" +
+                    std::to_string(id) + "\"";
     if (image.mask && !image.mask->empty())
         x += " ImageMask=\"" + std::to_string(builder_.ImageId(0, image.mask, image.maskFormat)) + "\"";
     std::string clips = ClipsXml();

@@ -93,7 +93,8 @@ TEST_F(OfdOut, OfdToPdfAndBackKeepsPagesSizesAndText) {
             EXPECT_NEAR(before[i].first, after[i].first, 0.05);
             EXPECT_NEAR(before[i].second, after[i].second, 0.05);
         }
-        EXPECT_GE(CharacterOverlap(RunCli({"text", sample}).out, RunCli({"text", dir / "back.ofd"}).out), 0.9);
+        EXPECT_GE(CharacterOverlap(RunCli({"text", sample}).out, RunCli({"text", dir / "back.ofd"}).out),
+                  0.9);
     }
 }
 
@@ -122,11 +123,14 @@ int MaxDifference(const std::string& a, const std::string& b) {
     if (w > 0 && w == cairo_image_surface_get_width(sb) && h == cairo_image_surface_get_height(sb)) {
         worst = 0;
         for (int y = 0; y < h; ++y) {
-            auto* ra = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(sa) + y * cairo_image_surface_get_stride(sa));
-            auto* rb = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(sb) + y * cairo_image_surface_get_stride(sb));
+            auto* ra = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(sa) +
+                                                   y * cairo_image_surface_get_stride(sa));
+            auto* rb = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(sb) +
+                                                   y * cairo_image_surface_get_stride(sb));
             for (int x = 0; x < w; ++x)
                 for (int shift : {0, 8, 16})
-                    worst = std::max(worst, std::abs(int((ra[x] >> shift) & 0xFF) - int((rb[x] >> shift) & 0xFF)));
+                    worst = std::max(worst,
+                                     std::abs(int((ra[x] >> shift) & 0xFF) - int((rb[x] >> shift) & 0xFF)));
         }
     }
     cairo_surface_destroy(sa);
@@ -151,21 +155,23 @@ TEST_F(OfdOut, ChainThroughTwoConvertersLeavesNoTemporaryFile) {
     WritePicture(dir / "in.png", 40, 30);
     int status = 0;
     // IMAGE to PDF has no converter of its own: the chain goes through OFD and a temporary file.
-    std::string log = Shell("TMPDIR='" + tmp.path().string() + "' '" + std::string(ZOD_BIN_DIR) + "/zodedado' convert '" +
-                                dir / "in.png" + "' '" + dir / "out.pdf" + "' 2>&1",
+    std::string log = Shell("TMPDIR='" + tmp.path().string() + "' '" + std::string(ZOD_BIN_DIR) +
+                                "/zodedado' convert '" + dir / "in.png" + "' '" + dir / "out.pdf" + "' 2>&1",
                             &status);
     ASSERT_EQ(status, 0) << log;
     EXPECT_EQ(PdfPageSizes(dir / "out.pdf").size(), 1u) << log;
     EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-        EXPECT_TRUE(entry.path().filename() == "in.png" || entry.path().filename() == "out.pdf") << entry.path();
+        EXPECT_TRUE(entry.path().filename() == "in.png" || entry.path().filename() == "out.pdf")
+            << entry.path();
 }
 
 TEST_F(OfdOut, UnsupportedOrAbsurdPicturesFailWithTheirCause) {
     ScratchDir dir;
     clitest::WriteFile(dir / "text.png", "this is not a picture");
     // A PNG header claiming 100000 x 100000 pixels.
-    std::string huge = std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16) + std::string("\x00\x01\x86\xa0\x00\x01\x86\xa0", 8) +
+    std::string huge = std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16) +
+                       std::string("\x00\x01\x86\xa0\x00\x01\x86\xa0", 8) +
                        std::string("\x08\x02\x00\x00\x00", 5) + std::string(4, '\0');
     clitest::WriteFile(dir / "huge.png", huge);
     for (const char* name : {"text.png", "huge.png"}) {

@@ -48,8 +48,9 @@ protected:
 
 TEST_F(PdfToOfd, CairoPdfKeepsPagesSizesTextAndPicture) {
     ScratchDir dir;
-    converttest::MakeCairoPdf(dir / "in.pdf", {{595.276, 841.89, {"First page of the cairo test", "Line two: 42"}},
-                                               {300, 200, {"Small second page"}}});
+    converttest::MakeCairoPdf(dir / "in.pdf",
+                              {{595.276, 841.89, {"First page of the cairo test", "Line two: 42"}},
+                               {300, 200, {"Small second page"}}});
     ExpectSameTextAndPages(dir / "in.pdf", dir / "out.ofd");
     auto sizes = OfdPageSizes(dir / "out.ofd");
     ASSERT_EQ(sizes.size(), 2u);
@@ -101,8 +102,10 @@ TEST_F(PdfToOfd, BadInputFailsWithItsCauseAndLeavesNoFile) {
     bool haveQpdf = converttest::HaveProgram("qpdf");
     if (haveQpdf)
         Shell("qpdf --encrypt user owner 256 -- '" + dir / "good.pdf" + "' '" + dir / "encrypted.pdf" + "'");
-    const BadInput cases[] = {
-        {"encrypted.pdf", "encrypted"}, {"truncated.pdf", "PDF"}, {"garbage.pdf", "damaged"}, {"empty.pdf", "PDF"}};
+    const BadInput cases[] = {{"encrypted.pdf", "encrypted"},
+                              {"truncated.pdf", "PDF"},
+                              {"garbage.pdf", "damaged"},
+                              {"empty.pdf", "PDF"}};
     for (const BadInput& c : cases) {
         if (std::string(c.name) == "encrypted.pdf" && !haveQpdf) continue;
         SCOPED_TRACE(c.name);

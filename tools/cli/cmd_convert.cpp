@@ -26,7 +26,8 @@ struct ConvertOptions {
 // The library's name of a type given in any case ("pdf", "Ofd"); throws a usage error when unknown.
 std::string CanonicalType(INQApi* api, const std::string& name) {
     std::string upper = name;
-    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return std::toupper(c); });
     if (api->GetDocTypeByName(upper.c_str()) == NQDOC_UNKNOWN)
         throw UsageError("unknown document type " + name + " (for example OFD, PDF, IMAGE)");
     return upper;
@@ -36,7 +37,8 @@ std::string CanonicalType(INQApi* api, const std::string& name) {
 std::string ExtensionFor(const std::string& type) {
     if (type == "IMAGE") return ".png";
     std::string lower = type;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     return "." + lower;
 }
 
@@ -61,8 +63,8 @@ void ConvertFile(Context& ctx, INQApi* api, const std::string& in, const std::fi
 
 // Pages of an OFD written as PNG or JPEG: one file per page, OUT itself for a one-page document and
 // OUT's name with "-N" added for page N otherwise.
-void ConvertToPictures(Host& host, Context& ctx, INQApi* api, const std::string& in, const std::filesystem::path& out,
-                       JsonDoc param) {
+void ConvertToPictures(Host& host, Context& ctx, INQApi* api, const std::string& in,
+                       const std::filesystem::path& out, JsonDoc param) {
     int pages = 1;
     if (api->GetDocType(in.c_str()) == NQDOC_OFD) {
         Context probe(host);
@@ -74,16 +76,17 @@ void ConvertToPictures(Host& host, Context& ctx, INQApi* api, const std::string&
         param["PageIndex"].SetInt(i);
         std::filesystem::path target = out;
         if (pages > 1)
-            target.replace_filename(out.stem().string() + "-" + std::to_string(i + 1) + out.extension().string());
+            target.replace_filename(out.stem().string() + "-" + std::to_string(i + 1) +
+                                    out.extension().string());
         ConvertFile(ctx, api, in, target, param);
     }
 }
 
-void ConvertOne(Host& host, Context& ctx, INQApi* api, const std::string& in, const std::filesystem::path& out,
-                const JsonDoc& param) {
+void ConvertOne(Host& host, Context& ctx, INQApi* api, const std::string& in,
+                const std::filesystem::path& out, const JsonDoc& param) {
     std::string format = PictureFormat(out);
-    bool toPicture = param.HasMember("YDocType") ? std::string(param["YDocType"].GetString()) == "IMAGE"
-                                                 : !format.empty();
+    bool toPicture =
+        param.HasMember("YDocType") ? std::string(param["YDocType"].GetString()) == "IMAGE" : !format.empty();
     if (!toPicture || format.empty()) return ConvertFile(ctx, api, in, out, param);
     JsonDoc withFormat;
     withFormat.CopyFrom(param, withFormat.GetAllocator());
@@ -117,7 +120,8 @@ int RunConvert(Host& host, const ConvertOptions& opt) {
     std::vector<char> failed(inputs.size(), 0);
     console.BeginBatch(inputs.size());
     RunParallel(
-        inputs.size(), WorkerCount(host.Options().jobs, inputs.size()), [&] { return std::make_unique<Context>(host); },
+        inputs.size(), WorkerCount(host.Options().jobs, inputs.size()),
+        [&] { return std::make_unique<Context>(host); },
         [&](std::unique_ptr<Context>& ctx, size_t i) {
             std::filesystem::path target = output / std::filesystem::path(inputs[i]).filename();
             target.replace_extension(ExtensionFor(to));
@@ -144,9 +148,11 @@ void AddConvertCommand(CLI::App& app, Runner* chosen) {
                     "Source document(s), then the target file (or, for several sources, a folder)")
         ->required()
         ->expected(2, -1);
-    cmd->add_option("--from", opt->from, "Source type, any case (default: from the extension, then the content)");
+    cmd->add_option("--from", opt->from,
+                    "Source type, any case (default: from the extension, then the content)");
     cmd->add_option("--to", opt->to, "Target type, any case (default: from OUT's extension)");
-    cmd->add_option("--dpi", opt->dpi, "Resolution of pictures made from pages (default 96)")->check(CLI::Range(1, 2400));
+    cmd->add_option("--dpi", opt->dpi, "Resolution of pictures made from pages (default 96)")
+        ->check(CLI::Range(1, 2400));
     cmd->callback([opt, chosen] { *chosen = [opt](Host& host) { return RunConvert(host, *opt); }; });
 }
 
