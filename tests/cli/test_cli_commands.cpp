@@ -97,7 +97,7 @@ TEST(CliUsage, ExitStatusesOfTheCommandLine) {
         {{"new", "y.ofd", "--size", "10x"}, 2, "bad page size"},
         {{"meta", "x.ofd", "--set", "novalue"}, 2, "KEY=VALUE"},
         {{"merge", "x.ofd", "-o", "y.ofd"}, 2, "at least two"},
-        {{"convert", "x.ofd", "y.pdf", "--to", "pdf"}, 2, "unknown document type"},
+        {{"convert", "x.ofd", "y.pdf", "--to", "pfd"}, 2, "unknown document type"},
         {{"--plugins", "/no/such/folder", "plugins"}, 2, "is not a folder"},
     };
     for (const Case& c : cases) {

@@ -1,4 +1,4 @@
-// plugins: what Init found and what is registered; convert IN OUT: the conversion family.
+// plugins: what Init found, what is registered, and the conversion table with its chains.
 #include <zodedado/nq_devinterface.h>
 #include <zodedado/nq_x2y.h>
 
@@ -156,30 +156,6 @@ int RunPlugins(Host& host) {
     return kExitOk;
 }
 
-struct ConvertOptions {
-    std::string input, output, from, to;
-};
-
-int RunConvert(Host& host, const ConvertOptions& opt) {
-    INQApi* api = host.Api();
-    JsonDoc param(rapidjson::kObjectType);
-    JsonAlloc& a = param.GetAllocator();
-    for (auto [key, name] : {std::pair{"XDocType", &opt.from}, std::pair{"YDocType", &opt.to}}) {
-        if (name->empty()) continue;
-        if (api->GetDocTypeByName(name->c_str()) == NQDOC_UNKNOWN)
-            throw UsageError("unknown document type " + *name +
-                             " (names are capitals: OFD, PDF, IMAGE, ...)");
-        param.AddMember(JsonValue(key, a), JsonString(*name, a), a);
-    }
-    RemoveOnExit temp{TempSibling(opt.output)};
-    Context ctx(host);
-    if (!api->GetX2Y()->Convert(ctx.Get(), opt.input.c_str(), temp.path.string().c_str(), ToNQJson(param)))
-        ctx.Fail("conversion failed");
-    ReplaceWith(temp.path, opt.output);
-    ctx.FlushWarnings();
-    return kExitOk;
-}
-
 }  // namespace
 
 void AddPluginsCommand(CLI::App& app, Runner* chosen) {
@@ -187,16 +163,6 @@ void AddPluginsCommand(CLI::App& app, Runner* chosen) {
         "plugins",
         "Show the initialisation result, the registered interfaces with their methods, and conversions");
     cmd->callback([chosen] { *chosen = [](Host& host) { return RunPlugins(host); }; });
-}
-
-void AddConvertCommand(CLI::App& app, Runner* chosen) {
-    auto opt = std::make_shared<ConvertOptions>();
-    CLI::App* cmd = app.add_subcommand("convert", "Convert a document through the registered converters");
-    cmd->add_option("IN", opt->input, "Source document")->required();
-    cmd->add_option("OUT", opt->output, "Target file")->required();
-    cmd->add_option("--from", opt->from, "Source type name (default: from the extension, then the content)");
-    cmd->add_option("--to", opt->to, "Target type name (default: from OUT's extension)");
-    cmd->callback([opt, chosen] { *chosen = [opt](Host& host) { return RunConvert(host, *opt); }; });
 }
 
 }  // namespace zcli
