@@ -15,10 +15,12 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "dom/dom_guard.h"
 #include "dom/dom_json.h"
+#include "dom/failure.h"
 #include "dom/page_cache.h"
 
 using zod_dom::DoomedPages;
@@ -159,12 +161,15 @@ IG_Page* IG_Document::LoadPage(int index) {
         uint64_t stamp = m_impl->pages.Stamp();
         switch (m_impl->pages.Acquire(index, page)) {
             case PageCache::Lookup::OutOfRange:
+                zod_dom::SetFailureReason("page index " + std::to_string(index) + " is out of range (" +
+                                          std::to_string(PageCount()) + " pages)");
                 return nullptr;
             case PageCache::Lookup::Found:
                 return page;
             case PageCache::Lookup::Empty:
                 break;
         }
+        zod_dom::ClearFailureReason();
         page = GuardPlugin("IG_Document::_LoadPage", static_cast<IG_Page*>(nullptr),
                            [&] { return _LoadPage(index); });
         if (!page) return nullptr;

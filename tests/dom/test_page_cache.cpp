@@ -106,3 +106,11 @@ TEST(PageCache, AnEditDuringALoadMakesTheLoadStartAgain) {
     EXPECT_EQ(f.doc->calls.loadPage, 2);
     EXPECT_EQ(f.doc->destroyed, 1);
 }
+
+TEST(PageCache, AnIndexOutOfRangeNamesTheRange) {
+    Fixture f({1, 1});
+    EXPECT_EQ(f.doc->LoadPage(2), nullptr);
+    EXPECT_STREQ(IG_FailureReason(), "page index 2 is out of range (2 pages)");
+    EXPECT_EQ(f.doc->LoadPage(-1), nullptr);
+    EXPECT_STREQ(IG_FailureReason(), "page index -1 is out of range (2 pages)");
+}
