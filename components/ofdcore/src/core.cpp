@@ -1,4 +1,5 @@
 // Entry points of the core component, its process-wide state and the package class.
+#include <ravuzudez/nq_util.h>
 #include <zodedado/nq_api.h>
 #include <zodedado/nq_config.h>
 #include <zodedado/nq_logger.h>
@@ -52,9 +53,10 @@ ofd::Limits CurrentLimits() {
     return limits;
 }
 
+// The native path: file names that are not UTF-8 come through the API escaped and go back to their bytes.
 std::string ToUtf8(const NQWChar* path) {
     if (!path) return {};
-    return CCA_StringConverter::unicode_to_utf8(path).str();
+    return NQPathToNative(path).str();
 }
 
 CCA_GRect ToRect(const ofd::Box& b) {
