@@ -17,7 +17,8 @@ std::string Zip(const std::vector<std::pair<std::string, std::string>>& entries)
         compress = !compress;
     }
     zip->Close();
-    return std::string(reinterpret_cast<const char*>(out->GetBuffer()), static_cast<size_t>(out->GetLength()));
+    return std::string(reinterpret_cast<const char*>(out->GetBuffer()),
+                       static_cast<size_t>(out->GetLength()));
 }
 
 }  // namespace
@@ -30,8 +31,9 @@ int main(int argc, char** argv) {
                  {"array", R"([0,1.25,"\ud83d\ude00",[],{"k":"v"}])"},
                  {"scalar", "\"text\""}};
     } else if (kind == "xml") {
-        seeds = {{"doc", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<fp:a xmlns:fp=\"urn:x\" k=\"1\">"
-                         "<fp:b>t&amp;x</fp:b><c/><![CDATA[raw]]><!-- note --></fp:a>"},
+        seeds = {{"doc",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<fp:a xmlns:fp=\"urn:x\" k=\"1\">"
+                  "<fp:b>t&amp;x</fp:b><c/><![CDATA[raw]]><!-- note --></fp:a>"},
                  {"plain", "<r><i n=\"1\">one</i><i n=\"2\">two</i></r>"}};
     } else if (kind == "zip") {
         seeds = {{"two_entries", Zip({{"a.txt", "hello hello hello"}, {"dir/b.xml", "<r/>"}})},

@@ -9,6 +9,6 @@ int main(int argc, char** argv) {
     filled.FromJson(NQJsonFactory::ParseJsonString(
         R"({"InvoiceCode":"012345678901","InvoiceNo":"00001234","IssueDate":"2024-05-31",)"
         R"("TotalAmount":"106.00","TotalTax":"6.00"})"));
-    return zod_fuzz::WriteSeeds(argc, argv,
-                                {{"empty", empty.ToXmlString().c_str()}, {"filled", filled.ToXmlString().c_str()}});
+    return zod_fuzz::WriteSeeds(
+        argc, argv, {{"empty", empty.ToXmlString().c_str()}, {"filled", filled.ToXmlString().c_str()}});
 }
