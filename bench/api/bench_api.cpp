@@ -13,17 +13,11 @@
 #include <zodedado/nq_api.h>
 #include <zodedado/nq_devinterface.h>
 
+#include <zodedado/nq_logger.h>
+
 #include "api/api_impl.h"
 
 namespace {
-
-class QuietLogger : public INQLogger {
-public:
-    void LogError(const char*, ...) override {}
-    void LogWarn(const char*, ...) override {}
-    void LogInfo(const char*, ...) override {}
-    void LogDebug(const char*, ...) override {}
-};
 
 class Dev : public INQApi_DevInterface {
 public:
@@ -33,7 +27,8 @@ public:
     const char* GetImplName() const override { return "bench"; }
 };
 
-QuietLogger g_logger;
+// The library's own logger, silenced: the benchmarks measure the calls, not the log.
+NQConsoleLogger g_logger{NQLOG_OFF};
 
 struct Api {
     Api() : api(static_cast<NQApi_Impl*>(NQApi_Create(&g_logger))) {

@@ -19,15 +19,6 @@
 
 namespace {
 
-// A host logger that drops debug and information lines, as a production host would.
-class QuietLogger : public INQLogger {
-public:
-    void LogError(const char*, ...) override {}
-    void LogWarn(const char*, ...) override {}
-    void LogInfo(const char*, ...) override {}
-    void LogDebug(const char*, ...) override {}
-};
-
 // The lightest possible family operation, registered by the benchmark itself.
 class BenchSignDev final : public INQApiSign_Dev {
 public:
@@ -67,7 +58,7 @@ struct Host {
         NQApi_Destroy(api);
         std::filesystem::remove_all(dir);
     }
-    QuietLogger logger;
+    NQConsoleLogger logger{NQLOG_OFF};  // the library's own logger, silenced
     BenchSignDev sign;
     std::filesystem::path dir;
     INQApi* api = nullptr;

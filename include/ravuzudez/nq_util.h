@@ -25,6 +25,12 @@ RAVUZUDEZ_API CCA_String GetFileExt(const char* path, int len = -1);
 // UTF-8 <-> UTF-16; empty on invalid input (see CCA_StringConverter).
 RAVUZUDEZ_API CCA_WString Utf82Unicode(const char* text, int len = -1);
 RAVUZUDEZ_API CCA_String Unicode2Utf8(const NQWChar* text, int len = -1);
+// File names between the system and the UTF-16 API. On Linux a file name is bytes, not always UTF-8:
+// NQPathFromNative keeps every byte that does not decode as the lone surrogate U+DC00 + byte, and
+// NQPathToNative turns such surrogates back into their bytes, so any name survives the round trip (other
+// text converts as UTF-8). Empty for null.
+RAVUZUDEZ_API CCA_WString NQPathFromNative(const char* path);
+RAVUZUDEZ_API CCA_String NQPathToNative(const NQWChar* path);
 // Local code page <-> UTF-8; the local encoding is UTF-8 on this platform, so these copy the text.
 RAVUZUDEZ_API CCA_String Local2Utf8(const char* text, int len = -1);
 RAVUZUDEZ_API CCA_String Utf82Local(const char* text, int len = -1);

@@ -88,6 +88,13 @@ private:
     Impl* m_impl;
 };
 
+// For plugins and components: the reason the operation failing on the calling thread fails, in plain
+// words ("composite unit 12 refers to itself"). Call it just before returning the failure; the document
+// model keeps it with that failure and the proxies append it to their message. Null clears it.
+ZODEDADO_API void IG_SetFailureReason(const char* reason);
+// The reason recorded on the calling thread by the last failing document-model operation; "" when none.
+ZODEDADO_API const char* IG_FailureReason();
+
 // One document of a package. Created by its package (_LoadDocument / _AddDocument) and deleted only
 // by it.
 class ZODEDADO_API IG_Document {
@@ -144,6 +151,9 @@ public:
     // or is deleted when discard was asked on any of its uses; a modified page stays loaded until it
     // is written (FlushToPackage). Out-of-range or unloaded indices are ignored.
     virtual void ClosePage(int index, bool discard = false);
+    // ClosePage for the page itself: also ends the use of a page removed from the document while held
+    // (such a page reports PageIndex() -1 and is deleted at its last use). Nothing for null.
+    void ReleasePage(IG_Page* page, bool discard = false);
     // True once LoadSignature has run, whatever its result.
     virtual bool SignatureIsLoaded() const;
     // Loads the signatures once (_LoadSignature); later calls return the first result: 0, or
@@ -168,8 +178,8 @@ public:
     // renumbers the loaded and cached pages, parses the new page and returns it open (one use; the
     // caller closes it). Null when editing is not allowed or the plugin fails.
     virtual IG_Page* InsertPage(int index, float width, float height);
-    // Removes the page at index; a loaded or cached page object is deleted even while in use
-    // elsewhere. False when editing is not allowed or index is out of range.
+    // Removes the page at index; a cached page object is deleted, one still in use is detached and
+    // deleted at its last ReleasePage. False when editing is not allowed or index is out of range.
     virtual bool RemovePage(int index);
     // Removes pages startIndex..endIndex (endIndex -1 = the last page); false when editing is not
     // allowed or the range is invalid.
@@ -286,6 +296,9 @@ protected:
     void FixDocVerIndex(int delta);
     // Deletes every cached and loaded page; the page table keeps its size.
     void CloseAllPage();
+    // The plugin's document gained count pages at its end by itself (a merge, an import): the page
+    // table grows by as many pages, loaded on demand like the others.
+    void PagesAdded(int count);
 
 private:
     static void DeletePage(IG_Page* page);

@@ -17,52 +17,23 @@
 
 namespace {
 
-std::atomic<uint64_t> g_nextSerial{1};
-
-uint32_t CurrentThreadId() {
-    thread_local const uint32_t id = static_cast<uint32_t>(gettid());
-    return id;
-}
-
-// One-entry per-thread cache of the last record looked up: repeated calls on one context from one thread
-// (the common case) skip the table lock. Keyed by the context's serial, which is never reused.
-struct RecordCache {
-    uint64_t serial = 0;
-    void* record = nullptr;
-};
-thread_local RecordCache t_recordCache;
-
 constexpr const char* kDocTypeKey = "DocType";
 
 }  // namespace
 
 NQApiContext_Impl::NQApiContext_Impl(NQApi_Impl* api, intptr_t createParam)
-    : m_api(api), m_createParam(createParam), m_monitor(CreateEmptyTaskMonitor()), m_serial(g_nextSerial++) {}
+    : m_api(api), m_createParam(createParam), m_monitor(CreateEmptyTaskMonitor()) {}
 
 NQApiContext_Impl::~NQApiContext_Impl() {
     // A host that forgot to close still gets its package, reader and buffer released; a plugin that
     // refuses to close cannot keep them alive past the context.
     if (m_document && !Close()) ReleaseDocument();
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        m_errorTable.clear();
-    }
-    if (t_recordCache.serial == m_serial) t_recordCache = {};
     if (m_ownsMonitor) delete m_monitor;
 }
 
-NQApiContext_Impl::ErrorRecord& NQApiContext_Impl::Record() {
-    if (t_recordCache.serial == m_serial) return *static_cast<ErrorRecord*>(t_recordCache.record);
-    ErrorRecord* record;
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        auto& slot = m_errorTable[CurrentThreadId()];
-        if (!slot) slot = std::make_unique<ErrorRecord>();
-        record = slot.get();
-    }
-    t_recordCache = {m_serial, record};
-    return *record;
-}
+NQApiContext_Impl::ErrorRecord& NQApiContext_Impl::Record() { return m_errors.Current(); }
+
+size_t NQApiContext_Impl::ThreadRecordCount() const { return m_errors.Size(); }
 
 int32_t NQApiContext_Impl::GetErrorCode() { return Record().code; }
 const char* NQApiContext_Impl::GetErrorMessage() { return Record().message.c_str(); }

@@ -10,6 +10,8 @@
 
 #include <zodedado/nq_context.h>
 
+#include "context/thread_errors.h"
+
 class NQApi_Impl;
 class INQApiDom_Dev;
 class IG_Package;
@@ -57,15 +59,11 @@ public:
     // Resets the calling thread's code, message and detail (its warnings stay). Every proxy call starts here.
     void ClearError();
     NQApi_Impl* Api() const { return m_api; }
+    // Threads holding an error record in this context (live threads only).
+    size_t ThreadRecordCount() const;
 
 private:
-    struct ErrorRecord {
-        int32_t code = 0;
-        std::string message;
-        std::string detail;
-        std::vector<std::string> warnings;
-        size_t cursor = 0;
-    };
+    using ErrorRecord = zod_context::ThreadErrorRecord;
     ErrorRecord& Record();
     // Replaces an empty pointer by a new empty object; false (error recorded) for a non-object.
     bool CheckParam(NQSharedPtr<NQJson>& param);
@@ -95,8 +93,6 @@ private:
     intptr_t m_createParam;
     bool m_ownsMonitor = true;
     IG_TaskMonitor* m_monitor;
-    const uint64_t m_serial;  // never reused, unlike the address: keys the per-thread record cache
-    std::map<uint32_t, std::unique_ptr<ErrorRecord>> m_errorTable;
-    std::mutex m_lock;
+    zod_context::ThreadErrorTable m_errors;
     intptr_t m_userData = 0;
 };

@@ -108,18 +108,17 @@ NQSharedPtr<NQJson> NQApiDom_Proxy::GetPageInfo(INQApiContext* ctx, int32_t page
     if (!Enter(ctx, "NQApiDom_Proxy::GetPageInfo")) return {};
     IG_Document* document = OpenDocument(ctx);
     if (!document) return {};
-    IG_Page* page = document->LoadPage(pageIndex);
+    IG_Page* page = LoadValidPage(ctx, document, pageIndex);
     if (!page) return {};
     NQSharedPtr<NQJson> info;
     NQGuardPluginCall(ctx, "NQApiDom_Proxy::GetPageInfo", false, [&] {
-        if (!page->IsValid()) return false;
         info = NQJsonFactory::CreateObject();
         info->SetFloat("Width", page->Width());
         info->SetFloat("Height", page->Height());
         info->SetInt("Rotate", page->Rotate());
         return true;
     });
-    document->ClosePage(pageIndex, false);
+    ClosePageOf(document, page);
     return info;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include <zodedado/ig_package.h>
 #include <zodedado/ig_page.h>
@@ -13,6 +14,7 @@
 #include "api/logging.h"
 #include "context/context_impl.h"
 #include "context/guard.h"
+#include "dom/failure.h"
 
 class NQApiInterface_Proxy {
 public:
@@ -34,7 +36,41 @@ protected:
             return false;
         }
         static_cast<NQApiContext_Impl*>(ctx)->ClearError();
+        zod_dom::ClearFailureReason();
         return true;
+    }
+
+    // Records code with text, followed by ": reason" when the document model noted why it failed.
+    static void Fail(INQApiContext* ctx, NQErrorCode code, const std::string& text) {
+        const std::string& reason = zod_dom::FailureReason();
+        ctx->SetError(code, reason.empty() ? text.c_str() : (text + ": " + reason).c_str());
+    }
+
+    // Ends the proxy's use of page through the document's ClosePage (which a plugin may extend); a page
+    // removed from the document meanwhile is released by identity.
+    static void ClosePageOf(IG_Document* document, IG_Page* page) {
+        int index = page->PageIndex();
+        if (index >= 0)
+            document->ClosePage(index, false);
+        else
+            document->ReleasePage(page);
+    }
+
+    // Page pageIndex of document, loaded and valid (end its use with ReleasePage); otherwise null with
+    // the failure recorded: an index out of range names the range, a page that does not load the reason.
+    static IG_Page* LoadValidPage(INQApiContext* ctx, IG_Document* document, int32_t pageIndex) {
+        int count = document->PageCount();
+        if (pageIndex < 0 || pageIndex >= count) {
+            ctx->SetErrorFormat(NQ_ERR_INVALID_PARAM, "Page index(%d) is out of range (%d pages: 0 to %d)",
+                                pageIndex, count, count - 1);
+            return nullptr;
+        }
+        IG_Page* page = document->LoadPage(pageIndex);
+        if (page && NQGuardPluginCall(ctx, "IG_Page::IsValid", false, [&] { return page->IsValid(); }))
+            return page;
+        if (page) ClosePageOf(document, page);
+        Fail(ctx, NQ_ERR_LOAD_PAGE, "Load page(" + std::to_string(pageIndex) + ") error");
+        return nullptr;
     }
 
     // The context's document, or null with "Document not open" recorded.
@@ -74,19 +110,17 @@ protected:
         return NQGuardPluginCall<R>(ctx, name, fail, [&] { return call(dev); });
     }
 
-    // Page-bound flow: route, load page `pageIndex`, call(dev, page), close the page once. No error is
-    // recorded when the page does not load or is not valid.
+    // Page-bound flow: route, load page `pageIndex` (LoadValidPage), call(dev, page), close the page once.
     template <class Dev, class R, class F>
     R ForwardPage(INQApiContext* ctx, const char* name, uint8_t method, int32_t pageIndex, R fail,
                   F&& call) const {
         IG_Document* document = nullptr;
         Dev* dev = Route<Dev>(ctx, name, method, &document);
         if (!dev) return fail;
-        IG_Page* page = document->LoadPage(pageIndex);
+        IG_Page* page = LoadValidPage(ctx, document, pageIndex);
         if (!page) return fail;
-        R result = fail;
-        if (page->IsValid()) result = NQGuardPluginCall<R>(ctx, name, fail, [&] { return call(dev, page); });
-        document->ClosePage(pageIndex, false);
+        R result = NQGuardPluginCall<R>(ctx, name, fail, [&] { return call(dev, page); });
+        ClosePageOf(document, page);
         return result;
     }
 

@@ -6,16 +6,16 @@ constexpr const char* kRenderPage = "NQApiRender_Proxy::RenderPage";
 
 // Parses the content and loads the annotations as the flags ask. With annotations drawn, a successful
 // annotation load overrides a failed parse (the page still shows something).
-NQErrorCode PreparePage(INQApiContext* ctx, IG_Page* page, uint32_t flags) {
-    int index = page->PageIndex();
+NQErrorCode PreparePage(IG_Page* page, uint32_t flags) {
     NQErrorCode result = 0;
     if (flags & NQ_RENDER_CONTENT) {
         result = page->ParseContent();
-        if (NQFailed(result)) ctx->SetErrorFormat(result, "Parse page(%d) error", index);
     }
     if (flags & NQ_RENDER_ANNOTS_MASK) {
+        // The parse's reason stays the one reported when only the annotations load.
+        std::string reason = zod_dom::FailureReason();
         result = page->LoadAnnot();
-        if (NQFailed(result)) ctx->SetErrorFormat(result, "Load page(%d) annot error", index);
+        if (!NQFailed(result)) zod_dom::SetFailureReason(reason);
     }
     return result;
 }
@@ -52,9 +52,9 @@ bool NQApiRender_Proxy::RenderGivenPage(INQApiContext* ctx, IG_Page* page, uint3
         return false;
     }
     return NQGuardPluginCall(ctx, kRenderPage, false, [&] {
-        NQErrorCode prepared = PreparePage(ctx, page, flags);
+        NQErrorCode prepared = PreparePage(page, flags);
         if (NQFailed(prepared)) {
-            ctx->SetErrorFormat(prepared, "Prepare page(%d) error", page->PageIndex());
+            Fail(ctx, prepared, "Prepare page(" + std::to_string(page->PageIndex()) + ") error");
             return false;
         }
         return call(dev, page);
@@ -67,24 +67,17 @@ bool NQApiRender_Proxy::RenderIndexedPage(INQApiContext* ctx, int32_t pageIndex,
     IG_Document* document = nullptr;
     INQApiRender_Dev* dev = RouteRender(ctx, device, &document);
     if (!dev) return false;
-    IG_Page* page = document->LoadPage(pageIndex);
-    if (!page) {
-        ctx->SetErrorFormat(NQ_ERR_LOAD_PAGE, "Load page(%d) error", pageIndex);
-        return false;
-    }
+    IG_Page* page = LoadValidPage(ctx, document, pageIndex);
+    if (!page) return false;
     bool result = NQGuardPluginCall(ctx, kRenderPage, false, [&] {
-        if (!page->IsValid()) {
-            ctx->SetErrorFormat(NQ_ERR_LOAD_PAGE, "Load page(%d) error", pageIndex);
-            return false;
-        }
-        NQErrorCode prepared = PreparePage(ctx, page, flags);
+        NQErrorCode prepared = PreparePage(page, flags);
         if (NQFailed(prepared)) {
-            ctx->SetErrorFormat(prepared, "Prepare page(%d) error", pageIndex);
+            Fail(ctx, prepared, "Prepare page(" + std::to_string(pageIndex) + ") error");
             return false;
         }
         return call(dev, page);
     });
-    document->ClosePage(pageIndex, false);
+    ClosePageOf(document, page);
     return result;
 }
 

@@ -6,8 +6,17 @@
 #include <utility>
 
 #include "api/logging.h"
+#include "dom/failure.h"
 
 namespace zod_dom {
+
+// The exception's text becomes the failure's reason (unless the plugin gave one already).
+inline void NoteException(const char* what) noexcept {
+    try {
+        if (FailureReason().empty()) SetFailureReason(std::string("exception: ") + what);
+    } catch (...) {
+    }
+}
 
 template <typename Fallback, typename Fn>
 auto GuardPlugin(const char* where, Fallback fallback, Fn&& fn) noexcept -> decltype(fn()) {
@@ -15,8 +24,10 @@ auto GuardPlugin(const char* where, Fallback fallback, Fn&& fn) noexcept -> decl
         return std::forward<Fn>(fn)();
     } catch (const std::exception& e) {
         NQLogError("%s, plugin exception: %s", where, e.what());
+        NoteException(e.what());
     } catch (...) {
         NQLogError("%s, plugin exception", where);
+        NoteException("unknown exception");
     }
     return fallback;
 }
@@ -27,8 +38,10 @@ void GuardPluginVoid(const char* where, Fn&& fn) noexcept {
         std::forward<Fn>(fn)();
     } catch (const std::exception& e) {
         NQLogError("%s, plugin exception: %s", where, e.what());
+        NoteException(e.what());
     } catch (...) {
         NQLogError("%s, plugin exception", where);
+        NoteException("unknown exception");
     }
 }
 

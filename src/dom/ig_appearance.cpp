@@ -124,17 +124,20 @@ bool IG_Appearance::RemovePageObject(unsigned int id) {
 }
 
 NQSharedPtr<NQJson> IG_Appearance::ToJson() {
-    CCA_MutexLock hold(m_impl->mutex);
-    NQSharedPtr<NQJson> array = NQJsonFactory::CreateArray();
-    int count = PageObjectCount();
-    for (int i = 0; i < count; ++i) {
-        IG_PageObject* object = PageObject(i);
-        if (!object) continue;
-        NQSharedPtr<NQJson> item = GuardPlugin("IG_PageObject::ToJson", NQSharedPtr<NQJson>(),
-                                               [object] { return object->ToJson(); });
-        array->AppendValue(item);
-    }
-    return array;
+    // The whole list is built under one guard: running out of memory on a huge page gives an empty
+    // result with the reason noted, never an exception in the caller.
+    return GuardPlugin("IG_Appearance::ToJson", NQSharedPtr<NQJson>(), [this] {
+        CCA_MutexLock hold(m_impl->mutex);
+        NQSharedPtr<NQJson> array = NQJsonFactory::CreateArray();
+        int count = PageObjectCount();
+        for (int i = 0; i < count; ++i) {
+            IG_PageObject* object = PageObject(i);
+            if (!object) continue;
+            array->AppendValue(GuardPlugin("IG_PageObject::ToJson", NQSharedPtr<NQJson>(),
+                                           [object] { return object->ToJson(); }));
+        }
+        return array;
+    });
 }
 
 void IG_Appearance::FromJson(NQSharedPtr<const NQJson> json) {

@@ -1,11 +1,12 @@
-// IG_Document: one-time parse and signature loading, the page table with use counts, the
-// closed-page cache and page renumbering around the plugin's page hooks.
+// IG_Document: one-time parse and signature loading, and the page operations around the plugin's page
+// hooks. The page table, use counts and closed-page cache live in PageCache (dom/page_cache.h), whose
+// lock rules say which lock guards what.
 //
-// A closed page stays in its page-table slot, marked cached and linked into the cache list (oldest
-// first); a page is therefore always found at its position, whether loaded or cached, and every page
-// edit is a plain edit of the table followed by one renumbering pass that hands each moved page its
-// new position. The cache list and its object count are changed only with the page lock held and
-// the cache lock taken inside it.
+// Locks here, outermost first: the document mutex guards the one-time results; the edit mutex
+// (recursive) serialises page edits with their hooks, so that the plugin's model and the page table
+// change in the same order. Plugin hooks (_LoadPage, _InsertPage, page deletion, IsModified, ...) run
+// with no page-table lock held: a slow page load never blocks other threads' reopening of cached
+// pages, and a hook may call back into any public operation.
 
 #include <zodedado/ig_annot.h>
 #include <zodedado/ig_package.h>
@@ -14,32 +15,22 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "dom/dom_guard.h"
 #include "dom/dom_json.h"
+#include "dom/failure.h"
+#include "dom/page_cache.h"
 
+using zod_dom::DoomedPages;
 using zod_dom::GuardPlugin;
 using zod_dom::GuardPluginVoid;
+using zod_dom::PageCache;
 
 namespace {
 
 constexpr int kDefaultMaxCacheCount = 100000;
-
-struct PageEntry {
-    bool owned = true;
-    int useCount = 1;
-    IG_Page* page = nullptr;
-    bool discard = false;
-    // In the cache list (use count 0, not modified) rather than in use.
-    bool cached = false;
-    // Position in the page table; the page's PageIndex() is kept equal to it.
-    int position = 0;
-    // ParsedObjCount() when the page entered the cache; taken back out when it leaves.
-    int weight = 0;
-    PageEntry* older = nullptr;
-    PageEntry* newer = nullptr;
-};
 
 using Lock = CCA_MutexLock;
 
@@ -48,18 +39,11 @@ using Lock = CCA_MutexLock;
 struct IG_Document::Impl {
     std::atomic<int> docIndex;
     std::atomic<int> versionIndex;
-    std::atomic<int> maxCacheCount{kDefaultMaxCacheCount};
     std::atomic<int> parseResult{-1};
     std::atomic<int> signatureResult{-1};
     CCA_MutexObject docMutex;
-
-    CCA_MutexObject pageMutex;
-    std::vector<PageEntry*> table;
-
-    CCA_MutexObject cacheMutex;
-    PageEntry* oldest = nullptr;
-    PageEntry* newest = nullptr;
-    int cachedObjCount = 0;
+    CCA_MutexObject editMutex;
+    PageCache pages{kDefaultMaxCacheCount, &IG_Document::FixPageIndex};
 
     std::mutex paramMutex;
     NQSharedPtr<NQJson> textPageParam;
@@ -68,84 +52,20 @@ struct IG_Document::Impl {
 
     Impl(int doc, int version) : docIndex(doc), versionIndex(version) {}
 
-    bool InRange(int index) const { return index >= 0 && static_cast<size_t>(index) < table.size(); }
-
-    // Cache list; callers hold the page lock.
-    void Link(PageEntry* e) {
-        Lock hold(cacheMutex);
-        e->cached = true;
-        e->weight = e->page->ParsedObjCount();
-        e->older = newest;
-        e->newer = nullptr;
-        (newest ? newest->newer : oldest) = e;
-        newest = e;
-        cachedObjCount += e->weight;
-    }
-    void Unlink(PageEntry* e) {
-        Lock hold(cacheMutex);
-        (e->older ? e->older->newer : oldest) = e->newer;
-        (e->newer ? e->newer->older : newest) = e->older;
-        e->older = e->newer = nullptr;
-        e->cached = false;
-        cachedObjCount -= e->weight;
-        e->weight = 0;
+    // Deletes pages that left the table; called with no page-table lock held.
+    static void Delete(DoomedPages& doomed) {
+        for (IG_Page* page : doomed) DeletePage(page);
+        doomed.clear();
     }
 
-    static void Destroy(PageEntry* e) {
-        if (e->owned) DeletePage(e->page);
-        delete e;
-    }
-
-    // Evicts oldest-closed pages until the cached objects fit limit; a limit below 1 empties the cache.
-    void Trim(int limit) {
-        Lock hold(cacheMutex);
-        while (oldest && (cachedObjCount > limit || limit < 1)) {
-            PageEntry* victim = oldest;
-            Unlink(victim);
-            table[victim->position] = nullptr;
-            Destroy(victim);
+    // Ends one use of page (found by EndUse); asks the plugin about a page whose last use ended.
+    void Finish(IG_Page* page, DoomedPages& doomed) {
+        if (page) {
+            // A page whose modification state cannot be read is treated as modified: it stays loaded.
+            bool modified = GuardPlugin("IG_Page::IsModified", true, [page] { return page->IsModified(); });
+            pages.Retire(page, modified, doomed);
         }
-    }
-
-    // The last use of e ended: cache it, or destroy it when caching is off.
-    void Retire(PageEntry* e) {
-        int limit = maxCacheCount.load();
-        if (limit < 1) {
-            table[e->position] = nullptr;
-            Destroy(e);
-            return;
-        }
-        Lock hold(cacheMutex);
-        Link(e);
-        Trim(limit);
-    }
-
-    // Destroys e with its page, taking it out of the cache first; the caller has cleared its slot.
-    void Drop(PageEntry* e) {
-        if (e->cached) Unlink(e);
-        Destroy(e);
-    }
-
-    // Hands every page in table positions [from, to) the position it now has.
-    void Renumber(size_t from, size_t to) {
-        Lock hold(cacheMutex);
-        to = std::min(to, table.size());
-        for (size_t i = from; i < to; ++i) {
-            PageEntry* e = table[i];
-            if (e && e->position != static_cast<int>(i)) {
-                FixPageIndex(e->page, static_cast<int>(i) - e->position);
-                e->position = static_cast<int>(i);
-            }
-        }
-    }
-    void RenumberAll(size_t from) { Renumber(from, table.size()); }
-
-    // A new entry for page placed at position (the page is told its position).
-    PageEntry* NewEntry(IG_Page* page) {
-        auto* e = new PageEntry;
-        e->page = page;
-        e->position = page->PageIndex();
-        return e;
+        Delete(doomed);
     }
 };
 
@@ -163,7 +83,6 @@ IG_Document::~IG_Document() {
     NQLogDebug("IG_Document::~IG_Document");
     RemoveAllAnnotProxies();
     // Pages still here are the derived document's to close (CloseAllPage); only the entries go.
-    for (PageEntry* e : m_impl->table) delete e;
     delete m_impl;
 }
 
@@ -195,10 +114,7 @@ NQErrorCode IG_Document::ParseDocument() {
     result = parsed ? NQ_OK : NQ_ERR_PARSE_DOCUMENT;
     if (parsed) {
         int count = GuardPlugin("IG_Document::_PageCount", 0, [this] { return _PageCount(); });
-        if (count > 0) {
-            Lock pages(m_impl->pageMutex);
-            if (static_cast<size_t>(count) > m_impl->table.size()) m_impl->table.resize(count, nullptr);
-        }
+        m_impl->pages.Grow(count - m_impl->pages.Count());
     }
     m_impl->parseResult = result;
     return result;
@@ -223,40 +139,46 @@ NQErrorCode IG_Document::LoadSignature() {
 
 void IG_Document::SetMaxCacheCount(int count) {
     NQLogDebug("%s, cacheCount(%d)", "IG_Document::SetMaxCacheCount", count);
-    if (count < 0) count = 0;
-    Lock pages(m_impl->pageMutex);
-    Lock cache(m_impl->cacheMutex);
-    m_impl->Trim(count);
-    m_impl->maxCacheCount = count;
+    DoomedPages doomed;
+    m_impl->pages.SetBound(count, doomed);
+    Impl::Delete(doomed);
 }
 
-int IG_Document::MaxCacheCount() const { return m_impl->maxCacheCount.load(); }
+int IG_Document::MaxCacheCount() const { return m_impl->pages.Bound(); }
 
-int IG_Document::PageCount() const {
-    Lock pages(m_impl->pageMutex);
-    return static_cast<int>(m_impl->table.size());
+int IG_Document::PageCount() const { return m_impl->pages.Count(); }
+
+void IG_Document::PagesAdded(int count) {
+    NQLogDebug("%s, count(%d)", "IG_Document::PagesAdded", count);
+    Lock edit(m_impl->editMutex);
+    m_impl->pages.Grow(count);
 }
 
 IG_Page* IG_Document::LoadPage(int index) {
     NQLogDebug("%s, index(%d)", "IG_Document::LoadPage", index);
-    Lock pages(m_impl->pageMutex);
-    if (!m_impl->InRange(index)) return nullptr;
-    if (PageEntry* e = m_impl->table[index]) {
-        if (e->cached) m_impl->Unlink(e);
-        ++e->useCount;
-        return e->page;
+    for (;;) {
+        IG_Page* page = nullptr;
+        uint64_t stamp = m_impl->pages.Stamp();
+        switch (m_impl->pages.Acquire(index, page)) {
+            case PageCache::Lookup::OutOfRange:
+                zod_dom::SetFailureReason("page index " + std::to_string(index) + " is out of range (" +
+                                          std::to_string(PageCount()) + " pages)");
+                return nullptr;
+            case PageCache::Lookup::Found:
+                return page;
+            case PageCache::Lookup::Empty:
+                break;
+        }
+        zod_dom::ClearFailureReason();
+        page = GuardPlugin("IG_Document::_LoadPage", static_cast<IG_Page*>(nullptr),
+                           [&] { return _LoadPage(index); });
+        if (!page) return nullptr;
+        // Another thread may have placed the page, or edited the table, while the plugin loaded it.
+        DoomedPages doomed;
+        bool adopted = m_impl->pages.Adopt(index, page, stamp, doomed);
+        Impl::Delete(doomed);
+        if (adopted) return page;
     }
-    IG_Page* page = GuardPlugin("IG_Document::_LoadPage", static_cast<IG_Page*>(nullptr),
-                                [&] { return _LoadPage(index); });
-    if (!page) return nullptr;
-    // The hook may have changed the table through the public operations; only an empty slot takes it.
-    if (!m_impl->InRange(index) || m_impl->table[index]) {
-        DeletePage(page);
-        return LoadPage(index);
-    }
-    m_impl->table[index] = m_impl->NewEntry(page);
-    m_impl->Renumber(index, index + 1);
-    return page;
 }
 
 IG_Page* IG_Document::LoadPageByID(unsigned int pageID) {
@@ -268,41 +190,21 @@ IG_Page* IG_Document::LoadPageByID(unsigned int pageID) {
 
 void IG_Document::ClosePage(int index, bool discard) {
     NQLogDebug("%s, index(%d)", "IG_Document::ClosePage", index);
-    Lock pages(m_impl->pageMutex);
-    if (!m_impl->InRange(index)) return;
-    PageEntry* e = m_impl->table[index];
-    if (!e || e->cached) return;
-    // A modified page kept at use count 0 may be closed again once written; the count never goes below 0.
-    if (e->useCount > 0) --e->useCount;
-    if (discard) e->discard = true;
-    if (e->useCount > 0) return;
-    // A page whose modification state cannot be read is treated as modified: it stays loaded.
-    if (GuardPlugin("IG_Page::IsModified", true, [e] { return e->page->IsModified(); })) return;
-    if (e->discard) {
-        m_impl->table[index] = nullptr;
-        Impl::Destroy(e);
-        return;
-    }
-    m_impl->Retire(e);
+    DoomedPages doomed;
+    m_impl->Finish(m_impl->pages.EndUse(index, discard, doomed), doomed);
+}
+
+void IG_Document::ReleasePage(IG_Page* page, bool discard) {
+    if (!page) return;
+    NQLogDebug("%s, index(%d)", "IG_Document::ReleasePage", page->PageIndex());
+    DoomedPages doomed;
+    m_impl->Finish(m_impl->pages.EndUse(page, discard, doomed), doomed);
 }
 
 void IG_Document::CloseAllPage() {
-    Lock pages(m_impl->pageMutex);
-    {
-        Lock cache(m_impl->cacheMutex);
-        while (PageEntry* e = m_impl->oldest) {
-            m_impl->Unlink(e);
-            m_impl->table[e->position] = nullptr;
-            Impl::Destroy(e);
-        }
-        m_impl->cachedObjCount = 0;
-    }
-    for (PageEntry*& e : m_impl->table) {
-        if (!e) continue;
-        PageEntry* gone = e;
-        e = nullptr;
-        Impl::Destroy(gone);
-    }
+    DoomedPages doomed;
+    m_impl->pages.CloseAll(doomed);
+    Impl::Delete(doomed);
 }
 
 // ---- page edits ----
@@ -317,16 +219,13 @@ IG_Page* IG_Document::InsertPage(int index, float width, float height) {
     NQLogDebug("%s, index(%d), pageSize(%f, %f)", "IG_Document::InsertPage", index,
                static_cast<double>(width), static_cast<double>(height));
     if (!CanEdit(this)) return nullptr;
-    Lock pages(m_impl->pageMutex);
-    int count = static_cast<int>(m_impl->table.size());
+    Lock edit(m_impl->editMutex);
+    int count = PageCount();
     if (index < -1 || index >= count) index = -1;
     IG_Page* page = GuardPlugin("IG_Document::_InsertPage", static_cast<IG_Page*>(nullptr),
                                 [&] { return _InsertPage(index, width, height); });
     if (!page) return nullptr;
-    auto& table = m_impl->table;
-    size_t position = index == -1 ? table.size() : std::min(static_cast<size_t>(index), table.size());
-    table.insert(table.begin() + static_cast<std::ptrdiff_t>(position), m_impl->NewEntry(page));
-    m_impl->RenumberAll(position);
+    m_impl->pages.Insert(index, page);
     page->ParseContent();
     return page;
 }
@@ -334,29 +233,25 @@ IG_Page* IG_Document::InsertPage(int index, float width, float height) {
 bool IG_Document::RemovePage(int index) {
     NQLogDebug("%s, index(%d)", "IG_Document::RemovePage", index);
     if (!CanEdit(this)) return false;
-    Lock pages(m_impl->pageMutex);
-    if (!m_impl->InRange(index)) return false;
-    auto& table = m_impl->table;
-    PageEntry* e = table[index];
-    table.erase(table.begin() + index);
-    if (e) m_impl->Drop(e);
+    Lock edit(m_impl->editMutex);
+    if (index < 0 || index >= PageCount()) return false;
+    DoomedPages doomed;
+    m_impl->pages.Remove(index, index, doomed);
+    Impl::Delete(doomed);
     GuardPluginVoid("IG_Document::_RemovePage", [&] { _RemovePage(index); });
-    m_impl->RenumberAll(index);
     return true;
 }
 
 bool IG_Document::RemovePages(int startIndex, int endIndex) {
     NQLogDebug("%s, startIndex(%d), endIndex(%d)", "IG_Document::RemovePages", startIndex, endIndex);
     if (!CanEdit(this)) return false;
-    Lock pages(m_impl->pageMutex);
-    auto& table = m_impl->table;
-    if (endIndex == -1) endIndex = static_cast<int>(table.size()) - 1;
-    if (startIndex > endIndex || !m_impl->InRange(startIndex) || !m_impl->InRange(endIndex)) return false;
-    std::vector<PageEntry*> gone(table.begin() + startIndex, table.begin() + endIndex + 1);
-    table.erase(table.begin() + startIndex, table.begin() + endIndex + 1);
-    for (PageEntry* e : gone)
-        if (e) m_impl->Drop(e);
-    m_impl->RenumberAll(startIndex);
+    Lock edit(m_impl->editMutex);
+    int count = PageCount();
+    if (endIndex == -1) endIndex = count - 1;
+    if (startIndex > endIndex || startIndex < 0 || endIndex >= count) return false;
+    DoomedPages doomed;
+    m_impl->pages.Remove(startIndex, endIndex, doomed);
+    Impl::Delete(doomed);
     GuardPluginVoid("IG_Document::_RemovePages", [&] { _RemovePages(startIndex, endIndex); });
     return true;
 }
@@ -364,12 +259,12 @@ bool IG_Document::RemovePages(int startIndex, int endIndex) {
 bool IG_Document::SwapPage(int firstIndex, int secondIndex) {
     NQLogDebug("%s, firstIndex(%d), secondIndex(%d)", "IG_Document::SwapPage", firstIndex, secondIndex);
     if (!CanEdit(this)) return false;
-    Lock pages(m_impl->pageMutex);
-    if (firstIndex == secondIndex || !m_impl->InRange(firstIndex) || !m_impl->InRange(secondIndex))
+    Lock edit(m_impl->editMutex);
+    int count = PageCount();
+    if (firstIndex == secondIndex || firstIndex < 0 || secondIndex < 0 || firstIndex >= count ||
+        secondIndex >= count)
         return false;
-    std::swap(m_impl->table[firstIndex], m_impl->table[secondIndex]);
-    m_impl->Renumber(firstIndex, firstIndex + 1);
-    m_impl->Renumber(secondIndex, secondIndex + 1);
+    m_impl->pages.Swap(firstIndex, secondIndex);
     GuardPluginVoid("IG_Document::_SwapPage", [&] { _SwapPage(firstIndex, secondIndex); });
     return true;
 }
@@ -377,35 +272,30 @@ bool IG_Document::SwapPage(int firstIndex, int secondIndex) {
 bool IG_Document::MovePage(int fromIndex, int toIndex) {
     NQLogDebug("%s, fromIndex(%d), toIndex(%d)", "IG_Document::MovePage", fromIndex, toIndex);
     if (!CanEdit(this)) return false;
-    Lock pages(m_impl->pageMutex);
-    if (fromIndex == toIndex || !m_impl->InRange(fromIndex) || !m_impl->InRange(toIndex)) return false;
-    auto& table = m_impl->table;
-    PageEntry* moved = table[fromIndex];
-    table.erase(table.begin() + fromIndex);
-    table.insert(table.begin() + toIndex, moved);
-    m_impl->Renumber(std::min(fromIndex, toIndex), std::max(fromIndex, toIndex) + 1);
-    // A cached page that moves counts as closed just now.
-    if (moved && moved->cached) {
-        Lock cache(m_impl->cacheMutex);
-        m_impl->Unlink(moved);
-        m_impl->Link(moved);
-        m_impl->Trim(m_impl->maxCacheCount.load());
-    }
+    Lock edit(m_impl->editMutex);
+    int count = PageCount();
+    if (fromIndex == toIndex || fromIndex < 0 || toIndex < 0 || fromIndex >= count || toIndex >= count)
+        return false;
+    DoomedPages doomed;
+    m_impl->pages.Move(fromIndex, toIndex, doomed);
+    Impl::Delete(doomed);
     GuardPluginVoid("IG_Document::_MovePage", [&] { _MovePage(fromIndex, toIndex); });
     return true;
 }
 
 bool IG_Document::FlushToPackage() {
     NQLogDebug("IG_Document::FlushToPackage");
-    Lock pages(m_impl->pageMutex);
-    for (size_t i = 0; i < m_impl->table.size(); ++i) {
-        PageEntry* e = m_impl->table[i];
-        if (!e || e->cached) continue;
-        IG_Page* page = e->page;
-        if (!GuardPlugin("IG_Page::IsModified", false, [page] { return page->IsModified(); })) continue;
-        if (!GuardPlugin("IG_Page::FlushToPackage", false, [page] { return page->FlushToPackage(); }))
-            return false;
+    Lock edit(m_impl->editMutex);
+    // Each loaded page is held for the flush, so that no other thread's close deletes it meanwhile.
+    std::vector<IG_Page*> held = m_impl->pages.AcquireLoaded();
+    bool ok = true;
+    for (IG_Page* page : held) {
+        if (ok && GuardPlugin("IG_Page::IsModified", false, [page] { return page->IsModified(); }))
+            ok = GuardPlugin("IG_Page::FlushToPackage", false, [page] { return page->FlushToPackage(); });
+        DoomedPages doomed;
+        m_impl->Finish(m_impl->pages.EndUse(page, false, doomed), doomed);
     }
+    if (!ok) return false;
     return GuardPlugin("IG_Document::_FlushToPackage", false, [this] { return _FlushToPackage(); });
 }
 

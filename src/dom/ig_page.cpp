@@ -9,6 +9,7 @@
 
 #include "dom/dom_guard.h"
 #include "dom/dom_json.h"
+#include "dom/failure.h"
 
 using zod_dom::GuardPlugin;
 using zod_dom::GuardPluginVoid;
@@ -19,17 +20,24 @@ using Lock = CCA_MutexLock;
 // Inserters turn an index < -1 or >= count into -1: append.
 int InsertionIndex(int index, int count) { return (index < -1 || index >= count) ? -1 : index; }
 
-// One-time result pattern: read without the lock, again under it, run the hook once.
+// One-time result pattern: read without the lock, again under it, run the hook once. The failure's
+// reason is kept with the result, so every later call reports it again.
 template <typename Hook>
-NQErrorCode RunOnce(std::atomic<int>& result, CCA_MutexObject& mutex, NQErrorCode failure, const char* where,
-                    Hook&& hook) {
+NQErrorCode RunOnce(std::atomic<int>& result, std::string& reason, CCA_MutexObject& mutex,
+                    NQErrorCode failure, const char* where, Hook&& hook) {
     int value = result.load();
-    if (value != -1) return value;
-    Lock hold(mutex);
-    value = result.load();
-    if (value != -1) return value;
-    value = GuardPlugin(where, false, std::forward<Hook>(hook)) ? NQ_OK : failure;
-    result = value;
+    if (value == -1) {
+        Lock hold(mutex);
+        value = result.load();
+        if (value == -1) {
+            zod_dom::ClearFailureReason();
+            value = GuardPlugin(where, false, std::forward<Hook>(hook)) ? NQ_OK : failure;
+            if (value != NQ_OK) reason = zod_dom::FailureReason();
+            result = value;
+            return value;
+        }
+    }
+    if (value != NQ_OK) zod_dom::SetFailureReason(reason);
     return value;
 }
 }  // namespace
@@ -41,6 +49,7 @@ struct IG_Page::Impl {
     CCA_MutexObject contentMutex;
     std::atomic<int> parseResult{-1};
     std::atomic<int> annotResult{-1};
+    std::string parseReason, annotReason;
     CCA_MutexObject annotMutex;
     CCA_MutexObject layerMutex;
     std::mutex paramMutex;
@@ -62,15 +71,15 @@ bool IG_Page::IsParsed() const { return m_impl->parseResult.load() != -1; }
 
 NQErrorCode IG_Page::ParseContent() {
     NQLogDebug("IG_Page::ParseContent");
-    return RunOnce(m_impl->parseResult, m_impl->contentMutex, NQ_ERR_PARSE_PAGE, "IG_Page::_ParseContent",
-                   [this] { return _ParseContent(); });
+    return RunOnce(m_impl->parseResult, m_impl->parseReason, m_impl->contentMutex, NQ_ERR_PARSE_PAGE,
+                   "IG_Page::_ParseContent", [this] { return _ParseContent(); });
 }
 
 bool IG_Page::AnnotIsLoaded() const { return m_impl->annotResult.load() != -1; }
 
 NQErrorCode IG_Page::LoadAnnot() {
     NQLogDebug("IG_Page::LoadAnnot");
-    return RunOnce(m_impl->annotResult, m_impl->contentMutex, NQ_ERR_LOAD_SIGN_OR_ANNOT,
+    return RunOnce(m_impl->annotResult, m_impl->annotReason, m_impl->contentMutex, NQ_ERR_LOAD_SIGN_OR_ANNOT,
                    "IG_Page::_LoadAnnot", [this] { return _LoadAnnot(); });
 }
 

@@ -9,9 +9,15 @@
 TEST(Logger, NoLoggerMeansNoOutput) {
     INQLogger* before = NQGetLogger();
     NQSetLogger(nullptr);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     NQLogError("%s", "nobody hears this");
     NQLogDebug("plain");
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string err = testing::internal::GetCapturedStderr();
     NQSetLogger(before);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "");
 }
 
 TEST(Logger, RunTimeTextIsNeverAFormat) {

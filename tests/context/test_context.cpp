@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <thread>
 
 #include <zodedado/ig_taskmonitor.h>
 
@@ -15,6 +16,19 @@ using ContextTest = CtxHost;
 std::u16string U16(const std::string& utf8) {
     CCA_WString w = CCA_StringConverter::utf8_to_unicode(utf8.c_str());
     return std::u16string(static_cast<const NQWChar*>(w));
+}
+
+TEST_F(ContextTest, FreshThreadsStartWithACleanErrorRecord) {
+    // Threads one after another reuse kernel thread ids; none may see a dead thread's error or warning.
+    int dirty = 0;
+    for (int i = 0; i < 2000; ++i) {
+        std::thread([&] {
+            if (ctx->GetErrorCode() != 0 || *ctx->GetErrorMessage() || ctx->GetNextWarning()) ++dirty;
+            ctx->SetError(NQ_ERR_INVALID_PARAM, "left behind");
+            ctx->SetError(NQ_WARN_ALREADY_EXISTS, "undrained");
+        }).join();
+    }
+    EXPECT_EQ(dirty, 0);
 }
 
 TEST_F(ContextTest, OpensAFileInBothPathFormsAndCloses) {

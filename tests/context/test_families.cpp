@@ -270,17 +270,19 @@ TEST_F(FamiliesTest, PageBoundOperationsLoadAndCloseThePageOnce) {
     EXPECT_NE(api->GetDom()->OCRPageToJson(ctx, 1, param), nullptr);
     EXPECT_EQ(state->pageLoads, 1);
     EXPECT_EQ(state->pageCloses, 1);
-    // A page that is not valid is closed again and nothing is recorded.
+    // A page that is not valid is closed again and the failure is recorded.
     state->Reset();
     state->invalidPage = 2;
     EXPECT_EQ(api->GetDom()->OCRPageToString(ctx, 2, param), CCA_String());
     EXPECT_EQ(state->pageLoads, 1);
     EXPECT_EQ(state->pageCloses, 1);
-    EXPECT_EQ(ctx->GetErrorCode(), 0);
+    EXPECT_EQ(ctx->GetErrorCode(), NQ_ERR_LOAD_PAGE);
+    EXPECT_STREQ(ctx->GetErrorMessage(), "Load page(2) error");
     EXPECT_TRUE(state->Calls("INQApiDom_Dev::OCRPageToString").empty());
-    // Beyond the document: nothing loads, nothing is recorded.
+    // Beyond the document: nothing loads, the range is named.
     EXPECT_EQ(api->GetDom()->OCRPageToTextpage(ctx, 9, param), nullptr);
-    EXPECT_EQ(ctx->GetErrorCode(), 0);
+    EXPECT_EQ(ctx->GetErrorCode(), NQ_ERR_INVALID_PARAM);
+    EXPECT_STREQ(ctx->GetErrorMessage(), "Page index(9) is out of range (3 pages: 0 to 2)");
     EXPECT_EQ(state->pageCloses, 1);
 }
 
@@ -293,14 +295,17 @@ TEST_F(FamiliesTest, GetPageInfoIsServedForEveryType) {
     EXPECT_EQ(NQJsonFactory::BuildJsonString(info.get()).str(),
               R"({"Width":210.0,"Height":297.0,"Rotate":90})");
     EXPECT_EQ(api->GetDom()->GetPageInfo(ctx, 3, nullptr), nullptr);
-    EXPECT_EQ(ctx->GetErrorCode(), 0);
+    EXPECT_EQ(ctx->GetErrorCode(), NQ_ERR_INVALID_PARAM);
+    EXPECT_STREQ(ctx->GetErrorMessage(), "Page index(3) is out of range (3 pages: 0 to 2)");
+    EXPECT_EQ(api->GetDom()->GetPageInfo(ctx, -1, nullptr), nullptr);
+    EXPECT_EQ(ctx->GetErrorCode(), NQ_ERR_INVALID_PARAM);
 }
 
 TEST_F(FamiliesTest, RenderPreparesThePageAsTheFlagsAsk) {
     IG_Page* p = page;
     EXPECT_FALSE(api->GetRender()->RenderPage(ctx, 5, &dib, rectA, 1u, rectB, 0, param));
-    EXPECT_EQ(ctx->GetErrorCode(), 0x200000b);
-    EXPECT_STREQ(ctx->GetErrorMessage(), "Load page(5) error");
+    EXPECT_EQ(ctx->GetErrorCode(), NQ_ERR_INVALID_PARAM);
+    EXPECT_STREQ(ctx->GetErrorMessage(), "Page index(5) is out of range (3 pages: 0 to 2)");
     doc->ClosePage(0, false);
     page = nullptr;
     state->unparsablePage = 1;
@@ -308,7 +313,10 @@ TEST_F(FamiliesTest, RenderPreparesThePageAsTheFlagsAsk) {
     state->unparsablePage = 1;
     EXPECT_FALSE(api->GetRender()->RenderPage(ctx, 1, &dib, rectA, 1u, rectB, 0, param));
     EXPECT_EQ(ctx->GetErrorCode(), 0x200000c);
-    EXPECT_STREQ(ctx->GetErrorMessage(), "Prepare page(1) error");
+    // The plugin's reason follows the proxy's message, on this call and on later ones (sticky parse).
+    EXPECT_STREQ(ctx->GetErrorMessage(), "Prepare page(1) error: composite unit 12 refers to itself");
+    EXPECT_FALSE(api->GetRender()->RenderPage(ctx, 1, &dib, rectA, 1u, rectB, 0, param));
+    EXPECT_STREQ(ctx->GetErrorMessage(), "Prepare page(1) error: composite unit 12 refers to itself");
     EXPECT_EQ(state->pageLoads, state->pageCloses);
     // With annotations drawn, their successful load wins over the failed parse.
     EXPECT_TRUE(api->GetRender()->RenderPage(ctx, 1, &dib, rectA, 3u, rectB, 0, param));

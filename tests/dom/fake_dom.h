@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -381,6 +382,8 @@ public:
     bool throwOnLoad = false;
     bool flushResult = true;
     bool newPageWrongIndex = false;
+    // Runs inside _LoadPage, before the page is made.
+    std::function<void(int)> loadHook;
 
     using IG_Document::CloseAllPage;
     using IG_Document::FixDocIndex;
@@ -401,6 +404,7 @@ protected:
     }
     IG_Page* _LoadPage(int index) override {
         ++calls.loadPage;
+        if (loadHook) loadHook(index);
         if (throwOnLoad) throw std::runtime_error("load failed");
         if (nullLoad) return nullptr;
         std::lock_guard<std::mutex> hold(modelMutex);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <string>
+
 #include "dom/fake_dom.h"
 
 using namespace fake;
@@ -481,4 +484,21 @@ TEST(TextPage, PluginExceptionsGiveNoText) {
     } text;
     EXPECT_TRUE(text.GetText().IsEmpty());
     EXPECT_EQ(text.ToJson(), nullptr);
+}
+
+TEST(Appearance, OutOfMemoryInAnObjectsJsonStaysInsideTheLibrary) {
+    Fixture f({1});
+    FakePage* page = f.Load(0);
+    struct Starving : FakeObject {
+        using FakeObject::FakeObject;
+        NQSharedPtr<NQJson> ToJson() override { throw std::bad_alloc(); }
+    };
+    FakeAppearance appearance(page);
+    appearance.objects.push_back(new Starving(&appearance, 1, G_PageObjText, CCA_GRect()));
+    IG_SetFailureReason(nullptr);
+    NQSharedPtr<NQJson> json;
+    EXPECT_NO_THROW(json = appearance.ToJson());
+    ASSERT_TRUE(json);
+    EXPECT_EQ(json->Size(), 1);
+    EXPECT_NE(std::string(IG_FailureReason()).find("bad_alloc"), std::string::npos) << IG_FailureReason();
 }

@@ -59,6 +59,11 @@ void CheckEveryPage(FakeDocument* doc, const std::string& context) {
     int loadsBefore = doc->calls.loadPage;
     for (FakePage* page : doc->Live()) {
         int expected = doc->PositionOf(page->PageID());
+        if (page->PageIndex() == -1) {
+            // Removed while held: alive until its holder lets go, and no longer in the document.
+            EXPECT_EQ(expected, -1) << context << ": a detached page is still in the document";
+            continue;
+        }
         ASSERT_GE(expected, 0) << context << ": a removed page is still alive";
         EXPECT_EQ(page->PageIndex(), expected) << context << ": page " << page->PageID();
         // Reopening the position finds this very page (loaded or cached), then the use is given back.
@@ -123,20 +128,38 @@ TEST(Renumber, RemovePagesToTheEnd) {
     FakeDocument* doc = d.f.doc;
     EXPECT_TRUE(doc->RemovePages(2, -1));
     EXPECT_EQ(doc->PageCount(), 2);
-    EXPECT_EQ(doc->destroyed, 6);
+    EXPECT_EQ(doc->destroyed, 3);  // the cached 3, 5, 7; the open 2, 4, 6 wait for their holders
     EXPECT_EQ(doc->calls.removePages, 1);
     EXPECT_EQ(doc->calls.removePage, 6);  // the default _RemovePages, last page first
     CheckEveryPage(doc, "RemovePages(2, -1)");
 }
 
-TEST(Renumber, RemoveDeletesThePageEvenWhileInUse) {
+TEST(Renumber, RemoveDelaysTheDeleteOfAPageInUseToItsLastRelease) {
     Document d;
     FakeDocument* doc = d.f.doc;
-    doc->LoadPage(2);  // two uses now
+    auto* page = static_cast<FakePage*>(doc->LoadPage(2));  // two uses now
     EXPECT_TRUE(doc->RemovePage(2));
-    EXPECT_EQ(doc->destroyed, 1);
+    EXPECT_EQ(doc->destroyed, 0);
     EXPECT_EQ(doc->PageCount(), 7);
+    // The holder still has a valid page, outside the document.
+    EXPECT_EQ(page->magic, 0x5eedu);
+    EXPECT_EQ(page->PageIndex(), -1);
     CheckEveryPage(doc, "RemovePage(2) in use");
+    doc->ReleasePage(page);
+    EXPECT_EQ(doc->destroyed, 0);
+    doc->ReleasePage(page);
+    EXPECT_EQ(doc->destroyed, 1);
+    EXPECT_EQ(doc->doubleDeletes, 0);
+}
+
+TEST(Renumber, ADetachedPageStillHeldIsDeletedWithTheDocument) {
+    Fixture f({1, 1});
+    f.Load(0);
+    EXPECT_TRUE(f.doc->RemovePage(0));
+    EXPECT_EQ(f.doc->destroyed, 0);
+    f.doc->CloseAllPage();
+    EXPECT_EQ(f.doc->destroyed, 1);
+    EXPECT_EQ(f.doc->doubleDeletes, 0);
 }
 
 TEST(Renumber, RemovingACachedPageTakesItOutOfTheCache) {

@@ -730,3 +730,52 @@ TEST_F(OfdHost, ImageDataAboveTheEntryLimitIsRefused) {
     doc->ClosePage(0);
     ExpectNoPicture(SaveToMemory());
 }
+
+TEST_F(OfdHost, APageWeighsItsUnitsByOneRuleThroughParseAndEdits) {
+    // One composite object whose unit holds a path: two graphic units, counted the same way after the
+    // parse and after an object is added and removed again.
+    auto parts = SmallPackageParts();
+    SetPart(parts, "Doc_0/PublicRes.xml",
+            "<ofd:Res xmlns:ofd=\"x\"><ofd:CompositeGraphicUnits><ofd:CompositeGraphicUnit ID=\"9\" Width=\"5\" "
+            "Height=\"5\"><ofd:Content><ofd:PathObject ID=\"10\" Boundary=\"0 0 5 5\"/></ofd:Content>"
+            "</ofd:CompositeGraphicUnit></ofd:CompositeGraphicUnits></ofd:Res>");
+    SetPart(parts, "Doc_0/Pages/Page_0/Content.xml",
+            PageXml("<ofd:CompositeObject ID=\"11\" Boundary=\"0 0 5 5\" ResourceID=\"9\"/>"));
+    IG_Document* doc = OpenBytes(MakeZip(parts));
+    ASSERT_NE(doc, nullptr) << ctx->GetErrorMessage();
+    ASSERT_EQ(doc->ParseDocument(), 0);
+    IG_Page* page = doc->LoadPage(0);
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->ParseContent(), 0);
+    int parsed = page->ParsedObjCount();
+    EXPECT_EQ(parsed, 2);
+    IG_Appearance* appearance = page->Layer(0)->Appearance();
+    IG_PageObject* added = appearance->InsertPageObject(G_PageObjPath, -1, true);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(page->ParsedObjCount(), parsed + 1);
+    EXPECT_TRUE(page->RemovePageObject(added));
+    EXPECT_EQ(page->ParsedObjCount(), parsed);
+    doc->ClosePage(0);
+}
+
+TEST_F(OfdHost, APageThatDoesNotParseGivesTheComponentsReason) {
+    auto parts = SmallPackageParts();
+    SetPart(parts, "Doc_0/PublicRes.xml",
+            "<ofd:Res xmlns:ofd=\"x\"><ofd:CompositeGraphicUnits><ofd:CompositeGraphicUnit ID=\"9\" Width=\"5\" "
+            "Height=\"5\"><ofd:Content><ofd:CompositeObject ID=\"10\" Boundary=\"0 0 5 5\" ResourceID=\"9\"/>"
+            "</ofd:Content></ofd:CompositeGraphicUnit></ofd:CompositeGraphicUnits></ofd:Res>");
+    SetPart(parts, "Doc_0/Pages/Page_0/Content.xml",
+            PageXml("<ofd:CompositeObject ID=\"11\" Boundary=\"0 0 5 5\" ResourceID=\"9\"/>"));
+    IG_Document* doc = OpenBytes(MakeZip(parts));
+    ASSERT_NE(doc, nullptr) << ctx->GetErrorMessage();
+    ASSERT_EQ(doc->ParseDocument(), 0);
+    IG_Page* page = doc->LoadPage(0);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->ParseContent(), NQ_ERR_PARSE_PAGE);
+    EXPECT_NE(std::string(IG_FailureReason()).find("refers to itself"), std::string::npos) << IG_FailureReason();
+    IG_SetFailureReason(nullptr);
+    // The result is sticky, and so is its reason.
+    EXPECT_EQ(page->ParseContent(), NQ_ERR_PARSE_PAGE);
+    EXPECT_NE(std::string(IG_FailureReason()).find("refers to itself"), std::string::npos);
+    doc->ClosePage(0);
+}

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -12,6 +14,7 @@
 #include <ravuzudez/nq_tempfile.h>
 #include <ravuzudez/nq_util.h>
 #include <zaz20/ca_context.h>
+#include <zaz20/ca_stream.h>
 #include <zaz20/ca_xml.h>
 #include <zaz20/ca_zip.h>
 
@@ -197,3 +200,50 @@ TEST(CCAContext, CreateGetDestroy) {
 }
 
 }  // namespace
+
+TEST(NativePaths, AnyFileNameSurvivesTheTripThroughUtf16) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"plain UTF-8", "caf\xC3\xA9.ofd"},
+        {"Latin-1 byte", "caf\xE9.ofd"},
+        {"lone continuation", "a\x80z"},
+        {"truncated sequence", "x\xE6\x96"},
+        {"every high byte", [] {
+             std::string s;
+             for (int b = 0x80; b <= 0xFF; ++b) s += static_cast<char>(b);
+             return s;
+         }()},
+    };
+    for (const Case& c : cases) {
+        CCA_WString wide = NQPathFromNative(c.bytes.c_str());
+        EXPECT_FALSE(wide.IsEmpty()) << c.name;
+        EXPECT_EQ(NQPathToNative(wide.c_str()).str(), c.bytes) << c.name;
+    }
+    // Valid UTF-8 converts as UTF-8; an undecodable byte b becomes U+DC00 + b.
+    EXPECT_EQ(NQPathFromNative("\xC3\xA9").GetAt(0), 0xE9);
+    EXPECT_EQ(NQPathFromNative("\xE9").GetAt(0), 0xDCE9);
+    EXPECT_TRUE(NQPathFromNative(nullptr).IsEmpty());
+    EXPECT_TRUE(NQPathToNative(nullptr).IsEmpty());
+}
+
+TEST(NativePaths, AFileWithANonUtf8NameOpensThroughTheWidePath) {
+    char dir[] = "/tmp/zod_native_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string path = std::string(dir) + "/r\xE9sum\xE9.txt";
+    {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("data", f);
+        std::fclose(f);
+    }
+    CCA_WString wide = NQPathFromNative(path.c_str());
+    EXPECT_EQ(CheckFilePath(wide.c_str(), 3), 3);
+    std::unique_ptr<ICA_StreamReader> reader(ICA_StreamReader::CreateFileStreamReader(wide.c_str()));
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->GetSize(), 4);
+    std::remove(path.c_str());
+    rmdir(dir);
+}

@@ -86,16 +86,29 @@ TEST(XmlParse, DeepNestingDoesNotCrash) {
     for (int i = 0; i < 100000; ++i) deep += "<a>";
     for (int i = 0; i < 100000; ++i) deep += "</a>";
     NodePtr root(CCA_XMLFactory::ParseXML(deep.c_str()));
-    if (root) {
-        EXPECT_EQ(root->CountChildren(), 1);
-    }
+    // Either refused as a whole or kept whole: a root with its one child, 100000 levels down to a leaf.
+    if (!root) return;
+    EXPECT_EQ(root->CountChildren(), 1);
+    int depth = 1;
+    for (ICA_XMLNode* node = root.get(); node->CountChildren() > 0; node = node->GetChild(0)) ++depth;
+    EXPECT_EQ(depth, 100000);
 }
 
 TEST(XmlParse, EveryPrefixFailsOrParses) {
+    // Every cut before the root's end tag is complete is malformed; cuts after it parse to the same tree.
     std::string doc = kInvoice;
+    size_t complete = doc.rfind('>') + 1;
+    NodePtr whole(CCA_XMLFactory::ParseXML(doc.data(), static_cast<int64_t>(doc.size())));
+    ASSERT_TRUE(whole);
+    CCA_String expected = whole->ToXMLString();
     for (size_t len = 0; len < doc.size(); ++len) {
         NodePtr node(CCA_XMLFactory::ParseXML(doc.data(), static_cast<int64_t>(len)));
-        if (node) node->ToXMLString();
+        if (len < complete) {
+            EXPECT_FALSE(node) << "cut at " << len;
+        } else {
+            ASSERT_TRUE(node) << "cut at " << len;
+            EXPECT_EQ(node->ToXMLString(), expected) << "cut at " << len;
+        }
     }
 }
 

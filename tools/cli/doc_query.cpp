@@ -150,6 +150,8 @@ std::string PageText(IG_Document* doc, int index) {
     PageHold page(doc, index);
     if (!page || !page.get()->IsValid())
         throw Failure("page " + std::to_string(index + 1) + " does not load");
+    if (NQFailed(page.get()->ParseContent()))
+        throw Failure("page " + std::to_string(index + 1) + " does not parse: " + IG_FailureReason());
     IG_TextPage* text = page.get()->TextPage(NQSharedPtr<const NQJson>());
     return text ? ToStd(text->GetText()) : std::string();
 }

@@ -1,4 +1,5 @@
 // Entry points of the core component, its process-wide state and the package class.
+#include <ravuzudez/nq_util.h>
 #include <zodedado/nq_api.h>
 #include <zodedado/nq_config.h>
 #include <zodedado/nq_logger.h>
@@ -52,27 +53,10 @@ ofd::Limits CurrentLimits() {
     return limits;
 }
 
+// The native path: file names that are not UTF-8 come through the API escaped and go back to their bytes.
 std::string ToUtf8(const NQWChar* path) {
     if (!path) return {};
-    // A file name that is not valid UTF-8 arrives with each such byte as the lone unit U+DC00 + byte:
-    // give the system those bytes back, so that any file it can open, we can.
-    std::string out;
-    std::u16string run;
-    auto flush = [&] {
-        if (!run.empty()) out += CCA_StringConverter::unicode_to_utf8(run.c_str()).str();
-        run.clear();
-    };
-    for (const NQWChar* p = path; *p; ++p) {
-        bool escaped = *p >= 0xDC80 && *p <= 0xDCFF && !(p != path && p[-1] >= 0xD800 && p[-1] <= 0xDBFF);
-        if (!escaped) {
-            run += *p;
-            continue;
-        }
-        flush();
-        out += static_cast<char>(*p - 0xDC00);
-    }
-    flush();
-    return out;
+    return NQPathToNative(path).str();
 }
 
 CCA_GRect ToRect(const ofd::Box& b) {

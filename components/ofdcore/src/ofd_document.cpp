@@ -337,17 +337,7 @@ NQErrorCode OfdDocument::MergeDocument(IG_Document* other, NQSharedPtr<const NQJ
         LogError("OfdDocument::MergeDocument: %s", error.c_str());
         return NQ_ERR_PARSE_DOCUMENT;
     }
-    // The page table learns of the new pages through InsertPage, which takes them from the model
-    // instead of creating blank ones while pendingMergedPages_ is set.
-    pendingMergedPages_ = model_->PageCount() - before;
-    while (pendingMergedPages_ > 0) {
-        IG_Page* page = InsertPage(-1, 1, 1);
-        if (!page) {
-            pendingMergedPages_ = 0;
-            return NQ_ERR_LOAD_PAGE;
-        }
-        ClosePage(page->PageIndex());
-    }
+    PagesAdded(static_cast<int>(model_->PageCount() - before));
     return NQ_OK;
 }
 
@@ -442,10 +432,6 @@ IG_Page* OfdDocument::_LoadPage(int index) { return new OfdPage(this, index); }
 
 IG_Page* OfdDocument::_InsertPage(int index, float width, float height) {
     int count = PageCount();
-    if (pendingMergedPages_ > 0) {
-        --pendingMergedPages_;
-        return new OfdPage(this, count);
-    }
     size_t position = index < 0 ? static_cast<size_t>(count) : static_cast<size_t>(index);
     std::string error;
     if (!model_->InsertPage(position, width, height, &error)) {

@@ -168,6 +168,8 @@ public:
     // Rebuilds the model view of an object after its XML changed.
     void Rebuild(OfdObjectCore& core);
     size_t ObjectCount() const { return objects_.size(); }
+    // Graphic units held, composite content included.
+    size_t UnitCount() const;
     IG_PageObject* ObjectAt(size_t i) { return objects_[i].get(); }
 
 protected:
@@ -280,7 +282,10 @@ public:
     int TemplatePageCount() override;
     unsigned int TemplatePageID(int index) override;
     bool IsModified() override { return false; }
-    bool IsValid() override { return valid_; }
+    bool IsValid() override {
+        if (!valid_) IG_SetFailureReason(error_.c_str());
+        return valid_;
+    }
     CCA_ArrayTemplate<G_Action*> Actions() override;
     unsigned int PageID() override { return pageId_; }
     void SelectTextObjectIDs(const CCA_GRect& rect, CCA_ArrayTemplate<unsigned int>& ids) override;
@@ -424,7 +429,6 @@ private:
     std::vector<std::unique_ptr<OfdAnnot>> signatureAnnots_;
     std::vector<uint32_t> signatureAnnotPages_;
     int authority_ = -1;
-    size_t pendingMergedPages_ = 0;  // pages appended to the model by a merge, not yet in the page table
     std::unique_ptr<DrawResources> drawRes_;
     std::unique_ptr<INQPackageParts> parts_;
 };

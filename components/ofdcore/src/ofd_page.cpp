@@ -199,6 +199,12 @@ std::unique_ptr<IG_PageObject> OfdAppearance::Wrap(OfdAppearance* a, ofd::Graphi
     }
 }
 
+size_t OfdAppearance::UnitCount() const {
+    size_t n = 0;
+    for (const auto& o : objects_) n += CoreOf(o.get()).Obj().CountWithChildren();
+    return n;
+}
+
 void OfdAppearance::Rebuild(OfdObjectCore& core) {
     ofd::GraphicObject& o = core.Obj();
     if (!o.node) return;
@@ -274,17 +280,23 @@ OfdPage::~OfdPage() {
     layers_.clear();
 }
 
+// The page's weight in the closed-page cache, one rule for parse and edits: every graphic unit its
+// layers hold, composite content included.
 void OfdPage::RecountObjects() {
     size_t n = 0;
-    for (auto& l : layers_) n += static_cast<OfdAppearance*>(l->Appearance())->ObjectCount();
+    for (auto& l : layers_) n += static_cast<OfdAppearance*>(l->Appearance())->UnitCount();
     m_parsedObjCount = static_cast<int>(std::min<size_t>(n, 0x7FFFFFFF));
 }
 
 bool OfdPage::_ParseContent() {
-    if (!valid_) return false;
+    if (!valid_) {
+        IG_SetFailureReason(error_.c_str());
+        return false;
+    }
     content_ = doc_->Model().ParsePage(static_cast<size_t>(PageIndex()), &error_);
     if (!content_) {
         LogError("OfdPage::ParseContent: %s", error_.c_str());
+        IG_SetFailureReason(error_.c_str());
         return false;
     }
     layers_.clear();
@@ -294,7 +306,7 @@ bool OfdPage::_ParseContent() {
         layers_.push_back(std::make_unique<OfdLayer>(std::move(appearance), l));
     }
     content_->layers.clear();
-    m_parsedObjCount = static_cast<int>(std::min<size_t>(content_->objectCount, 0x7FFFFFFF));
+    RecountObjects();
     return true;
 }
 

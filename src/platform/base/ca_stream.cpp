@@ -1,5 +1,7 @@
 #include <zaz20/ca_stream.h>
 
+#include "platform/base/utf.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -137,8 +139,11 @@ private:
     size_t capacity_;
 };
 
+// The native (byte) form of a path; bytes escaped as U+DC80..U+DCFF come back as themselves.
 std::string Utf8Path(const NQWChar* path) {
-    return path ? CCA_StringConverter::unicode_to_utf8(path).str() : std::string();
+    std::string out;
+    if (path) zaz20::Utf16ToUtf8(path, std::char_traits<char16_t>::length(path), out, true);
+    return out;
 }
 
 }  // namespace

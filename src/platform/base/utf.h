@@ -67,13 +67,21 @@ inline void AppendUtf8(uint32_t cp, std::string& out) {
     }
 }
 
-inline bool Utf8ToUtf16(const char* s, size_t n, std::u16string& out) {
+// escapeBytes: a byte that does not decode becomes the lone surrogate U+DC00 + byte instead of failing
+// the conversion, so that a file name of any bytes survives a trip through UTF-16 (Utf16ToUtf8 with
+// escapeBytes turns it back into that byte).
+inline bool Utf8ToUtf16(const char* s, size_t n, std::u16string& out, bool escapeBytes = false) {
     out.clear();
     out.reserve(n);
     const unsigned char* u = reinterpret_cast<const unsigned char*>(s);
     for (size_t i = 0; i < n;) {
         uint32_t cp;
         size_t len = DecodeUtf8(u, n, i, &cp);
+        if (len == 0 && escapeBytes && u[i] >= 0x80) {
+            out += static_cast<char16_t>(0xDC00 + u[i]);
+            ++i;
+            continue;
+        }
         if (len == 0) {
             out.clear();
             return false;
@@ -90,7 +98,7 @@ inline bool Utf8ToUtf16(const char* s, size_t n, std::u16string& out) {
     return true;
 }
 
-inline bool Utf16ToUtf8(const char16_t* s, size_t n, std::string& out) {
+inline bool Utf16ToUtf8(const char16_t* s, size_t n, std::string& out, bool escapeBytes = false) {
     out.clear();
     out.reserve(n);
     for (size_t i = 0; i < n; ++i) {
@@ -102,6 +110,9 @@ inline bool Utf16ToUtf8(const char16_t* s, size_t n, std::string& out) {
             }
             cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
             ++i;
+        } else if (escapeBytes && cp >= 0xDC80 && cp <= 0xDCFF) {
+            out += static_cast<char>(cp - 0xDC00);
+            continue;
         } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
             out.clear();
             return false;

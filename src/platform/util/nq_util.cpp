@@ -1,5 +1,10 @@
 #include <ravuzudez/nq_util.h>
 
+#include <cstring>
+#include <string>
+
+#include "platform/base/utf.h"
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
@@ -66,8 +71,20 @@ int CheckFilePath(const char* path, int mode) {
 
 int CheckFilePath(const NQWChar* path, int mode) {
     if (!path) return 0;
-    CCA_String utf8 = CCA_StringConverter::unicode_to_utf8(path);
-    return utf8.IsEmpty() ? 0 : CheckFilePath(utf8.c_str(), mode);
+    CCA_String native = NQPathToNative(path);
+    return native.IsEmpty() ? 0 : CheckFilePath(native.c_str(), mode);
+}
+
+CCA_WString NQPathFromNative(const char* path) {
+    std::u16string out;
+    if (path) zaz20::Utf8ToUtf16(path, std::strlen(path), out, true);
+    return CCA_WString(out.c_str(), static_cast<int>(out.size()));
+}
+
+CCA_String NQPathToNative(const NQWChar* path) {
+    std::string out;
+    if (path) zaz20::Utf16ToUtf8(path, std::char_traits<char16_t>::length(path), out, true);
+    return CCA_String(out.c_str(), static_cast<int>(out.size()));
 }
 
 CCA_String GetDllPath(const char* moduleName) {
