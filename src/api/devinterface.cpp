@@ -4,6 +4,7 @@
 
 #include <zodedado/nq_context.h>
 #include <zodedado/nq_devinterface.h>
+#include <ravuzudez/nq_util.h>
 
 INQApi_DevInterface::INQApi_DevInterface(unsigned char type, NQDocType doc)
     : interfaceType(type), docType(doc) {
@@ -51,7 +52,7 @@ bool NotImplemented(INQApiContext* ctx, unsigned char method) {
 }
 
 CCA_String PathText(const NQWChar* path) {
-    return path ? CCA_StringConverter::unicode_to_utf8(path) : CCA_String("nullptr");
+    return path ? NQPathToNative(path) : CCA_String("nullptr");
 }
 
 std::unique_ptr<ICA_StreamReader> OpenSource(INQApiContext* ctx, const NQWChar* path) {

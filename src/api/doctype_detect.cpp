@@ -5,6 +5,7 @@
 #include <memory>
 
 #include <zodedado/nq_api.h>
+#include <ravuzudez/nq_util.h>
 
 namespace {
 
@@ -104,7 +105,8 @@ NQDocType DetectDocType(INQApi* api, const NQWChar* path, NQSharedPtr<const NQJs
                         bool detectContent) {
     NQDocType type = DocTypeFromParam(param, key);
     if (type != NQDOC_UNKNOWN || path == nullptr) return type;
-    CCA_String utf8 = CCA_StringConverter::unicode_to_utf8(path);
+    // The name as the system has it: bytes that are not UTF-8 travel escaped and come back here.
+    CCA_String utf8 = NQPathToNative(path);
     if (utf8.IsEmpty()) return NQDOC_UNKNOWN;
     type = api ? api->GetDocType(utf8.c_str()) : NQDocTypeByExt(GetFileExt(utf8.c_str(), -1).c_str());
     if (type != NQDOC_UNKNOWN || !detectContent) return type;

@@ -9,6 +9,7 @@
 #include <zodedado/ig_package.h>
 #include <zodedado/ig_taskmonitor.h>
 #include <zodedado/nq_dom.h>
+#include <ravuzudez/nq_util.h>
 
 #include "api/api_impl.h"
 #include "api/doctype_detect.h"
@@ -165,7 +166,7 @@ IG_Document* NQApiContext_Impl::OpenFromFile(const NQWChar* path, NQSharedPtr<NQ
             SetError(NQ_ERR_INVALID_PARAM, "File path(nullptr) is incorrect");
         } else {
             SetErrorFormat(NQ_ERR_INVALID_PARAM, "File path(%s) is incorrect",
-                           CCA_StringConverter::unicode_to_utf8(path).c_str());
+                           NQPathToNative(path).c_str());
         }
         return nullptr;
     }

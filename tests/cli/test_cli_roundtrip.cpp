@@ -93,8 +93,10 @@ TEST(CliRoundTrip, EditsOfTheSamplesLoseNothingUnsaid) {
         EXPECT_EQ(all.annotations, before.annotations);
         EXPECT_EQ(all.modDate, Today());
 
+        // The edits below change signed parts of the signed samples; they are asked to go ahead (the
+        // refusal itself is the signature tests' concern) so that everything else can be compared.
         // merge with itself: everything twice.
-        ASSERT_EQ(RunCli({"-q", "merge", file, file, "-o", out}).status, 0);
+        ASSERT_EQ(RunCli({"-q", "merge", file, file, "--break-signatures", "-o", out}).status, 0);
         Facts twice = FactsOf(out);
         EXPECT_EQ(twice.pages, 2 * before.pages);
         EXPECT_EQ(twice.texts, Concat(before.texts, before.texts));
@@ -103,7 +105,7 @@ TEST(CliRoundTrip, EditsOfTheSamplesLoseNothingUnsaid) {
         EXPECT_EQ(twice.annotations, 2 * before.annotations);
 
         // meta: only the title and the modification date change.
-        ASSERT_EQ(RunCli({"-q", "meta", file, "--set", "Title=Round trip", "-o", out}).status, 0);
+        ASSERT_EQ(RunCli({"-q", "meta", file, "--set", "Title=Round trip", "--break-signatures", "-o", out}).status, 0);
         Facts meta = FactsOf(out);
         EXPECT_EQ(meta.title, "Round trip");
         EXPECT_EQ(meta.modDate, Today());
@@ -114,14 +116,14 @@ TEST(CliRoundTrip, EditsOfTheSamplesLoseNothingUnsaid) {
         if (before.pages < 2) continue;
         // move the first page to the end, delete the first page.
         std::string last = std::to_string(before.pages);
-        ASSERT_EQ(RunCli({"-q", "pages", file, "--move", "1:" + last, "-o", out}).status, 0);
+        ASSERT_EQ(RunCli({"-q", "pages", file, "--move", "1:" + last, "--break-signatures", "-o", out}).status, 0);
         Facts moved = FactsOf(out);
         std::vector<std::string> rotated(before.texts.begin() + 1, before.texts.end());
         rotated.push_back(before.texts[0]);
         EXPECT_EQ(moved.texts, rotated);
         EXPECT_EQ(moved.outlines, before.outlines);
         EXPECT_EQ(moved.attachments, before.attachments);
-        ASSERT_EQ(RunCli({"-q", "pages", file, "--delete", "1", "-o", out}).status, 0);
+        ASSERT_EQ(RunCli({"-q", "pages", file, "--delete", "1", "--break-signatures", "-o", out}).status, 0);
         Facts deleted = FactsOf(out);
         EXPECT_EQ(deleted.texts, std::vector<std::string>(before.texts.begin() + 1, before.texts.end()));
         EXPECT_EQ(deleted.attachments, before.attachments);
