@@ -88,7 +88,10 @@ TEST(Concurrency, OneTimeResultsUnderRace) {
     EXPECT_EQ(fake->calls.loadSignature, 1);
     EXPECT_EQ(fake->calls.parseContent, 1);
     EXPECT_EQ(fake->calls.loadAnnot, 1);
-    EXPECT_EQ(fake->calls.loadPage, 1);
+    // Page loads run outside the page-table lock, so two threads may both load the page at first; one
+    // page is kept (parsed once, above) and the other is deleted unused.
+    EXPECT_GE(fake->calls.loadPage, 1);
+    EXPECT_EQ(fake->destroyed, fake->calls.loadPage - 1);
 }
 
 TEST(Concurrency, PackageLoadAndCloseFromManyThreads) {
