@@ -100,6 +100,8 @@ void OfdAnnot::SetBoundary(const CCA_GRect& rect) {
         appearance_ = std::make_unique<OfdAppearance>(page_, page_->Doc(), info_.part, ap,
                                                       std::vector<ofd::GraphicObject>{}, ofd::Matrix{});
     }
+    // Drawing places the appearance's objects from its origin, so a new boundary moves them at once.
+    if (appearance_) appearance_->SetToPage(ofd::Matrix{1, 0, 0, 1, b.x, b.y});
     ofd::SetAttr(ap, "Boundary", ofd::FormatBox(b));
     Touch();
 }

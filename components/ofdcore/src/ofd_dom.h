@@ -165,6 +165,8 @@ public:
     OfdDocument* Doc() { return doc_; }
     ofd::XmlPart* Part() { return part_; }
     const ofd::Matrix& ToPage() const { return toPage_; }
+    // The annotation moved: its appearance's origin is the annotation's boundary.
+    void SetToPage(const ofd::Matrix& toPage) { toPage_ = toPage; }
     // Rebuilds the model view of an object after its XML changed.
     void Rebuild(OfdObjectCore& core);
     size_t ObjectCount() const { return objects_.size(); }

@@ -293,18 +293,19 @@ TEST_F(Watermarks, WatermarkIsDrawnWhereItIs) {
     ASSERT_TRUE(annot->AddPathWatermark(ctx, "M 0 0 L 10 0 L 10 10 L 0 10 C",
                                         Json(R"({"Width": 60, "X": 105, "Y": 148.5, "Opacity": 1,
                                                  "FillColor": [0, 0, 0]})")));
-    // Drawn from the saved document, as a viewer sees it (drawing the unsaved edit in place misplaces the
-    // mark today; that is followed up separately).
-    ASSERT_NE(Reopen(), nullptr) << Error();
-    CCA_Dib dib;
-    ASSERT_TRUE(dib.Create(210, 297, CA_DIB_32BPP_BGRA));
-    std::memset(dib.GetBuffer(), 0xFF, size_t(dib.GetBufferSize()));
-    ASSERT_TRUE(api->GetRender()->RenderPage(ctx, 0, &dib, CCA_GRect(), 0x77, CCA_GRect(), 0,
-                                             Json(R"({"Background": "white"})")))
-        << Error();
-    auto dark = [&](int x, int y) { return dib.GetScanline(y)[x * 4] < 128; };
-    EXPECT_TRUE(dark(105, 148));
-    EXPECT_FALSE(dark(20, 20));
+    // Drawn as added (before any save) and as saved: the mark lies at its place both times.
+    for (const char* when : {"unsaved", "saved"}) {
+        SCOPED_TRACE(when);
+        if (std::string(when) == "saved") ASSERT_NE(Reopen(), nullptr) << Error();
+        CCA_Dib dib;
+        ASSERT_TRUE(dib.Create(210, 297, CA_DIB_32BPP_BGRA));
+        ASSERT_TRUE(api->GetRender()->RenderPage(ctx, 0, &dib, CCA_GRect(), 0x77, CCA_GRect(), 0,
+                                                 Json(R"({"Background": "white"})")))
+            << Error();
+        auto dark = [&](int x, int y) { return dib.GetScanline(y)[x * 4] < 128; };
+        EXPECT_TRUE(dark(105, 148));
+        EXPECT_FALSE(dark(20, 20));
+    }
 }
 
 }  // namespace
