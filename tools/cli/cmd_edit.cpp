@@ -22,18 +22,6 @@ void RequireEditablePages(Context& ctx, const std::string& file) {
         throw Failure(file + ": the pages of this document cannot be edited");
 }
 
-// A person is at the keyboard: an edit that would break signatures is refused unless asked for.
-struct SignatureFlags {
-    bool remove = false, keepBroken = false;
-    void Add(CLI::App* cmd) {
-        cmd->add_flag("--remove-signatures", remove, "Remove the signatures the edit would break");
-        cmd->add_flag("--break-signatures", keepBroken, "Save even if signatures break (they stay, invalid)");
-    }
-    void Apply(Context& ctx) const {
-        ctx.SetSignaturePolicy(remove ? "remove" : keepBroken ? "warn" : "refuse");
-    }
-};
-
 // ---- meta -------------------------------------------------------------------------------------
 
 struct MetaOptions {

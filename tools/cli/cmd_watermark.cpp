@@ -12,6 +12,7 @@ namespace {
 
 struct WatermarkOptions {
     std::string file, output, text, image, pages, font, color, position;
+    SignatureFlags signatures;
     double opacity = -1, angle = 0, size = 0;
     bool tile = false, remove = false, all = false;
 };
@@ -44,6 +45,7 @@ int RunWatermark(Host& host, const WatermarkOptions& opt) {
                                   : annot->AddImageWatermark(ctx.Get(), opt.image.c_str(), param);
     if (!ok) ctx.Fail(opt.remove ? "cannot remove the watermarks" : "cannot add the watermark");
     ctx.FlushWarnings();
+    opt.signatures.Apply(ctx);
     ctx.Save(opt.output);
     ctx.Close();
     if (host.Options().json) {
@@ -121,6 +123,7 @@ void AddWatermarkCommand(CLI::App& app, Runner* chosen) {
     cmd->add_option("--position", opt->position,
                     "Center, Top, Bottom, Left, Right, TopLeft, TopRight, BottomLeft or BottomRight");
     cmd->add_option("-o,--output", opt->output, "Where to write the result")->required();
+    opt->signatures.Add(cmd);
     cmd->callback([opt, chosen] { *chosen = [opt](Host& host) { return RunWatermark(host, *opt); }; });
 }
 

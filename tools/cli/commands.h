@@ -10,7 +10,16 @@
 namespace zcli {
 
 class Host;
+class Context;
 using Runner = std::function<int(Host&)>;
+
+// A person is at the keyboard: an edit that would break signatures is refused unless asked for. Commands that
+// save edits add these options and apply them to the context before saving.
+struct SignatureFlags {
+    bool remove = false, keepBroken = false;
+    void Add(CLI::App* cmd);
+    void Apply(Context& ctx) const;
+};
 
 void AddInfoCommand(CLI::App& app, Runner* chosen);
 void AddTextCommand(CLI::App& app, Runner* chosen);

@@ -1,5 +1,7 @@
 #include "host.h"
 
+#include "commands.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -256,6 +258,15 @@ int DocumentCountOf(IG_Document* doc) {
     IG_Package* package = doc ? doc->Package() : nullptr;
     int n = package ? package->DocumentCount() : 0;
     return n > 0 ? n : 1;
+}
+
+void SignatureFlags::Add(CLI::App* cmd) {
+    cmd->add_flag("--remove-signatures", remove, "Remove the signatures the edit would break");
+    cmd->add_flag("--break-signatures", keepBroken, "Save even if signatures break (they stay, invalid)");
+}
+
+void SignatureFlags::Apply(Context& ctx) const {
+    ctx.SetSignaturePolicy(remove ? "remove" : keepBroken ? "warn" : "refuse");
 }
 
 }  // namespace zcli
