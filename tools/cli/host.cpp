@@ -12,9 +12,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include <ravuzudez/nq_util.h>
 #include <zodedado/ig_package.h>
 
-#include "native_path.h"
 #include "nq_bridge.h"
 
 namespace zcli {
@@ -147,7 +147,7 @@ std::string SniffedKind(const std::string& path) {
 IG_Document* Context::Open(const std::string& path) {
     path_ = path;
     if (std::string why = WhyNotReadable(path); !why.empty()) throw Failure(why, NQ_ERR_INVALID_PARAM);
-    std::u16string wide = PathFromNative(path);
+    CCA_WString wide = NQPathFromNative(path.c_str());
     IG_Document* doc = host_.Dom()->OpenFromFile(ctx_, wide.c_str(), NQSharedPtr<NQJson>());
     if (!doc) {
         try {
@@ -182,7 +182,7 @@ IG_Document* Context::Extract(IG_Document* source, const JsonValue& param) {
 }
 
 IG_Document* Context::Create(const std::string& path) {
-    std::u16string wide = PathFromNative(path);
+    CCA_WString wide = NQPathFromNative(path.c_str());
     IG_Document* doc = host_.Dom()->CreateDocument(ctx_, wide.c_str(), NQSharedPtr<NQJson>());
     if (!doc) FailToOpen("cannot create the document");
     doc->ParseDocument();
@@ -202,7 +202,7 @@ void Context::Save(const std::string& path) {
     // symbolic link to the file it names), keeping the target's mode; a failed save leaves the old
     // file as it was, and saving over the input is safe while the library still reads from it.
     CheckWritableTarget(path);
-    std::u16string wide = PathFromNative(path);
+    CCA_WString wide = NQPathFromNative(path.c_str());
     NQSharedPtr<NQJson> param = NQJsonFactory::CreateObject();
     param->SetString("Signatures", signaturePolicy_.c_str());
     if (!host_.Dom()->SaveToFile(ctx_, wide.c_str(), param)) Fail("cannot save to " + path);
