@@ -87,6 +87,7 @@ TEST(XmlParse, DeepNestingDoesNotCrash) {
     for (int i = 0; i < 100000; ++i) deep += "</a>";
     NodePtr root(CCA_XMLFactory::ParseXML(deep.c_str()));
     // Either refused as a whole or kept whole: a root with its one child, 100000 levels down to a leaf.
+    // (Documents nested this deep are refused: their node wrappers could not be torn down safely.)
     if (!root) return;
     EXPECT_EQ(root->CountChildren(), 1);
     int depth = 1;

@@ -440,11 +440,13 @@ void RemoveStaleTemporaries(const std::string& dir) {
 
 // Creates a new temporary in `dir` with the mode a new file gets under the umask; -1 on failure.
 int CreateTemporary(const std::string& dir, std::string& name) {
-    static thread_local std::mt19937_64 gen(std::random_device{}() ^ static_cast<uint64_t>(getpid()));
+    // No thread-local state here: this module is unloaded while the process goes on, and thread-local
+    // blocks of an unloaded module are left dangling in every thread that used them.
+    std::random_device random;
     for (int attempt = 0; attempt < 16; ++attempt) {
         char buf[48];
         snprintf(buf, sizeof buf, "%s%ld-%08llx%s", kTempPrefix, static_cast<long>(getpid()),
-                 static_cast<unsigned long long>(gen() & 0xffffffffu), kTempSuffix);
+                 static_cast<unsigned long long>(random() & 0xffffffffu), kTempSuffix);
         name = dir + "/" + buf;
         int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;

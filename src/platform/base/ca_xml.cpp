@@ -190,6 +190,31 @@ ICA_XMLNode* CCA_XMLFactory::CreateXMLNode(const char* name) {
     return node ? new XmlNode(doc, node, nullptr) : nullptr;
 }
 
+namespace {
+
+// Deepest element nesting a parsed document may have. Node wrappers own their children's wrappers, so a
+// deeper tree would be torn down by recursion as deep as the document: such documents are refused whole.
+constexpr int kMaxXmlDepth = 4096;
+
+bool NestedTooDeep(pugi::xml_node root) {
+    int depth = 0;
+    for (pugi::xml_node n = root;;) {
+        if (pugi::xml_node child = n.first_child()) {
+            n = child;
+            if (++depth > kMaxXmlDepth) return true;
+            continue;
+        }
+        while (n != root && !n.next_sibling()) {
+            n = n.parent();
+            --depth;
+        }
+        if (n == root) return false;
+        n = n.next_sibling();
+    }
+}
+
+}  // namespace
+
 ICA_XMLNode* CCA_XMLFactory::ParseXML(const char* text, int64_t len) {
     if (!text) return nullptr;
     size_t size = len < 0 ? std::strlen(text) : static_cast<size_t>(len);
@@ -207,7 +232,8 @@ ICA_XMLNode* CCA_XMLFactory::ParseXML(const char* text, int64_t len) {
         if (root) return nullptr;  // a document has exactly one root element
         root = c;
     }
-    return root ? new XmlNode(doc, root, nullptr) : nullptr;
+    if (!root || NestedTooDeep(root)) return nullptr;
+    return new XmlNode(doc, root, nullptr);
 }
 
 ICA_XMLNode* CCA_XMLFactory::ParseXMLStream(ICA_StreamReader* reader) {
