@@ -12,6 +12,9 @@ struct PageCache::Entry {
     bool cached = false;
     // Taken out of the table while in use: deleted at its last use.
     bool detached = false;
+    // Threads between the end of a last use and Retire, asking the plugin about the page with no lock held:
+    // the page must outlive them, so only the last of them may cache or delete it.
+    int finishing = 0;
     // Position in the table; the page's PageIndex() is kept equal to it (-1 once detached).
     int position = 0;
     // WeightOf(page) when the page entered the cache; taken back out when it leaves.
@@ -142,10 +145,11 @@ IG_Page* PageCache::EndUseLocked(Entry* e, bool discard, DoomedPages& doomed) {
     if (e->useCount > 0) --e->useCount;
     if (discard) e->discard = true;
     if (e->useCount > 0) return nullptr;
-    if (e->detached) {
+    if (e->detached && e->finishing == 0) {
         Destroy(e, doomed);
         return nullptr;
     }
+    ++e->finishing;
     return e->page;
 }
 
@@ -167,6 +171,12 @@ void PageCache::Retire(IG_Page* page, bool modified, DoomedPages& doomed) {
     auto it = m_byPage.find(page);
     if (it == m_byPage.end()) return;
     Entry* e = it->second;
+    if (e->finishing > 0) --e->finishing;
+    if (e->finishing > 0) return;  // another thread still asks about this page; it retires it
+    if (e->detached && e->useCount == 0) {
+        Destroy(e, doomed);
+        return;
+    }
     // Taken again, or already cached, while the plugin was asked: nothing to do.
     if (e->useCount > 0 || e->cached || e->detached || modified) return;
     if (e->discard || m_bound < 1) {
@@ -202,7 +212,7 @@ void PageCache::Remove(int first, int last, DoomedPages& doomed) {
     ++m_stamp;
     for (Entry* e : gone) {
         if (!e) continue;
-        if (e->useCount > 0) {
+        if (e->useCount > 0 || e->finishing > 0) {
             // Still held by a caller: it keeps a valid page until its last use ends.
             e->detached = true;
             e->discard = true;
