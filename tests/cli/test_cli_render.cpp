@@ -21,6 +21,7 @@ TEST(CliRender, DrawsPagesToPngAndJpegFiles) {
     ASSERT_EQ(RunCli({doc}, "zodedado-makedemo").status, 0);
     RunResult r = RunCli({"--json", "render", doc, "--dpi", "50", "-o", dir / "page-%d.png"});
     ASSERT_EQ(r.status, 0) << Describe(r);
+    EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;  // the demo picture decodes cleanly
     EXPECT_NE(r.out.find("\"Page\":1"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\"Width\":414"), std::string::npos) << r.out;  // 210 mm at 50 dpi
     EXPECT_EQ(ReadFile(dir / "page-1.png").substr(0, 4), "\x89PNG");

@@ -21,7 +21,7 @@ const char* kDemoObjects = R"([
    "Stroke": true, "Fill": true, "LineWidth": 0.5, "FillColor": [200, 220, 255], "StrokeColor": [0, 0, 128],
    "AbbreviatedData": "M 0 0 L 100 0 L 100 50 L 0 50 C"},
   {"Type": "Image", "Boundary": {"Left": 130, "Top": 40, "Right": 170, "Bottom": 80},
-   "Format": "PNG", "Data": "iVBORw0KGgoAAAANSUhEUgAAAAQAAAAECAIAAAAmkwkpAAAAFElEQVR4nGP4z8DAwMDAxMDAwAAAGQADAVQuEdwAAAAASUVORK5CYII="}
+   "Format": "PNG", "Data": "iVBORw0KGgoAAAANSUhEUgAAAAQAAAAECAIAAAAmkwkpAAAAGklEQVR42mOQz98CRJ9mywARAwoHQkGEUDgAYUoXWV9SyCwAAAAASUVORK5CYII="}
 ])";
 
 }  // namespace
