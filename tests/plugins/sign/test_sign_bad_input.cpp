@@ -7,6 +7,7 @@
 #include "seal/crypto.h"
 #include "seal/seal_picture.h"
 #include "seal/ses.h"
+#include "seal/signed_data.h"
 #include "sign_host.h"
 
 namespace {
@@ -177,6 +178,82 @@ TEST_F(SignBadInput, HugeListsAndReferences) {
     Put(descEntry, desc);
     NQSharedPtr<NQJson> sig = Failing("twenty thousand references");
     EXPECT_GE(sig->GetMember("References")->Size(), 20000);
+}
+
+}  // namespace
+
+namespace {
+
+// Tag and length octets of a DER value whose content is `size` bytes long.
+zod::seal::Bytes Header(uint8_t tag, size_t size) {
+    zod::seal::Bytes h{tag};
+    if (size < 0x80) {
+        h.push_back(static_cast<uint8_t>(size));
+        return h;
+    }
+    zod::seal::Bytes digits;
+    for (; size; size >>= 8) digits.insert(digits.begin(), static_cast<uint8_t>(size));
+    h.push_back(static_cast<uint8_t>(0x80 | digits.size()));
+    h.insert(h.end(), digits.begin(), digits.end());
+    return h;
+}
+
+// `depth` signed-data envelopes, each the content of the next (each with one signer of empty fields: only
+// its shape counts). Built outside in from the lengths, in one pass: nesting by copying would be quadratic.
+zod::seal::Bytes NestedEnvelopes(int depth) {
+    using namespace zod::seal;
+    const Bytes core = {0x04, 0x00};
+    const Bytes version = DerInteger(1), digestSet = DerEncode(kDerSet, {}, 0, true);
+    const Bytes dataOid = DerOid("1.2.156.10197.6.1.4.2.1"), signedOid = DerOid("1.2.156.10197.6.1.4.2.2");
+    const Bytes signers = DerEncode(
+        kDerSet,
+        DerSequence({DerInteger(1), DerSequence({}), DerSequence({DerOid("1.2.156.10197.1.401")}),
+                     DerSequence({DerOid("1.2.156.10197.1.301.1")}), DerEncode(kDerOctetString, {})}),
+        0, true);
+    std::vector<Bytes> prefixes;  // innermost first
+    size_t inner = core.size();
+    for (int i = 0; i < depth; ++i) {
+        Bytes octet = Header(0x04, inner);
+        size_t octetSize = octet.size() + inner;
+        Bytes content = Header(0xA0, octetSize);
+        size_t contentSize = content.size() + octetSize;
+        Bytes encap = Header(0x30, dataOid.size() + contentSize);
+        size_t encapSize = encap.size() + dataOid.size() + contentSize;
+        size_t bodyContent = version.size() + digestSet.size() + encapSize + signers.size();
+        Bytes body = Header(0x30, bodyContent);
+        size_t bodySize = body.size() + bodyContent;
+        Bytes wrapped = Header(0xA0, bodySize);
+        size_t topContent = signedOid.size() + wrapped.size() + bodySize;
+        Bytes p = Header(0x30, topContent);
+        for (const Bytes* part : std::initializer_list<const Bytes*>{
+                 &signedOid, &wrapped, &body, &version, &digestSet, &encap, &dataOid, &content, &octet})
+            p.insert(p.end(), part->begin(), part->end());
+        inner = Header(0x30, topContent).size() + topContent;
+        prefixes.push_back(std::move(p));
+    }
+    Bytes out;
+    out.reserve(inner);
+    for (auto it = prefixes.rbegin(); it != prefixes.rend(); ++it)
+        out.insert(out.end(), it->begin(), it->end());
+    out.insert(out.end(), core.begin(), core.end());
+    for (int i = 0; i < depth; ++i) out.insert(out.end(), signers.begin(), signers.end());
+    return out;
+}
+
+// Envelopes nested thousands deep (enough to exhaust the stack if followed) are not followed down to the
+// bottom.
+TEST(SealPictures, DeeplyNestedEnvelopesEndCleanly) {
+    zod::seal::Bytes value = NestedEnvelopes(5000);
+    zod::seal::DerValue outer;
+    ASSERT_TRUE(zod::seal::ReadDer(value.data(), value.size(), outer));
+    ASSERT_EQ(outer.wholeSize, value.size());
+    zod::seal::SignedData sd;
+    std::string error;
+    ASSERT_TRUE(zod::seal::ParseSignedData(value.data(), value.size(), sd, &error)) << error;
+    ASSERT_TRUE(zod::seal::LooksLikeSignedData(sd.eContent.data(), sd.eContent.size()));
+    zod::seal::SealPicture pic;
+    EXPECT_FALSE(zod::seal::ExtractSealPicture(value.data(), value.size(), pic, &error));
+    EXPECT_FALSE(error.empty());
 }
 
 }  // namespace
