@@ -1,6 +1,7 @@
 #include "ofd_signer.h"
 #include "plugin_util.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -114,6 +115,26 @@ bool EnsureSignatureList(INQPackageParts& parts, std::string& listEntry, std::st
     return true;
 }
 
+// The stamp's page and boundary ("x y w h" in millimetres) from param, the seal's size by default.
+bool PlaceStamp(IG_Document* doc, NQSharedPtr<NQJson> param, const Seal& seal, unsigned int& pageId,
+                std::string& box, std::string* error) {
+    int pageIndex = param->GetInt("PageIndex", 0);
+    IG_Page* page = doc ? doc->LoadPage(pageIndex) : nullptr;
+    if (!page) return Fail(error, "page " + std::to_string(pageIndex) + " does not exist");
+    pageId = page->PageID();
+    doc->ClosePage(pageIndex);
+    double x = param->GetDouble("X", 20), y = param->GetDouble("Y", 20);
+    double w = param->GetDouble("Width", seal.picture.widthMm > 0 ? seal.picture.widthMm : 40);
+    double h = param->GetDouble("Height", seal.picture.heightMm > 0 ? seal.picture.heightMm : 40);
+    constexpr double kLimit = 100000;  // millimetres: a hundred metres is no page
+    for (double v : {x, y, w, h})
+        if (!std::isfinite(v) || std::fabs(v) > kLimit)
+            return Fail(error, "X, Y, Width and Height must be millimetres within a page");
+    if (w <= 0 || h <= 0) return Fail(error, "Width and Height must be positive");
+    box = Fmt(x) + " " + Fmt(y) + " " + Fmt(w) + " " + Fmt(h);
+    return true;
+}
+
 }  // namespace
 
 bool LoadSigner(NQSharedPtr<NQJson> param, KeyPtr& key, CertPtr& cert, bool certRequired,
@@ -164,6 +185,12 @@ bool ApplySignature(INQPackageParts& parts, IG_Document* doc, NQSharedPtr<NQJson
         if (!ParseSeal(sealBytes.data(), sealBytes.size(), seal, &e)) return Fail(error, "seal: " + e);
     }
 
+    // Everything a request can get wrong is checked before the first entry is written, so a refused
+    // request leaves the document as it was.
+    unsigned int stampPageId = 0;
+    std::string stampBox;
+    if (type == "Seal" && !PlaceStamp(doc, param, seal, stampPageId, stampBox, error)) return false;
+
     std::string listEntry;
     if (!EnsureSignatureList(parts, listEntry, error)) return false;
     pugi::xml_document sigs;
@@ -208,19 +235,10 @@ bool ApplySignature(INQPackageParts& parts, IG_Document* doc, NQSharedPtr<NQJson
         r.append_child("ofd:CheckValue").text() = Base64Encode(Sm3(data)).c_str();
     }
     if (type == "Seal") {
-        int pageIndex = param->GetInt("PageIndex", 0);
-        IG_Page* page = doc ? doc->LoadPage(pageIndex) : nullptr;
-        if (!page) return Fail(error, "page " + std::to_string(pageIndex) + " does not exist");
-        unsigned int pageId = page->PageID();
-        doc->ClosePage(pageIndex);
-        double w = param->GetDouble("Width", seal.picture.widthMm > 0 ? seal.picture.widthMm : 40);
-        double h = param->GetDouble("Height", seal.picture.heightMm > 0 ? seal.picture.heightMm : 40);
         pugi::xml_node stamp = info.append_child("ofd:StampAnnot");
         stamp.append_attribute("ID") = ("s" + std::to_string(id)).c_str();
-        stamp.append_attribute("PageRef") = pageId;
-        std::string box = Fmt(param->GetDouble("X", 20)) + " " + Fmt(param->GetDouble("Y", 20)) + " " +
-                          Fmt(w) + " " + Fmt(h);
-        stamp.append_attribute("Boundary") = box.c_str();
+        stamp.append_attribute("PageRef") = stampPageId;
+        stamp.append_attribute("Boundary") = stampBox.c_str();
         info.append_child("ofd:Seal").append_child("ofd:BaseLoc").text() = ("/" + sealEntry).c_str();
     }
     root.append_child("ofd:SignedValue").text() = ("/" + valueEntry).c_str();

@@ -149,6 +149,45 @@ TEST_F(SignBadInput, SignatureFilesThatLoop) {
     }
 }
 
+// Stamp boundaries no page has: infinities, NaN, 1e300. Sign information and point queries stay sane.
+TEST_F(SignBadInput, HostileStampBoundaries) {
+    const std::string desc = Text(descEntry);
+    size_t at = desc.find("Boundary=\"");
+    ASSERT_NE(at, std::string::npos) << desc;
+    size_t end = desc.find('"', at + 10);
+    for (const char* box : {"inf -inf nan 1e300", "1e308 1e308 1e308 1e308", "-0 x y z", ""}) {
+        std::string text = desc;
+        text.replace(at + 10, end - at - 10, box);
+        Put(descEntry, text);
+        CCA_ObjArrayTemplate<NQSignInfo> infos;
+        ASSERT_TRUE(sign->GetSignInfo(ctx, infos, Obj())) << box;
+        ASSERT_EQ(infos.GetSize(), 1) << box;
+        EXPECT_EQ(infos[0].locations[0].width, 0) << box;
+        CCA_ObjArrayTemplate<NQSignInfo> hit;
+        EXPECT_TRUE(sign->SignInfosByPoint(ctx, 0, CCA_GPoint(1, 1), hit, Obj())) << box;
+        EXPECT_EQ(hit.GetSize(), 0) << box;
+    }
+}
+
+// A refused signing request writes nothing: the next save would otherwise carry half a signature.
+TEST_F(SignBadInput, RefusedSigningLeavesTheDocumentAsItWas) {
+    const char* requests[] = {
+        R"({"PageIndex": 99})", R"({"PageIndex": -1})", R"({"X": 1e300})",
+        R"({"Width": -5})",     R"({"Height": 0})",     R"({"Key": "/nonexistent.key"})",
+    };
+    for (const char* r : requests) {
+        ASSERT_TRUE(Open(signedPath));
+        NQSharedPtr<NQJson> p = SignParam("Seal");
+        NQSharedPtr<NQJson> change = Obj(r);
+        for (const CCA_String& k : change->MemberNames())
+            p->SetMember(k.c_str(), change->GetMember(k.c_str()));
+        EXPECT_FALSE(sign->ApplySign(ctx, p)) << r;
+        EXPECT_FALSE(std::string(ctx->GetErrorMessage()).empty()) << r;
+        EXPECT_TRUE(Parts()->ChangedNames().empty()) << r << ": " << Parts()->ChangedNames().front();
+        EXPECT_EQ(sign->GetSignCount(ctx, Obj()), 1) << r;
+    }
+}
+
 // Huge lists: thousands of signatures, and one description naming the same large entry thousands of
 // times. Both finish, with the list's problem reported.
 TEST_F(SignBadInput, HugeListsAndReferences) {
