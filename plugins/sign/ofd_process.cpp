@@ -48,8 +48,8 @@ bool FormOf(NQSharedPtr<NQJson> param, Form& form, std::string* error) {
     return true;
 }
 
-// The signature value in the asked form from what was signed: `message` is the data's signature (DER) when
-// signing data, `digest` the data's SM3 for signed data.
+// The signature value in the asked form: `signature` is the DER signature made for the DER and Raw forms,
+// `sm3Digest` the data's SM3 the SignedData form signs through its attributes.
 bool Finish(Form form, EVP_PKEY* key, X509* cert, const Bytes& signature, const Bytes& sm3Digest,
             Bytes& value, std::string* error) {
     switch (form) {
@@ -71,8 +71,24 @@ bool LoadRawSigner(NQSharedPtr<NQJson> param, Form form, KeyPtr& key, CertPtr& c
     return LoadSigner(param, key, cert, form == Form::SignedData, error);
 }
 
-void Answer(NQSharedPtr<NQJson> param, EVP_PKEY* key, X509* cert) {
-    param->SetString("SignatureMethod", EVP_PKEY_is_a(key, "SM2") ? kOidSm2WithSm3 : "1.2.840.113549.1.1.11");
+// The signature algorithm's OID: SM2 with SM3, or RSA with the digest signed (SHA-256 for data; for a
+// digest the one its length names).
+const char* MethodOf(EVP_PKEY* key, size_t digestSize) {
+    if (EVP_PKEY_is_a(key, "SM2")) return kOidSm2WithSm3;
+    switch (digestSize) {
+        case 20:
+            return "1.2.840.113549.1.1.5";
+        case 48:
+            return "1.2.840.113549.1.1.12";
+        case 64:
+            return "1.2.840.113549.1.1.13";
+        default:
+            return "1.2.840.113549.1.1.11";
+    }
+}
+
+void Answer(NQSharedPtr<NQJson> param, EVP_PKEY* key, X509* cert, size_t digestSize) {
+    param->SetString("SignatureMethod", MethodOf(key, digestSize));
     if (cert) param->SetString("Certificate", Base64Encode(CertDer(cert)).c_str());
 }
 
@@ -118,7 +134,7 @@ bool RawSignJson(NQSharedPtr<NQJson> param, std::string* error) {
         if (!ok || !Finish(form, key.get(), cert.get(), signature, {}, value, error)) return false;
     }
     param->SetString("SignedValue", Base64Encode(value).c_str());
-    Answer(param, key.get(), cert.get());
+    Answer(param, key.get(), cert.get(), hasDigest ? input.size() : 0);
     return true;
 }
 
@@ -166,7 +182,7 @@ bool RawSignStream(ICA_StreamReader* input, ICA_StreamWriter* output, NQSharedPt
     if (!Finish(form, key.get(), cert.get(), signature, digest, value, error)) return false;
     if (!output->WriteBlock(value.data(), value.size()) || !output->Flush())
         return Fail(error, "the signature could not be written");
-    Answer(param, key.get(), cert.get());
+    Answer(param, key.get(), cert.get(), isDigest ? digest.size() : 0);
     return true;
 }
 

@@ -1,10 +1,12 @@
 // Signing over streams and raw signatures, as a host calls them through the signature family.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
 #include <openssl/evp.h>
+#include <openssl/pem.h>
 
 #include "seal/crypto.h"
 #include "seal/signed_data.h"
@@ -167,20 +169,42 @@ TEST_F(SignStreams, RawSignFormsVerify) {
     }
 }
 
-// A digest is signed as it is: the signature checks against that digest with the public key alone.
+// A digest is signed as it is: the signature checks against that digest with the public key alone. RSA
+// keys sign digests of the lengths SHA-1 and SHA-256 give, and the answer names the algorithm.
 TEST_F(SignStreams, RawSignOfADigest) {
     MakeKeys();
     BlankPackage();
-    Bytes e = zod::seal::Sm3(Bytes{1, 2, 3});
-    NQSharedPtr<NQJson> p = KeyParam(false);
-    p->SetString("Digest", signtest::Base64(e).c_str());
-    ASSERT_TRUE(sign->RawSign(ctx, p)) << ctx->GetErrorMessage();
-    EXPECT_FALSE(p->HasMember("Certificate"));
-    Bytes value = signtest::Unbase64(p->GetString("SignedValue").c_str());
-    EVP_PKEY_CTX* v = EVP_PKEY_CTX_new_from_pkey(nullptr, X509_get0_pubkey(signer.cert.get()), nullptr);
-    ASSERT_EQ(EVP_PKEY_verify_init(v), 1);
-    EXPECT_EQ(EVP_PKEY_verify(v, value.data(), value.size(), e.data(), e.size()), 1);
-    EVP_PKEY_CTX_free(v);
+    zod::seal::KeyPtr rsa(EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", static_cast<size_t>(2048)));
+    FILE* f = std::fopen((dir / "rsa.key").c_str(), "w");
+    PEM_write_PrivateKey(f, rsa.get(), nullptr, nullptr, 0, nullptr, nullptr);
+    std::fclose(f);
+    struct Case {
+        const char* key;
+        EVP_PKEY* pub;
+        const EVP_MD* md;
+        const char* method;
+    };
+    const Case cases[] = {
+        {"signer.key", X509_get0_pubkey(signer.cert.get()), EVP_sm3(), "1.2.156.10197.1.501"},
+        {"rsa.key", rsa.get(), EVP_sha256(), "1.2.840.113549.1.1.11"},
+        {"rsa.key", rsa.get(), EVP_sha1(), "1.2.840.113549.1.1.5"},
+    };
+    for (const Case& c : cases) {
+        Bytes e(EVP_MD_get_size(c.md));
+        EVP_Digest("abc", 3, e.data(), nullptr, c.md, nullptr);
+        NQSharedPtr<NQJson> p = Obj();
+        p->SetString("Key", (dir / c.key).c_str());
+        p->SetString("Digest", signtest::Base64(e).c_str());
+        ASSERT_TRUE(sign->RawSign(ctx, p)) << c.method << ": " << ctx->GetErrorMessage();
+        EXPECT_FALSE(p->HasMember("Certificate"));
+        EXPECT_STREQ(p->GetString("SignatureMethod").c_str(), c.method);
+        Bytes value = signtest::Unbase64(p->GetString("SignedValue").c_str());
+        EVP_PKEY_CTX* v = EVP_PKEY_CTX_new_from_pkey(nullptr, c.pub, nullptr);
+        ASSERT_EQ(EVP_PKEY_verify_init(v), 1);
+        if (c.md != EVP_sm3()) EVP_PKEY_CTX_set_signature_md(v, c.md);
+        EXPECT_EQ(EVP_PKEY_verify(v, value.data(), value.size(), e.data(), e.size()), 1) << c.method;
+        EVP_PKEY_CTX_free(v);
+    }
 }
 
 TEST_F(SignStreams, RawSignRefusesBadRequests) {
