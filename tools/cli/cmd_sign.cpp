@@ -38,10 +38,8 @@ private:
     std::string text_;
 };
 
-// True when the key file is a PEM key under a password (PKCS#8 or the older PEM encryption); PKCS#12
-// files nearly always are.
-bool KeyLooksEncrypted(const std::string& keyPath, const std::string& p12Path) {
-    if (!p12Path.empty()) return true;
+// True when the key file is a PEM key under a password (PKCS#8 or the older PEM encryption).
+bool PemKeyEncrypted(const std::string& keyPath) {
     std::ifstream f(keyPath, std::ios::binary);
     std::string head(4096, '\0');
     f.read(head.data(), static_cast<std::streamsize>(head.size()));
@@ -85,8 +83,17 @@ void SetKeyPassword(NQSharedPtr<NQJson> param, const std::string& passwordFile, 
     } else if (std::getenv(kPasswordEnv)) {
         param->SetString("PasswordEnv", kPasswordEnv);
         return;
-    } else if (isatty(STDIN_FILENO) && KeyLooksEncrypted(keyPath, p12Path)) {
-        PromptPassword(Printable(p12Path.empty() ? keyPath : p12Path), secret);
+    } else if (!p12Path.empty() || PemKeyEncrypted(keyPath)) {
+        // PKCS#12 files nearly always have a password; one without opens with the empty answer.
+        if (isatty(STDIN_FILENO)) {
+            PromptPassword(Printable(p12Path.empty() ? keyPath : p12Path), secret);
+        } else if (p12Path.empty()) {
+            throw Failure("the key " + Printable(keyPath) +
+                              " is encrypted and there is no terminal to ask on: give its password with "
+                              "--password-file FILE or " +
+                              kPasswordEnv,
+                          1);
+        }
     }
     if (!secret.Empty()) param->SetString("Password", secret.Text().c_str());
 }

@@ -121,7 +121,8 @@ TEST(CliSign, KeyPasswordFromAFile) {
     // No password anywhere and no terminal to ask on: the key cannot be read, and nothing hangs.
     RunResult none = RunCli(kit.SealNew(""));
     EXPECT_EQ(none.status, 1);
-    EXPECT_NE(none.err.find("private key could not be read"), std::string::npos) << none.err;
+    EXPECT_NE(none.err.find("is encrypted and there is no terminal to ask on"), std::string::npos)
+        << none.err;
     RunResult wrong = RunCli(kit.SealNew(kit.dir / "wrong.txt"));
     EXPECT_EQ(wrong.status, 1);
     EXPECT_EQ((wrong.out + wrong.err).find(kit.password), std::string::npos);
