@@ -209,17 +209,36 @@ struct SealOptions {
     double width = 40, height = 40;
 };
 
-// The local seal system of the seal family makes the seal. The family asks for an open document although
-// making a seal reads none: an empty one in memory, never saved, answers that.
+// A session with the local seal system of the seal family. The family asks for an open document although
+// seals need none: an empty one in memory, never saved, answers that.
+class SealSystem {
+public:
+    explicit SealSystem(Host& host) : scratch_(ICA_StreamWriter::CreateMemoryStreamWriter()), ctx_(host) {
+        if (!ctx_.Get()->CreateDocument(scratch_.get(), NQSharedPtr<NQJson>()))
+            ctx_.Fail("cannot reach seals");
+        oes_ = host.Api()->GetOES();
+        if (!oes_) throw Failure("no seal system is installed (the sign plugin provides one)", 1);
+        intptr_t system = oes_->GetOESPlugin(ctx_.Get(), "zodedado");
+        session_ = system ? oes_->OpenOESSession(ctx_.Get(), system) : 0;
+        if (!session_) ctx_.Fail("cannot open the seal system");
+    }
+    ~SealSystem() {
+        if (session_) oes_->CloseOESSession(ctx_.Get(), session_);
+    }
+    INQApiOES* operator->() const { return oes_; }
+    INQApiContext* Ctx() const { return ctx_.Get(); }
+    intptr_t Session() const { return session_; }
+    [[noreturn]] void Fail(const std::string& fallback) const { ctx_.Fail(fallback); }
+
+private:
+    std::unique_ptr<ICA_StreamWriter> scratch_;  // outlives the context's document
+    Context ctx_;
+    INQApiOES* oes_ = nullptr;
+    intptr_t session_ = 0;
+};
+
 int RunSealNew(Host& host, const SealOptions& opt) {
-    std::unique_ptr<ICA_StreamWriter> scratch(ICA_StreamWriter::CreateMemoryStreamWriter());
-    Context ctx(host);
-    if (!ctx.Get()->CreateDocument(scratch.get(), NQSharedPtr<NQJson>())) ctx.Fail("cannot make a seal");
-    INQApiOES* oes = host.Api()->GetOES();
-    if (!oes) throw Failure("no seal system is installed (the sign plugin provides one)", 1);
-    intptr_t system = oes->GetOESPlugin(ctx.Get(), "zodedado");
-    intptr_t session = system ? oes->OpenOESSession(ctx.Get(), system) : 0;
-    if (!session) ctx.Fail("cannot open the seal system");
+    SealSystem seals(host);
     NQSharedPtr<NQJson> request = NQJsonFactory::CreateObject();
     request->SetString("Picture", opt.picture.c_str());
     request->SetString("Name", opt.name.c_str());
@@ -234,11 +253,50 @@ int RunSealNew(Host& host, const SealOptions& opt) {
     request->SetString("SealFile", opt.out.c_str());
     SetKeyPassword(request, opt.passwordFile, opt.key, opt.p12);
     NQSharedPtr<NQJson> response;
-    bool made = oes->GetSeal(ctx.Get(), session, request, response);
-    request.reset();                              // drops the password with the request
-    if (!made) ctx.Fail("cannot make the seal");  // before closing, which clears the record
-    oes->CloseOESSession(ctx.Get(), session);
+    bool made = seals->GetSeal(seals.Ctx(), seals.Session(), request, response);
+    request.reset();  // drops the password with the request
+    if (!made) seals.Fail("cannot make the seal");
     return kExitOk;
+}
+
+std::string SealInfoText(const std::string& file, const JsonValue& r) {
+    std::string out = Printable(file) + ": " + Printable(MemberText(r, "Name")) + " (code " +
+                      Printable(MemberText(r, "ESID")) + ", " + MemberText(r, "Version") + " form)\n";
+    out += "  valid " + Printable(MemberText(r, "ValidStart")) + " to " +
+           Printable(MemberText(r, "ValidEnd")) + "\n";
+    out += "  picture " + Printable(MemberText(r, "PictureType")) + ", " + MemberText(r, "WidthMm") + " x " +
+           MemberText(r, "HeightMm") + " mm\n";
+    out += "  made by " + Printable(MemberText(r, "Maker")) + "\n";
+    if (r.HasMember("Signers") && r["Signers"].IsArray())
+        for (const auto& s : r["Signers"].GetArray())
+            out += "  signer " + Printable(s.IsString() ? s.GetString() : "") + "\n";
+    return out;
+}
+
+// Describes seal files through the seal system; a file that is not a seal fails, the others go on.
+int RunSealInfo(Host& host, const std::vector<std::string>& files) {
+    SealSystem seals(host);
+    bool json = host.Options().json, failed = false;
+    JsonDoc all(rapidjson::kArrayType);
+    for (const std::string& f : files) {
+        NQSharedPtr<NQJson> request = NQJsonFactory::CreateObject();
+        request->SetString("SealFile", f.c_str());
+        NQSharedPtr<NQJson> response;
+        if (!seals->GetSealInfo(seals.Ctx(), seals.Session(), request, response) || !response) {
+            failed = true;
+            host.Report(f + ": " + seals.Ctx()->GetErrorMessage());
+            continue;
+        }
+        JsonDoc one = ParseJson(NQJsonFactory::BuildJsonString(response).c_str());
+        one.AddMember("File", JsonString(f, one.GetAllocator()), one.GetAllocator());
+        if (json) {
+            all.PushBack(JsonValue(one, all.GetAllocator()), all.GetAllocator());
+        } else {
+            host.Out().Out(SealInfoText(f, one));
+        }
+    }
+    if (json) host.Out().Out(PrettyJson(all) + "\n");
+    return failed ? kExitFailed : kExitOk;
 }
 
 }  // namespace
@@ -285,6 +343,11 @@ void AddSignCommands(CLI::App& app, Runner* chosen) {
     make->add_option("--height", n->height, "Height in millimetres");
     make->add_option("-o,--output", n->out, "Seal file to write")->required();
     make->callback([n, chosen] { *chosen = [n](Host& host) { return RunSealNew(host, *n); }; });
+    auto files = std::make_shared<std::vector<std::string>>();
+    CLI::App* info =
+        seal->add_subcommand("info", "Describe seal files: name, code, validity, picture, signers");
+    info->add_option("SEAL", *files, "Seal files")->required();
+    info->callback([files, chosen] { *chosen = [files](Host& host) { return RunSealInfo(host, *files); }; });
     seal->require_subcommand(1);
 }
 

@@ -27,6 +27,18 @@ TEST(CliSign, SealNewSignVerifyAndProtectedEdits) {
         RunCli({"seal", "new", "--picture", dir / "pic.png", "--key", dir / "maker.key", "--cert",
                 dir / "maker.pem", "--signer", dir / "signer.pem", "--name", "Test", "-o", dir / "seal.esl"});
     ASSERT_EQ(made.status, 0) << made.err;
+    RunResult described = RunCli({"--json", "seal", "info", dir / "seal.esl"});
+    ASSERT_EQ(described.status, 0) << described.err;
+    zcli::JsonDoc seal = zcli::ParseJson(described.out);
+    ASSERT_TRUE(seal.IsArray() && seal.Size() == 1) << described.out;
+    EXPECT_EQ(std::string(seal[0]["Name"].GetString()), "Test");
+    EXPECT_EQ(std::string(seal[0]["Maker"].GetString()), "Maker");
+    ASSERT_EQ(seal[0]["Signers"].Size(), 1u);
+    EXPECT_EQ(std::string(seal[0]["Signers"][0].GetString()), "Signer");
+    RunResult notSeal = RunCli({"seal", "info", dir / "pic.png", dir / "seal.esl"});
+    EXPECT_EQ(notSeal.status, 1);
+    EXPECT_NE(notSeal.err.find("seal is not DER"), std::string::npos) << notSeal.err;
+    EXPECT_NE(notSeal.out.find("Test (code 0001, 2020 form)"), std::string::npos) << notSeal.out;
     RunResult signedRun =
         RunCli({"sign", hello, "--seal", dir / "seal.esl", "--key", dir / "signer.key", "--cert",
                 dir / "signer.pem", "--page", "1", "--at", "30,40", "-o", dir / "signed.ofd"});
