@@ -1,5 +1,5 @@
 // Verifications per second of a signed one-page invoice and of a signed document of over 100 pages, and
-// the SM3 rate that bounds them (compare with `openssl speed sm3` on the same machine).
+// the SM3 rate that bounds them (compare with `openssl speed -evp sm3` on the same machine).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>

@@ -1,5 +1,6 @@
 #include "ofd_signatures.h"
 
+#include <cmath>
 #include <cstring>
 #include <set>
 
@@ -10,6 +11,7 @@ namespace zod::sign {
 namespace {
 
 constexpr size_t kMaxSignatures = 1000;
+constexpr double kMaxMillimetres = 100000;
 
 const char* Local(const char* name) {
     const char* colon = std::strrchr(name, ':');
@@ -85,6 +87,9 @@ void ReadDescription(INQPackageParts& parts, SignatureEntry& s) {
         p.id = static_cast<uint32_t>(a.attribute("ID").as_uint());
         p.pageRef = static_cast<uint32_t>(a.attribute("PageRef").as_uint());
         std::sscanf(a.attribute("Boundary").value(), "%lf %lf %lf %lf", &p.x, &p.y, &p.w, &p.h);
+        // A hostile boundary (inf, nan, 1e300) must not reach integer conversions downstream.
+        for (double* v : {&p.x, &p.y, &p.w, &p.h})
+            if (!std::isfinite(*v) || std::fabs(*v) > kMaxMillimetres) *v = 0;
         s.stamps.push_back(p);
     }
     std::string sealLoc = Text(Child(Child(info, "Seal"), "BaseLoc"));

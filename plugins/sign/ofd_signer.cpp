@@ -1,11 +1,14 @@
 #include "ofd_signer.h"
+#include "plugin_util.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
+#include <openssl/crypto.h>
 #include <pugixml.hpp>
 #include <zodedado/ig_page.h>
 
@@ -30,12 +33,6 @@ bool ReadFileBytes(const std::string& path, Bytes& out) {
     if (!f) return false;
     out.assign(std::istreambuf_iterator<char>(f), {});
     return true;
-}
-
-std::string Str(NQSharedPtr<NQJson> p, const char* key) {
-    if (!p->HasMember(key)) return {};
-    NQSharedPtr<NQJson> v = p->GetMember(key);
-    return v && v->IsString() ? std::string(v->AsString().c_str()) : std::string();
 }
 
 const char* Local(const char* name) {
@@ -118,23 +115,53 @@ bool EnsureSignatureList(INQPackageParts& parts, std::string& listEntry, std::st
     return true;
 }
 
-bool LoadSigner(NQSharedPtr<NQJson> param, KeyPtr& key, CertPtr& cert, std::string* error) {
-    std::string password = Str(param, "Password");
-    std::string env = Str(param, "PasswordEnv");
+// The stamp's page and boundary ("x y w h" in millimetres) from param, the seal's size by default.
+bool PlaceStamp(IG_Document* doc, NQSharedPtr<NQJson> param, const Seal& seal, unsigned int& pageId,
+                std::string& box, std::string* error) {
+    int pageIndex = param->GetInt("PageIndex", 0);
+    IG_Page* page = doc ? doc->LoadPage(pageIndex) : nullptr;
+    if (!page) return Fail(error, "page " + std::to_string(pageIndex) + " does not exist");
+    pageId = page->PageID();
+    doc->ClosePage(pageIndex);
+    double x = param->GetDouble("X", 20), y = param->GetDouble("Y", 20);
+    double w = param->GetDouble("Width", seal.picture.widthMm > 0 ? seal.picture.widthMm : 40);
+    double h = param->GetDouble("Height", seal.picture.heightMm > 0 ? seal.picture.heightMm : 40);
+    constexpr double kLimit = 100000;  // millimetres: a hundred metres is no page
+    for (double v : {x, y, w, h})
+        if (!std::isfinite(v) || std::fabs(v) > kLimit)
+            return Fail(error, "X, Y, Width and Height must be millimetres within a page");
+    if (w <= 0 || h <= 0) return Fail(error, "Width and Height must be positive");
+    box = Fmt(x) + " " + Fmt(y) + " " + Fmt(w) + " " + Fmt(h);
+    return true;
+}
+
+}  // namespace
+
+bool LoadSigner(NQSharedPtr<NQJson> param, KeyPtr& key, CertPtr& cert, bool certRequired,
+                std::string* error) {
+    std::string password = ParamString(param, "Password");
+    std::string env = ParamString(param, "PasswordEnv");
     if (password.empty() && !env.empty()) {
         const char* v = std::getenv(env.c_str());
         if (v) password = v;
     }
+    // The password lives no longer than this call needs it.
+    struct Wipe {
+        std::string& s;
+        ~Wipe() { OPENSSL_cleanse(s.data(), s.size()); }
+    } wipe{password};
     Bytes data;
-    std::string p12 = Str(param, "PKCS12");
+    std::string p12 = ParamString(param, "PKCS12");
     if (!p12.empty()) {
         if (!ReadFileBytes(p12, data)) return Fail(error, "PKCS#12 file cannot be read");
         return ParsePkcs12(data, password, key, cert, error);
     }
-    if (!ReadFileBytes(Str(param, "Key"), data)) return Fail(error, "key file cannot be read");
+    if (!ReadFileBytes(ParamString(param, "Key"), data)) return Fail(error, "key file cannot be read");
     key = ParsePrivateKey(data, password, error);
     if (!key) return false;
-    if (!ReadFileBytes(Str(param, "Cert"), data)) return Fail(error, "certificate file cannot be read");
+    std::string certPath = ParamString(param, "Cert");
+    if (certPath.empty() && !certRequired) return true;
+    if (!ReadFileBytes(certPath, data)) return Fail(error, "certificate file cannot be read");
     cert = ParseCertAny(data);
     if (!cert) return Fail(error, "certificate cannot be read");
     if (X509_check_private_key(cert.get(), key.get()) != 1)
@@ -142,14 +169,12 @@ bool LoadSigner(NQSharedPtr<NQJson> param, KeyPtr& key, CertPtr& cert, std::stri
     return true;
 }
 
-}  // namespace
-
 bool ApplySignature(INQPackageParts& parts, IG_Document* doc, NQSharedPtr<NQJson> param, std::string* error) {
     KeyPtr key;
     CertPtr cert;
-    if (!LoadSigner(param, key, cert, error)) return false;
-    std::string sealPath = Str(param, "Seal");
-    std::string type = Str(param, "Type");
+    if (!LoadSigner(param, key, cert, true, error)) return false;
+    std::string sealPath = ParamString(param, "Seal");
+    std::string type = ParamString(param, "Type");
     if (type.empty()) type = sealPath.empty() ? "Sign" : "Seal";
     if (type != "Seal" && type != "Sign") return Fail(error, "Type must be Seal or Sign");
     Bytes sealBytes;
@@ -159,6 +184,12 @@ bool ApplySignature(INQPackageParts& parts, IG_Document* doc, NQSharedPtr<NQJson
         if (!ReadFileBytes(sealPath, sealBytes)) return Fail(error, "seal file cannot be read");
         if (!ParseSeal(sealBytes.data(), sealBytes.size(), seal, &e)) return Fail(error, "seal: " + e);
     }
+
+    // Everything a request can get wrong is checked before the first entry is written, so a refused
+    // request leaves the document as it was.
+    unsigned int stampPageId = 0;
+    std::string stampBox;
+    if (type == "Seal" && !PlaceStamp(doc, param, seal, stampPageId, stampBox, error)) return false;
 
     std::string listEntry;
     if (!EnsureSignatureList(parts, listEntry, error)) return false;
@@ -204,19 +235,10 @@ bool ApplySignature(INQPackageParts& parts, IG_Document* doc, NQSharedPtr<NQJson
         r.append_child("ofd:CheckValue").text() = Base64Encode(Sm3(data)).c_str();
     }
     if (type == "Seal") {
-        int pageIndex = param->GetInt("PageIndex", 0);
-        IG_Page* page = doc ? doc->LoadPage(pageIndex) : nullptr;
-        if (!page) return Fail(error, "page " + std::to_string(pageIndex) + " does not exist");
-        unsigned int pageId = page->PageID();
-        doc->ClosePage(pageIndex);
-        double w = param->GetDouble("Width", seal.picture.widthMm > 0 ? seal.picture.widthMm : 40);
-        double h = param->GetDouble("Height", seal.picture.heightMm > 0 ? seal.picture.heightMm : 40);
         pugi::xml_node stamp = info.append_child("ofd:StampAnnot");
         stamp.append_attribute("ID") = ("s" + std::to_string(id)).c_str();
-        stamp.append_attribute("PageRef") = pageId;
-        std::string box = Fmt(param->GetDouble("X", 20)) + " " + Fmt(param->GetDouble("Y", 20)) + " " +
-                          Fmt(w) + " " + Fmt(h);
-        stamp.append_attribute("Boundary") = box.c_str();
+        stamp.append_attribute("PageRef") = stampPageId;
+        stamp.append_attribute("Boundary") = stampBox.c_str();
         info.append_child("ofd:Seal").append_child("ofd:BaseLoc").text() = ("/" + sealEntry).c_str();
     }
     root.append_child("ofd:SignedValue").text() = ("/" + valueEntry).c_str();
@@ -248,15 +270,19 @@ bool AddTimeStamp(INQPackageParts& parts, size_t index, NQSharedPtr<NQJson> para
     if (!parts.Read(list.signatures[index].valueEntry, value, &e)) return Fail(error, e);
     SesSignature ses;
     if (!ParseSesSignature(value.data(), value.size(), ses, &e)) return Fail(error, "signature value: " + e);
-    std::string token = Str(param, "TimeStamp");
-    if (token.empty()) {
+    std::string token = ParamString(param, "TimeStamp"), tokenFile = ParamString(param, "TimeStampFile");
+    if (token.empty() && tokenFile.empty()) {
         // First step: what the host has a time-stamp authority stamp.
         param->SetString("ToStamp", Base64Encode(ses.signature).c_str());
         return true;
     }
     Bytes tokenBytes, stamped;
     std::string genTime;
-    if (!Base64Decode(token, stamped)) return Fail(error, "TimeStamp is not base64");
+    if (!tokenFile.empty()) {
+        if (!ReadFileBytes(tokenFile, stamped)) return Fail(error, "time-stamp file cannot be read");
+    } else if (!Base64Decode(token, stamped)) {
+        return Fail(error, "TimeStamp is not base64");
+    }
     if (!TimeStampToken(stamped, tokenBytes, error)) return false;
     if (!CheckTimeStampImprint(tokenBytes, ses.signature, genTime, error)) return false;
     if (!AttachTimeStamp(value, tokenBytes, stamped, error)) return false;

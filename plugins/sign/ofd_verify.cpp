@@ -31,7 +31,33 @@ bool ReadEntry(INQPackageParts& parts, const std::string& entry, Bytes& out) {
     return !entry.empty() && parts.Read(entry, out, &e);
 }
 
-void CheckReferences(INQPackageParts& parts, const SignatureEntry& s, Builder& b) {
+// The digest of an entry by a check method, through the run's cache when there is one.
+bool EntryDigest(INQPackageParts& parts, const std::string& method, const std::string& entry,
+                 const VerifyOptions& options, Bytes& digest, std::string& result) {
+    std::string key = method + '\n' + entry;
+    if (options.digests) {
+        auto hit = options.digests->find(key);
+        if (hit != options.digests->end()) {
+            digest = hit->second;
+            return true;
+        }
+    }
+    Bytes data;
+    std::string error;
+    if (!ReadEntry(parts, entry, data)) {
+        result = "unreadable";
+        return false;
+    }
+    if (!DigestBy(method, data.data(), data.size(), digest, &error)) {
+        result = "unknown method";
+        return false;
+    }
+    if (options.digests) (*options.digests)[key] = digest;
+    return true;
+}
+
+void CheckReferences(INQPackageParts& parts, const SignatureEntry& s, const VerifyOptions& options,
+                     Builder& b) {
     if (s.references.empty()) {
         b.Failed("References", "the signature lists no references");
         return;
@@ -39,14 +65,11 @@ void CheckReferences(INQPackageParts& parts, const SignatureEntry& s, Builder& b
     std::string failed;
     for (const Reference& ref : s.references) {
         std::string result = "ok";
-        Bytes data, expected, actual;
-        std::string error;
+        Bytes expected, actual;
         if (ref.entry.empty() || !parts.Has(ref.entry)) {
             result = "missing";
-        } else if (!ReadEntry(parts, ref.entry, data)) {
-            result = "unreadable";
-        } else if (!DigestBy(s.checkMethod, data.data(), data.size(), actual, &error)) {
-            result = "unknown method";
+        } else if (!EntryDigest(parts, s.checkMethod, ref.entry, options, actual, result)) {
+            // result says why
         } else if (!Base64Decode(ref.checkValue, expected) || expected != actual) {
             result = "digest mismatch";
         }
@@ -315,7 +338,7 @@ SignatureReport VerifySignature(INQPackageParts& parts, const SignatureList& lis
         Finish(r);
         return r;
     }
-    CheckReferences(parts, s, b);
+    CheckReferences(parts, s, options, b);
     Bytes description, value;
     if (!ReadEntry(parts, s.descriptionEntry, description)) {
         b.Failed("Description", "signature description is missing");

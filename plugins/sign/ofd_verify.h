@@ -1,6 +1,7 @@
 // Verification of OFD signatures: what each check found, never one bare boolean.
 #pragma once
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +31,9 @@ struct SignatureReport {
 
 struct VerifyOptions {
     std::string trustAnchors;  // a PEM file or a folder of them; empty: chains are not checked
+    // Digests already computed in this run, by check method and entry: a package whose references name
+    // one large entry over and over (or many signatures covering it) hashes it once.
+    std::map<std::string, Bytes>* digests = nullptr;
 };
 
 // Verifies signature `index` of `list`.

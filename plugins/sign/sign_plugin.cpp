@@ -15,8 +15,14 @@
 //   company and the signature type.
 // RemoveSignatures / RemoveSignatureByID: drop the signatures, their files and stamps from the next save.
 // AddTimeStamp: see ofd_signer.h (two steps: "ToStamp", then "TimeStamp").
+// ProcessSign(ctx, input, output, param): signs the OFD package read from `input` as ApplySign does and
+//   writes the signed package to `output`; the context's own document is not touched.
+// ProcessAddTimeStamp(ctx, input, output, param): AddTimeStamp over streams; the first step (no
+//   "TimeStamp") only sets "ToStamp" and writes nothing.
+// RawSign(ctx, param) / ProcessRawSign(ctx, input, output, param): a signature of bytes or of a digest
+//   with the key from param, outside the document (see ofd_process.h).
 // CanEdit: false when the document is read-only or holds a signature; CanSign: false when read-only.
-#include <exception>
+#include <map>
 #include <set>
 
 #include <zodedado/ig_package.h>
@@ -24,24 +30,15 @@
 #include <zodedado/nq_plugin.h>
 #include <zodedado/nq_sign.h>
 
+#include "plugin_util.h"
+#include "oes_local.h"
+#include "ofd_process.h"
 #include "ofd_signer.h"
 #include "ofd_verify.h"
 #include "seal/seal_picture.h"
 
 namespace zod::sign {
 namespace {
-
-template <typename R, typename F>
-R Guarded(INQApiContext* ctx, const char* what, R failure, F&& body) {
-    try {
-        return body();
-    } catch (const std::exception& e) {
-        if (ctx) ctx->SetErrorFormat(NQ_ERR_INVALID_PARAM, "%s fail: %s", what, e.what());
-    } catch (...) {
-        if (ctx) ctx->SetErrorFormat(NQ_ERR_INVALID_PARAM, "%s fail", what);
-    }
-    return failure;
-}
 
 INQPackageParts* PartsOf(INQApiContext* ctx) {
     IG_Document* doc = ctx ? ctx->GetDocument() : nullptr;
@@ -50,16 +47,10 @@ INQPackageParts* PartsOf(INQApiContext* ctx) {
     return parts;
 }
 
-std::string Str(NQSharedPtr<NQJson> param, const char* key) {
-    if (!param || !param->IsObject() || !param->HasMember(key)) return {};
-    NQSharedPtr<NQJson> v = param->GetMember(key);
-    return v && v->IsString() ? std::string(v->AsString().c_str()) : std::string();
-}
-
 // Indices selected by "SignIndex" / "SignatureID"; all when neither is given.
 std::vector<size_t> Selected(NQSharedPtr<NQJson> param, const SignatureList& list) {
     std::vector<size_t> out;
-    std::string id = Str(param, "SignatureID");
+    std::string id = ParamString(param, "SignatureID");
     bool byIndex = param && param->IsObject() && param->HasMember("SignIndex");
     int index = byIndex ? param->GetInt("SignIndex", -1) : -1;
     for (size_t i = 0; i < list.signatures.size(); ++i) {
@@ -106,10 +97,6 @@ class OfdSignDev : public INQApiSign_Dev {
 public:
     OfdSignDev() : INQApiSign_Dev(NQDOC_OFD) {
         for (unsigned char m = 1; m <= 16; ++m) SetSupportMethod(m);
-        // Stream-to-stream runs and raw signing are not offered: hosts open the document and sign it.
-        for (unsigned char m :
-             {NQ_SIGN_PROCESSSIGN, NQ_SIGN_PROCESSRAWSIGN, NQ_SIGN_PROCESSADDTIMESTAMP, NQ_SIGN_RAWSIGN})
-            SetSupportMethod(m, false);
     }
     const char* GetImplName() const override { return "OFD signatures"; }
 
@@ -126,7 +113,9 @@ public:
             if (!parts) return false;
             SignatureList list = ReadSignatures(*parts);
             VerifyOptions options;
-            options.trustAnchors = Str(param, "Trust");
+            options.trustAnchors = ParamString(param, "Trust");
+            std::map<std::string, Bytes> digests;
+            options.digests = &digests;
             result = NQJsonFactory::CreateObject();
             NQSharedPtr<NQJson> arr = result->AddArray("Signatures");
             bool all = true;
@@ -285,10 +274,74 @@ public:
                 ctx->SetError(NQ_ERR_INVALID_PARAM, "AddTimeStamp needs a param object");
                 return false;
             }
-            std::vector<size_t> which = Selected(param, ReadSignatures(*parts));
-            std::string error = which.size() == 1 ? "" : "select one signature (SignIndex or SignatureID)";
-            if (!error.empty() || !zod::sign::AddTimeStamp(*parts, which[0], param, &error)) {
+            std::string error;
+            if (!StampOne(*parts, param, &error)) {
                 ctx->SetErrorFormat(NQ_ERR_INVALID_PARAM, "AddTimeStamp fail: %s", error.c_str());
+                return false;
+            }
+            return true;
+        });
+    }
+
+    bool ProcessSign(INQApiContext* ctx, ICA_StreamReader* input, ICA_StreamWriter* output,
+                     NQSharedPtr<NQJson> param) override {
+        return Guarded<bool>(ctx, "ProcessSign", false, [&]() -> bool {
+            if (!param || !param->IsObject()) {
+                ctx->SetError(NQ_ERR_INVALID_PARAM, "ProcessSign needs a param object");
+                return false;
+            }
+            std::string error;
+            bool ok = ProcessPackage(
+                ctx, input, output,
+                [&](INQPackageParts& parts, IG_Document* doc, std::string* e) {
+                    if (!doc->CanEditPages()) {
+                        *e = "the document does not allow signing";
+                        return false;
+                    }
+                    return ApplySignature(parts, doc, param, e);
+                },
+                true, &error);
+            if (!ok) ctx->SetErrorFormat(NQ_ERR_INVALID_PARAM, "ProcessSign fail: %s", error.c_str());
+            return ok;
+        });
+    }
+
+    bool ProcessAddTimeStamp(INQApiContext* ctx, ICA_StreamReader* input, ICA_StreamWriter* output,
+                             NQSharedPtr<NQJson> param) override {
+        return Guarded<bool>(ctx, "ProcessAddTimeStamp", false, [&]() -> bool {
+            if (!param || !param->IsObject()) {
+                ctx->SetError(NQ_ERR_INVALID_PARAM, "ProcessAddTimeStamp needs a param object");
+                return false;
+            }
+            std::string error;
+            bool ok = ProcessPackage(
+                ctx, input, output,
+                [&](INQPackageParts& parts, IG_Document*, std::string* e) {
+                    return StampOne(parts, param, e);
+                },
+                param->HasMember("TimeStamp") || param->HasMember("TimeStampFile"), &error);
+            if (!ok) ctx->SetErrorFormat(NQ_ERR_INVALID_PARAM, "ProcessAddTimeStamp fail: %s", error.c_str());
+            return ok;
+        });
+    }
+
+    bool RawSign(INQApiContext* ctx, NQSharedPtr<NQJson> param) override {
+        return Guarded<bool>(ctx, "RawSign", false, [&]() -> bool {
+            std::string error;
+            if (!RawSignJson(param, &error)) {
+                ctx->SetErrorFormat(NQ_ERR_INVALID_PARAM, "RawSign fail: %s", error.c_str());
+                return false;
+            }
+            return true;
+        });
+    }
+
+    bool ProcessRawSign(INQApiContext* ctx, ICA_StreamReader* input, ICA_StreamWriter* output,
+                        NQSharedPtr<NQJson> param) override {
+        return Guarded<bool>(ctx, "ProcessRawSign", false, [&]() -> bool {
+            std::string error;
+            if (!RawSignStream(input, output, param, &error)) {
+                ctx->SetErrorFormat(NQ_ERR_INVALID_PARAM, "ProcessRawSign fail: %s", error.c_str());
                 return false;
             }
             return true;
@@ -309,6 +362,16 @@ public:
     }
 
 private:
+    // The time-stamp step on the one signature param selects.
+    static bool StampOne(INQPackageParts& parts, NQSharedPtr<NQJson> param, std::string* error) {
+        std::vector<size_t> which = Selected(param, ReadSignatures(parts));
+        if (which.size() != 1) {
+            *error = "select one signature (SignIndex or SignatureID)";
+            return false;
+        }
+        return zod::sign::AddTimeStamp(parts, which[0], param, error);
+    }
+
     static bool CanSignDoc(INQApiContext* ctx) {
         IG_Document* doc = ctx->GetDocument();
         return doc && doc->CanEditPages();
@@ -334,6 +397,8 @@ NQ_MODULE_EXPORT NQErrorCode NQInitPlugin(INQApi_Dev* api, INQApiPlugin** out) {
         auto* plugin = new zod::sign::SignPlugin(api);
         auto* dev = new zod::sign::OfdSignDev();
         if (NQFailed(plugin->RegisterInterface(dev))) delete dev;
+        auto* seals = new zod::sign::LocalSealSystem();
+        if (NQFailed(plugin->RegisterInterface(seals))) delete seals;
         *out = plugin;
         return NQ_OK;
     } catch (...) {

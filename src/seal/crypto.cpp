@@ -238,6 +238,113 @@ bool SignData(EVP_PKEY* key, const uint8_t* data, size_t size, Bytes& signature,
     return true;
 }
 
+DataSigner::DataSigner(EVP_PKEY* key) : md_(EVP_MD_CTX_new()) {
+    if (!md_ || !key) return;
+    if (IsSm2Key(key)) {
+        pkey_ = EVP_PKEY_CTX_new_from_pkey(nullptr, key, nullptr);
+        if (!pkey_ || EVP_PKEY_CTX_set1_id(pkey_, kSm2DefaultId, std::strlen(kSm2DefaultId)) <= 0) return;
+        EVP_MD_CTX_set_pkey_ctx(md_, pkey_);
+        ok_ = EVP_DigestSignInit(md_, nullptr, EVP_sm3(), nullptr, key) > 0;
+    } else {
+        ok_ = EVP_DigestSignInit(md_, nullptr, EVP_sha256(), nullptr, key) > 0;
+    }
+    ERR_clear_error();
+}
+
+DataSigner::~DataSigner() {
+    EVP_MD_CTX_free(md_);
+    EVP_PKEY_CTX_free(pkey_);
+}
+
+bool DataSigner::Update(const uint8_t* data, size_t size) {
+    ok_ = ok_ && EVP_DigestSignUpdate(md_, data, size) > 0;
+    return ok_;
+}
+
+bool DataSigner::Finish(Bytes& signature, std::string* error) {
+    size_t n = 0;
+    if (!ok_ || EVP_DigestSignFinal(md_, nullptr, &n) <= 0) return Fail(error, "signing could not start");
+    signature.assign(n, 0);
+    ok_ = EVP_DigestSignFinal(md_, signature.data(), &n) > 0;
+    if (!ok_) return Fail(error, "signing failed");
+    signature.resize(n);
+    return true;
+}
+
+bool SignDigest(EVP_PKEY* key, const Bytes& digest, Bytes& signature, std::string* error) {
+    if (!key) return Fail(error, "no key");
+    const EVP_MD* md = nullptr;
+    if (IsSm2Key(key)) {
+        if (digest.size() != 32) return Fail(error, "an SM2 digest is 32 bytes");
+        md = EVP_sm3();
+    } else if (EVP_PKEY_is_a(key, "RSA")) {
+        switch (digest.size()) {
+            case 20:
+                md = EVP_sha1();
+                break;
+            case 32:
+                md = EVP_sha256();
+                break;
+            case 48:
+                md = EVP_sha384();
+                break;
+            case 64:
+                md = EVP_sha512();
+                break;
+            default:
+                return Fail(error, "digest length fits no known digest");
+        }
+    } else {
+        return Fail(error, "unsupported key type");
+    }
+    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_from_pkey(nullptr, key, nullptr);
+    size_t n = 0;
+    bool ok = ctx && EVP_PKEY_sign_init(ctx) > 0 && EVP_PKEY_CTX_set_signature_md(ctx, md) > 0 &&
+              EVP_PKEY_sign(ctx, nullptr, &n, digest.data(), digest.size()) > 0;
+    if (ok) {
+        signature.assign(n, 0);
+        ok = EVP_PKEY_sign(ctx, signature.data(), &n, digest.data(), digest.size()) > 0;
+        signature.resize(ok ? n : 0);
+    }
+    EVP_PKEY_CTX_free(ctx);
+    if (!ok) return Fail(error, "signing the digest failed");
+    ERR_clear_error();
+    return true;
+}
+
+bool Sm2SignatureToRaw(const Bytes& der, Bytes& raw, std::string* error) {
+    const unsigned char* p = der.data();
+    ECDSA_SIG* sig = d2i_ECDSA_SIG(nullptr, &p, static_cast<long>(der.size()));
+    if (!sig || p != der.data() + der.size()) {
+        ECDSA_SIG_free(sig);
+        return Fail(error, "not a DER SM2 signature");
+    }
+    raw.assign(64, 0);
+    bool ok = BN_bn2binpad(ECDSA_SIG_get0_r(sig), raw.data(), 32) == 32 &&
+              BN_bn2binpad(ECDSA_SIG_get0_s(sig), raw.data() + 32, 32) == 32;
+    ECDSA_SIG_free(sig);
+    if (!ok) return Fail(error, "signature integers do not fit 32 bytes");
+    return true;
+}
+
+Sm3Stream::Sm3Stream() : md_(EVP_MD_CTX_new()) {
+    if (md_) EVP_DigestInit_ex(md_, EVP_sm3(), nullptr);
+}
+
+Sm3Stream::~Sm3Stream() { EVP_MD_CTX_free(md_); }
+
+void Sm3Stream::Update(const uint8_t* data, size_t size) {
+    if (md_) EVP_DigestUpdate(md_, data, size);
+}
+
+Bytes Sm3Stream::Finish() {
+    Bytes out(EVP_MAX_MD_SIZE, 0);
+    unsigned int n = 0;
+    if (!md_ || EVP_DigestFinal_ex(md_, out.data(), &n) <= 0) n = 0;
+    out.resize(n);
+    return out;
+}
+
 bool ParseTimeText(const std::string& text, time_t& out) {
     std::string digits;
     bool onlyDigits = true;

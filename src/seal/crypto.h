@@ -53,6 +53,39 @@ bool VerifyWithCert(X509* cert, const std::string& algorithm, const std::string&
                     bool* repaired = nullptr);
 // SM2 signature with SM3 and the default ID (DER), or an RSA/SHA-256 one for RSA keys.
 bool SignData(EVP_PKEY* key, const uint8_t* data, size_t size, Bytes& signature, std::string* error);
+// The same signature over data that arrives in pieces: Update as often as needed, then Finish once.
+class DataSigner {
+public:
+    explicit DataSigner(EVP_PKEY* key);
+    ~DataSigner();
+    DataSigner(const DataSigner&) = delete;
+    DataSigner& operator=(const DataSigner&) = delete;
+    bool Update(const uint8_t* data, size_t size);
+    bool Finish(Bytes& signature, std::string* error);
+
+private:
+    EVP_MD_CTX* md_ = nullptr;
+    EVP_PKEY_CTX* pkey_ = nullptr;
+    bool ok_ = false;
+};
+// Signs a digest the caller computed: for SM2 keys the 32-byte e = SM3(Z || M) (DER out), for RSA keys a
+// SHA-1/SHA-256/SHA-384/SHA-512 digest, picked by its length (PKCS#1 v1.5). False with *error.
+bool SignDigest(EVP_PKEY* key, const Bytes& digest, Bytes& signature, std::string* error);
+// DER SEQ{r, s} to the raw 64-byte r || s some producers store. False with *error when it is not one.
+bool Sm2SignatureToRaw(const Bytes& der, Bytes& raw, std::string* error);
+// SM3 over data that arrives in pieces.
+class Sm3Stream {
+public:
+    Sm3Stream();
+    ~Sm3Stream();
+    Sm3Stream(const Sm3Stream&) = delete;
+    Sm3Stream& operator=(const Sm3Stream&) = delete;
+    void Update(const uint8_t* data, size_t size);
+    Bytes Finish();
+
+private:
+    EVP_MD_CTX* md_ = nullptr;
+};
 
 // Times: ASN.1 time text (UTCTime/GeneralizedTime) or free text such as "2020-04-22 16:22:44" to UTC
 // seconds; false when it holds no date.

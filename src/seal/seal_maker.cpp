@@ -60,8 +60,17 @@ bool MakeSesSignature(const Bytes& seal, const Bytes& signedPart, const std::str
 
 bool MakeSignedData(const Bytes& signedPart, EVP_PKEY* signerKey, X509* signerCert, Bytes& value,
                     std::string* error) {
+    return MakeSignedDataFromDigest(Sm3(signedPart), signerKey, signerCert, value, error);
+}
+
+bool MakeSignedDataFromDigest(const Bytes& sm3Digest, EVP_PKEY* signerKey, X509* signerCert, Bytes& value,
+                              std::string* error) {
+    if (!signerKey || !signerCert) {
+        if (error) *error = "signed data needs the signer's key and certificate";
+        return false;
+    }
     std::string utc = GeneralizedTimeNow().substr(2);  // UTCTime: two-digit year
-    Bytes attrs = Sm2SignedAttributes(Sm3(signedPart), utc);
+    Bytes attrs = Sm2SignedAttributes(sm3Digest, utc);
     Bytes signature;
     if (!SignData(signerKey, attrs.data(), attrs.size(), signature, error)) return false;
     value = EncodeSm2SignedData(CertDer(signerCert), attrs, signature);

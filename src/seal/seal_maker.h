@@ -35,6 +35,9 @@ bool MakeSesSignature(const Bytes& seal, const Bytes& signedPart, const std::str
 // An SM2 signed data over `signedPart` (detached, signed attributes).
 bool MakeSignedData(const Bytes& signedPart, EVP_PKEY* signerKey, X509* signerCert, Bytes& value,
                     std::string* error);
+// The same from the SM3 digest of the signed part, for parts the caller hashed itself.
+bool MakeSignedDataFromDigest(const Bytes& sm3Digest, EVP_PKEY* signerKey, X509* signerCert, Bytes& value,
+                              std::string* error);
 
 // Current UTC time as GeneralizedTime text, `years` years from now.
 std::string GeneralizedTimeNow(int years = 0);

@@ -5,8 +5,13 @@
 #include "seal/signed_data.h"
 
 namespace zod::seal {
+namespace {
 
-bool ExtractSealPicture(const uint8_t* data, size_t size, SealPicture& out, std::string* error) {
+// Envelopes inside envelopes are followed this deep, no further: a hostile value nests them by the
+// thousand to exhaust the stack.
+constexpr int kMaxEnvelopeDepth = 4;
+
+bool Extract(const uint8_t* data, size_t size, SealPicture& out, std::string* error, int depth) {
     out = SealPicture{};
     if (!data || size == 0) {
         if (error) *error = "empty seal value";
@@ -25,15 +30,21 @@ bool ExtractSealPicture(const uint8_t* data, size_t size, SealPicture& out, std:
     }
     // A signed-data envelope may carry a seal or seal signature as its content.
     SignedData sd;
-    if (LooksLikeSignedData(data, size) && ParseSignedData(data, size, sd, nullptr) && !sd.eContent.empty() &&
-        sd.eContent.size() < size) {
+    if (depth < kMaxEnvelopeDepth && LooksLikeSignedData(data, size) &&
+        ParseSignedData(data, size, sd, nullptr) && !sd.eContent.empty() && sd.eContent.size() < size) {
         std::string inner;
-        if (ExtractSealPicture(sd.eContent.data(), sd.eContent.size(), out, &inner)) return true;
+        if (Extract(sd.eContent.data(), sd.eContent.size(), out, &inner, depth + 1)) return true;
         if (error) *error = "signed data carries no seal picture";
         return false;
     }
     if (error) *error = "no seal picture: " + sigError;
     return false;
+}
+
+}  // namespace
+
+bool ExtractSealPicture(const uint8_t* data, size_t size, SealPicture& out, std::string* error) {
+    return Extract(data, size, out, error, 0);
 }
 
 }  // namespace zod::seal

@@ -1,11 +1,16 @@
 // verify FILE... : checks every signature of each file; sign FILE ...: applies a seal or an SM2 signature,
-// or removes one; seal new: makes a seal file from a picture and keys.
+// or removes one; seal new: makes a seal file from a picture and keys through the seal family.
 #include <cstdlib>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
-#include <iterator>
+#include <memory>
+
+#include <termios.h>
+#include <unistd.h>
 
 #include <zodedado/ig_package.h>
+#include <zodedado/nq_oes.h>
 #include <zodedado/nq_sign.h>
 
 #include "commands.h"
@@ -13,11 +18,85 @@
 #include "host.h"
 #include "json_out.h"
 #include "safe_name.h"
-#include "seal/crypto.h"
-#include "seal/seal_maker.h"
 
 namespace zcli {
 namespace {
+
+constexpr char kPasswordEnv[] = "ZODEDADO_KEY_PASSWORD";
+
+// A key password held only as long as the command needs it, then overwritten.
+class Secret {
+public:
+    Secret() = default;
+    Secret(const Secret&) = delete;
+    Secret& operator=(const Secret&) = delete;
+    ~Secret() { explicit_bzero(text_.data(), text_.size()); }
+    std::string& Text() { return text_; }
+    bool Empty() const { return text_.empty(); }
+
+private:
+    std::string text_;
+};
+
+// True when the key file is a PEM key under a password (PKCS#8 or the older PEM encryption).
+bool PemKeyEncrypted(const std::string& keyPath) {
+    std::ifstream f(keyPath, std::ios::binary);
+    std::string head(4096, '\0');
+    f.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(f.gcount()));
+    return head.find("-----BEGIN ENCRYPTED PRIVATE KEY-----") != std::string::npos ||
+           head.find("Proc-Type: 4,ENCRYPTED") != std::string::npos;
+}
+
+// Reads one line from the terminal on standard input with echo off; the prompt goes to standard error.
+void PromptPassword(const std::string& what, Secret& out) {
+    // Echo goes off before the prompt shows, so nothing typed after it is ever echoed or discarded.
+    termios old{};
+    bool restore = tcgetattr(STDIN_FILENO, &old) == 0;
+    if (restore) {
+        termios quiet = old;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        quiet.c_lflag |= ECHONL;
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    std::fprintf(stderr, "Password for %s: ", what.c_str());
+    std::fflush(stderr);
+    std::string& text = out.Text();
+    text.reserve(256);  // one buffer: no copies of the password left behind by growth
+    for (int c; (c = std::fgetc(stdin)) != EOF && c != '\n';)
+        if (c != '\r' && text.size() < 255) text.push_back(static_cast<char>(c));
+    if (restore) tcsetattr(STDIN_FILENO, TCSAFLUSH, &old);
+}
+
+// Where the key password comes from, in order: --password-file, the environment variable, a prompt on
+// the terminal when the key is encrypted and standard input is one. The password travels to the library
+// in the call's parameters only; it is never printed, logged or written anywhere.
+void SetKeyPassword(NQSharedPtr<NQJson> param, const std::string& passwordFile, const std::string& keyPath,
+                    const std::string& p12Path) {
+    Secret secret;
+    if (!passwordFile.empty()) {
+        std::ifstream f(passwordFile, std::ios::binary);
+        if (!f) throw Failure("cannot read the password file " + passwordFile, 1);
+        secret.Text().reserve(1024);
+        std::getline(f, secret.Text());
+        if (!secret.Text().empty() && secret.Text().back() == '\r') secret.Text().pop_back();
+    } else if (std::getenv(kPasswordEnv)) {
+        param->SetString("PasswordEnv", kPasswordEnv);
+        return;
+    } else if (!p12Path.empty() || PemKeyEncrypted(keyPath)) {
+        // PKCS#12 files nearly always have a password; one without opens with the empty answer.
+        if (isatty(STDIN_FILENO)) {
+            PromptPassword(Printable(p12Path.empty() ? keyPath : p12Path), secret);
+        } else if (p12Path.empty()) {
+            throw Failure("the key " + Printable(keyPath) +
+                              " is encrypted and there is no terminal to ask on: give its password with "
+                              "--password-file FILE or " +
+                              kPasswordEnv,
+                          1);
+        }
+    }
+    if (!secret.Empty()) param->SetString("Password", secret.Text().c_str());
+}
 
 struct VerifyOptions {
     std::vector<std::string> files;
@@ -84,7 +163,7 @@ int RunVerify(Host& host, const VerifyOptions& opt) {
 }
 
 struct SignOptions {
-    std::string file, seal, key, cert, p12, out, remove, at = "20,20", timeStamp, signatureId;
+    std::string file, seal, key, cert, p12, out, remove, at = "20,20", timeStamp, signatureId, passwordFile;
     int page = 1;
     bool digital = false;
 };
@@ -95,15 +174,9 @@ int RunSign(Host& host, const SignOptions& opt) {
     INQApiSign* sign = host.Api()->GetSign();
     if (!sign) ctx.Fail("no signature plugin");
     if (!opt.timeStamp.empty()) {
-        std::ifstream f(opt.timeStamp, std::ios::binary);
-        zod::seal::Bytes ts(std::istreambuf_iterator<char>(f), {});
-        if (ts.empty()) throw Failure("cannot read the time-stamp token " + opt.timeStamp, 1);
-        std::string b64(4 * ((ts.size() + 2) / 3) + 1, '\0');
-        b64.resize(static_cast<size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(b64.data()),
-                                                       ts.data(), static_cast<int>(ts.size()))));
         NQSharedPtr<NQJson> p = NQJsonFactory::CreateObject();
         p->SetString("SignatureID", opt.signatureId.c_str());
-        p->SetString("TimeStamp", b64.c_str());
+        p->SetString("TimeStampFile", opt.timeStamp.c_str());
         if (!sign->AddTimeStamp(ctx.Get(), p)) ctx.Fail("cannot add the time stamp");
     } else if (!opt.remove.empty()) {
         if (!sign->RemoveSignatureByID(ctx.Get(), opt.remove.c_str(), NQSharedPtr<NQJson>()))
@@ -115,8 +188,7 @@ int RunSign(Host& host, const SignOptions& opt) {
         if (!opt.p12.empty()) p->SetString("PKCS12", opt.p12.c_str());
         if (!opt.key.empty()) p->SetString("Key", opt.key.c_str());
         if (!opt.cert.empty()) p->SetString("Cert", opt.cert.c_str());
-        // The key password travels by the name of its environment variable, never on the command line.
-        p->SetString("PasswordEnv", "ZODEDADO_KEY_PASSWORD");
+        SetKeyPassword(p, opt.passwordFile, opt.key, opt.p12);
         p->SetInt("PageIndex", opt.page - 1);
         double x = 20, y = 20;
         if (std::sscanf(opt.at.c_str(), "%lf,%lf", &x, &y) != 2)
@@ -132,43 +204,99 @@ int RunSign(Host& host, const SignOptions& opt) {
 }
 
 struct SealOptions {
-    std::string picture, key, cert, out, name, id = "0001";
+    std::string picture, key, cert, p12, out, name, id = "0001", passwordFile;
     std::vector<std::string> signers;
     double width = 40, height = 40;
 };
 
-zod::seal::Bytes ReadBytes(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) throw Failure("cannot read " + path, 1);
-    return zod::seal::Bytes(std::istreambuf_iterator<char>(f), {});
+// A session with the local seal system of the seal family. The family asks for an open document although
+// seals need none: an empty one in memory, never saved, answers that.
+class SealSystem {
+public:
+    explicit SealSystem(Host& host) : scratch_(ICA_StreamWriter::CreateMemoryStreamWriter()), ctx_(host) {
+        if (!ctx_.Get()->CreateDocument(scratch_.get(), NQSharedPtr<NQJson>()))
+            ctx_.Fail("cannot reach seals");
+        oes_ = host.Api()->GetOES();
+        if (!oes_) throw Failure("no seal system is installed (the sign plugin provides one)", 1);
+        intptr_t system = oes_->GetOESPlugin(ctx_.Get(), "zodedado");
+        session_ = system ? oes_->OpenOESSession(ctx_.Get(), system) : 0;
+        if (!session_) ctx_.Fail("cannot open the seal system");
+    }
+    ~SealSystem() {
+        if (session_) oes_->CloseOESSession(ctx_.Get(), session_);
+    }
+    INQApiOES* operator->() const { return oes_; }
+    INQApiContext* Ctx() const { return ctx_.Get(); }
+    intptr_t Session() const { return session_; }
+    [[noreturn]] void Fail(const std::string& fallback) const { ctx_.Fail(fallback); }
+
+private:
+    std::unique_ptr<ICA_StreamWriter> scratch_;  // outlives the context's document
+    Context ctx_;
+    INQApiOES* oes_ = nullptr;
+    intptr_t session_ = 0;
+};
+
+int RunSealNew(Host& host, const SealOptions& opt) {
+    SealSystem seals(host);
+    NQSharedPtr<NQJson> request = NQJsonFactory::CreateObject();
+    request->SetString("Picture", opt.picture.c_str());
+    request->SetString("Name", opt.name.c_str());
+    request->SetString("ESID", opt.id.c_str());
+    request->SetDouble("Width", opt.width);
+    request->SetDouble("Height", opt.height);
+    NQSharedPtr<NQJson> signers = request->AddArray("Signers");
+    for (const std::string& s : opt.signers) signers->AppendString(s.c_str());
+    if (!opt.p12.empty()) request->SetString("PKCS12", opt.p12.c_str());
+    if (!opt.key.empty()) request->SetString("Key", opt.key.c_str());
+    if (!opt.cert.empty()) request->SetString("Cert", opt.cert.c_str());
+    request->SetString("SealFile", opt.out.c_str());
+    SetKeyPassword(request, opt.passwordFile, opt.key, opt.p12);
+    NQSharedPtr<NQJson> response;
+    bool made = seals->GetSeal(seals.Ctx(), seals.Session(), request, response);
+    request.reset();  // drops the password with the request
+    if (!made) seals.Fail("cannot make the seal");
+    return kExitOk;
 }
 
-int RunSealNew(Host&, const SealOptions& opt) {
-    zod::seal::SealRequest req;
-    req.esId = opt.id;
-    req.name = opt.name;
-    req.picture = ReadBytes(opt.picture);
-    std::string ext = opt.picture.substr(opt.picture.find_last_of('.') + 1);
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    req.pictureType = ext == "jpeg" ? "jpg" : ext;
-    req.widthMm = opt.width;
-    req.heightMm = opt.height;
-    for (const std::string& s : opt.signers) {
-        zod::seal::CertPtr c = zod::seal::ParseCertAny(ReadBytes(s));
-        if (!c) throw Failure("not a certificate: " + s, 1);
-        req.signerCerts.push_back(zod::seal::CertDer(c.get()));
+std::string SealInfoText(const std::string& file, const JsonValue& r) {
+    std::string out = Printable(file) + ": " + Printable(MemberText(r, "Name")) + " (code " +
+                      Printable(MemberText(r, "ESID")) + ", " + MemberText(r, "Version") + " form)\n";
+    out += "  valid " + Printable(MemberText(r, "ValidStart")) + " to " +
+           Printable(MemberText(r, "ValidEnd")) + "\n";
+    out += "  picture " + Printable(MemberText(r, "PictureType")) + ", " + MemberText(r, "WidthMm") + " x " +
+           MemberText(r, "HeightMm") + " mm\n";
+    out += "  made by " + Printable(MemberText(r, "Maker")) + "\n";
+    if (r.HasMember("Signers") && r["Signers"].IsArray())
+        for (const auto& s : r["Signers"].GetArray())
+            out += "  signer " + Printable(s.IsString() ? s.GetString() : "") + "\n";
+    return out;
+}
+
+// Describes seal files through the seal system; a file that is not a seal fails, the others go on.
+int RunSealInfo(Host& host, const std::vector<std::string>& files) {
+    SealSystem seals(host);
+    bool json = host.Options().json, failed = false;
+    JsonDoc all(rapidjson::kArrayType);
+    for (const std::string& f : files) {
+        NQSharedPtr<NQJson> request = NQJsonFactory::CreateObject();
+        request->SetString("SealFile", f.c_str());
+        NQSharedPtr<NQJson> response;
+        if (!seals->GetSealInfo(seals.Ctx(), seals.Session(), request, response) || !response) {
+            failed = true;
+            host.Report(f + ": " + seals.Ctx()->GetErrorMessage());
+            continue;
+        }
+        JsonDoc one = ParseJson(NQJsonFactory::BuildJsonString(response).c_str());
+        one.AddMember("File", JsonString(f, one.GetAllocator()), one.GetAllocator());
+        if (json) {
+            all.PushBack(JsonValue(one, all.GetAllocator()), all.GetAllocator());
+        } else {
+            host.Out().Out(SealInfoText(f, one));
+        }
     }
-    const char* pw = std::getenv("ZODEDADO_KEY_PASSWORD");
-    std::string error;
-    zod::seal::KeyPtr key = zod::seal::ParsePrivateKey(ReadBytes(opt.key), pw ? pw : "", &error);
-    zod::seal::CertPtr cert = zod::seal::ParseCertAny(ReadBytes(opt.cert));
-    if (!key || !cert) throw Failure("seal maker key or certificate cannot be read", 1);
-    zod::seal::Bytes seal;
-    if (!zod::seal::MakeSeal(req, key.get(), cert.get(), seal, &error)) throw Failure(error, 1);
-    std::ofstream f(opt.out, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(seal.data()), static_cast<std::streamsize>(seal.size()));
-    if (!f) throw Failure("cannot write " + opt.out, 1);
-    return kExitOk;
+    if (json) host.Out().Out(PrettyJson(all) + "\n");
+    return failed ? kExitFailed : kExitOk;
 }
 
 }  // namespace
@@ -184,7 +312,7 @@ void AddSignCommands(CLI::App& app, Runner* chosen) {
     auto s = std::make_shared<SignOptions>();
     CLI::App* sign = app.add_subcommand("sign",
                                         "Apply a seal or an SM2 signature, or remove a signature "
-                                        "(key password from ZODEDADO_KEY_PASSWORD)");
+                                        "(key password: --password-file, ZODEDADO_KEY_PASSWORD, or asked)");
     sign->add_option("FILE", s->file, "Document to sign")->required();
     sign->add_option("--seal", s->seal, "Seal file (omit, or --digital, for a signature without a seal)");
     sign->add_option("--key", s->key, "Signer's private key (PEM)");
@@ -196,6 +324,7 @@ void AddSignCommands(CLI::App& app, Runner* chosen) {
     sign->add_option("--id", s->signatureId, "Signature the time stamp belongs to");
     sign->add_flag("--digital", s->digital, "A plain SM2 digital signature");
     sign->add_option("--remove", s->remove, "Remove the signature with this ID instead");
+    sign->add_option("--password-file", s->passwordFile, "Read the key password from the first line of FILE");
     sign->add_option("-o,--output", s->out, "Where to write (default: over FILE)");
     sign->callback([s, chosen] { *chosen = [s](Host& host) { return RunSign(host, *s); }; });
 
@@ -203,8 +332,10 @@ void AddSignCommands(CLI::App& app, Runner* chosen) {
     CLI::App* seal = app.add_subcommand("seal", "Make seals");
     CLI::App* make = seal->add_subcommand("new", "Make a seal file from a picture and the seal maker's key");
     make->add_option("--picture", n->picture, "Seal picture (png, jpg, gif, bmp, ofd)")->required();
-    make->add_option("--key", n->key, "Seal maker's private key (PEM)")->required();
-    make->add_option("--cert", n->cert, "Seal maker's certificate")->required();
+    make->add_option("--key", n->key, "Seal maker's private key (PEM)");
+    make->add_option("--cert", n->cert, "Seal maker's certificate");
+    make->add_option("--p12", n->p12, "Seal maker's key and certificate as PKCS#12");
+    make->add_option("--password-file", n->passwordFile, "Read the key password from the first line of FILE");
     make->add_option("--signer", n->signers, "Certificates allowed to use the seal");
     make->add_option("--name", n->name, "Seal name")->required();
     make->add_option("--id", n->id, "Seal code");
@@ -212,6 +343,11 @@ void AddSignCommands(CLI::App& app, Runner* chosen) {
     make->add_option("--height", n->height, "Height in millimetres");
     make->add_option("-o,--output", n->out, "Seal file to write")->required();
     make->callback([n, chosen] { *chosen = [n](Host& host) { return RunSealNew(host, *n); }; });
+    auto files = std::make_shared<std::vector<std::string>>();
+    CLI::App* info =
+        seal->add_subcommand("info", "Describe seal files: name, code, validity, picture, signers");
+    info->add_option("SEAL", *files, "Seal files")->required();
+    info->callback([files, chosen] { *chosen = [files](Host& host) { return RunSealInfo(host, *files); }; });
     seal->require_subcommand(1);
 }
 

@@ -44,6 +44,14 @@ void WritePem(const std::string& dir, const std::string& stem, const Identity& i
     std::fclose(f);
 }
 
+void WriteEncryptedKey(const std::string& dir, const std::string& stem, const Identity& id,
+                       const std::string& password) {
+    FILE* f = std::fopen((dir + "/" + stem + ".enc.key").c_str(), "w");
+    PEM_write_PKCS8PrivateKey(f, id.key.get(), EVP_aes_256_cbc(), password.c_str(),
+                              static_cast<int>(password.size()), nullptr, nullptr);
+    std::fclose(f);
+}
+
 void WriteAll(const std::string& path, const zod::seal::Bytes& b) {
     std::ofstream f(path, std::ios::binary);
     f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));

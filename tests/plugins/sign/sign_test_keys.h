@@ -17,6 +17,9 @@ Identity MakeIdentity(const char* cn, const Identity* issuer = nullptr);
 // Writes dir/stem.key (PEM, unencrypted) and dir/stem.pem.
 void WritePem(const std::string& dir, const std::string& stem, const Identity& id);
 void WriteAll(const std::string& path, const zod::seal::Bytes& b);
+// Writes dir/stem.enc.key: the key as encrypted PKCS#8 PEM under `password`.
+void WriteEncryptedKey(const std::string& dir, const std::string& stem, const Identity& id,
+                       const std::string& password);
 
 }  // namespace signtest
 
