@@ -10,6 +10,7 @@
 #include <zodedado/ig_page.h>
 #include <zodedado/ig_taskmonitor.h>
 
+#include "font_subsets.h"
 #include "pdf_page_device.h"
 
 namespace zod::ofdout {
@@ -121,6 +122,19 @@ bool WriteDocumentAsPdf(IG_Document* doc, ICA_StreamWriter* out, IG_TaskMonitor*
         *error = "the document has no page";
         return false;
     }
+    // The glyphs every page draws, first, so that the PDF carries small subsets of large fonts.
+    FontSubsets subsets;
+    {
+        GlyphCollector collector(subsets);
+        for (int i = 0; i < pages; ++i) {
+            if (monitor && monitor->IsCancelled()) break;
+            if (IG_Page* page = doc->LoadPage(i)) {
+                page->RunContent(&collector, NQ_RUN_ALL);
+                doc->ClosePage(i);
+            }
+        }
+        subsets.Build(warn);
+    }
     PdfStream stream{out};
     cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(WriteToStream, &stream, 595, 842);
     cairo_t* cr = cairo_create(surface);
@@ -128,6 +142,7 @@ bool WriteDocumentAsPdf(IG_Document* doc, ICA_StreamWriter* out, IG_TaskMonitor*
     cairodev::CairoDeviceOptions options;
     options.minLineWidth = 0;
     options.warn = warn;
+    options.substitutes = &subsets;
     bool ok = true;
     for (int i = 0; i < pages && ok; ++i) {
         if (monitor && monitor->IsCancelled()) {
