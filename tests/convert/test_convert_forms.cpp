@@ -36,7 +36,7 @@ size_t CodePoints(const std::string& utf8) {
 }
 
 // A 300 x 60 mm page of `text` (in 1.5 mm characters) in `font` (a name the document does not embed), with a
-// link to a web address over its top left corner and a link to itself below it.
+// link to a web address over its top left corner and two links to itself below it (one through a bookmark).
 ofd::Bytes TextPackage(const std::string& font, const std::string& text) {
     auto parts = ofdtest::SmallPackageParts();
     ofdtest::SetPart(
@@ -64,7 +64,14 @@ ofd::Bytes TextPackage(const std::string& font, const std::string& text) {
             "<ofd:URI URI=\"https://example.org/zodedado\"/></ofd:Action><ofd:Action Event=\"CLICK\">" +
             below +
             "<ofd:Goto><ofd:Dest Type=\"XYZ\" PageID=\"2\" Left=\"0\" Top=\"0\"/></ofd:Goto></ofd:Action>"
-            "</ofd:Actions></ofd:Page>");
+            "<ofd:Action Event=\"CLICK\">" +
+            below +
+            "<ofd:Goto><ofd:Bookmark Name=\"start\"/></ofd:Goto></ofd:Action></ofd:Actions></ofd:Page>");
+    ofdtest::SetPart(
+        parts, "Doc_0/Document.xml",
+        ofdtest::DocumentXml("<ofd:Page ID=\"2\" BaseLoc=\"Pages/Page_0/Content.xml\"/>", "",
+                             "<ofd:Bookmarks><ofd:Bookmark Name=\"start\"><ofd:Dest Type=\"XYZ\" "
+                             "PageID=\"2\" Left=\"0\" Top=\"0\"/></ofd:Bookmark></ofd:Bookmarks>"));
     return ofdtest::MakeZip(parts);
 }
 
@@ -188,14 +195,15 @@ TEST_F(ConvertForms, PageLinksBecomePdfLinks) {
     ASSERT_NE(doc, nullptr);
     std::string pdf = ToStream(doc, "PDF");
     EXPECT_NE(pdf.find("/URI (https://example.org/zodedado)"), std::string::npos);
-    EXPECT_EQ(std::regex_search(pdf, std::regex(R"(/Subtype /Link)")), true);
+    std::regex link(R"(/Subtype /Link)");
+    EXPECT_EQ(std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), link), std::sregex_iterator()), 3);
     // The web link spans 20 x 10 mm at the top left: 56.69 x 28.35 points (cairo writes whole points).
     std::smatch m;
     ASSERT_TRUE(
         std::regex_search(pdf, m, std::regex(R"(/Rect \[ *([0-9.]+) ([0-9.]+) ([0-9.]+) ([0-9.]+) *\])")));
     EXPECT_NEAR(std::stod(m[3]) - std::stod(m[1]), 56.69, 1);
     EXPECT_NEAR(std::stod(m[4]) - std::stod(m[2]), 28.35, 1);
-    // The second action goes to a place in the document.
+    // The other two go to a place in the document.
     EXPECT_NE(pdf.find("/Dest"), std::string::npos);
 }
 
