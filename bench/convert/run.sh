@@ -14,7 +14,14 @@ sim="$build/bin/zod_pixel_similarity"
 similar() { if [ -x "$sim" ] && [ -f "$1" ] && [ -f "$2" ]; then "$sim" "$1" "$2" || echo -; else echo -; fi; }
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-ms() { local s e; s=$(date +%s%N); "$@" >/dev/null 2>&1 || return 1; e=$(date +%s%N); echo $(( (e - s) / 1000000 )); }
+# Processor time (user + system, in ms) of a command, so that figures hold on a machine shared with other
+# work; fails when the command fails.
+ms() {
+  python3 -c 'import resource, subprocess, sys
+r = subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+u = resource.getrusage(resource.RUSAGE_CHILDREN)
+print(int((u.ru_utime + u.ru_stime) * 1000)) if r.returncode == 0 else sys.exit(1)' "$@"
+}
 printf '%-36s %5s %8s %9s %9s %6s %8s %8s %8s %7s %7s %9s\n' file pages pdf_ms ofd_KB pdf_KB size_x ours_ms mutool_x ppm_x ppm_sim mu_sim \
   pdf2ofd_p/s
 total_pages=0
@@ -42,4 +49,5 @@ for f in "$root"/../shared/samples/ofd/*.ofd; do
     "$ratio" "$ours" "$(rx "$mut" "$ours")" "$(rx "$ppm" "$ours")" "$ppm_sim" "$mu_sim" "$rate"
 done
 echo "PDF to OFD overall: $total_pages pages in $total_ms ms"
-echo "(times include process start; mutool_x and ppm_x are their time over ours for page 1 at 96 dpi)"
+echo "(processor times, process start included; mutool_x and ppm_x are their time over ours for page 1 at 96 dpi;"
+echo " ppm_sim and mu_sim: pixel similarity of their render of our PDF to our render of the OFD)"
