@@ -20,9 +20,10 @@
 #include "convert/convert_test_util.h"
 #include "ofd_test_util.h"
 
-// fontconfig leaks a few bytes while parsing its configuration (once per process).
+// fontconfig, cairo and GLib (under HarfBuzz) keep a few blocks for the life of the process; see
+// tests/lsan_fontconfig.supp.
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig.so\nleak:libcairo.so\nleak:libglib-2.0.so\n";
 }
 
 namespace {
