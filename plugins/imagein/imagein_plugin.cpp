@@ -9,7 +9,7 @@ namespace {
 
 class ImageToOfdConverter final : public zod::convertkit::ByteConverter {
 public:
-    ImageToOfdConverter() : ByteConverter(NQDOC_IMAGE, NQDOC_OFD) {}
+    ImageToOfdConverter() : ByteConverter(NQDOC_IMAGE, NQDOC_OFD) { FillTargetDocuments(); }
     const char* GetImplName() const override { return "imagein IMAGE to OFD"; }
 
 protected:

@@ -10,6 +10,7 @@
 #include <zodedado/ig_page.h>
 #include <zodedado/ig_taskmonitor.h>
 
+#include "font_subsets.h"
 #include "pdf_page_device.h"
 
 namespace zod::ofdout {
@@ -39,7 +40,19 @@ std::string Quoted(const std::string& text) {
     return out + "'";
 }
 
+// The destination of the document's bookmark called `name`; null when there is none.
+const G_Dest* BookmarkDest(IG_Document* doc, const std::string& name) {
+    const G_TreeNode* root = name.empty() ? nullptr : doc->Bookmarks();
+    for (int i = 0; root && i < root->SubNodeCount(); ++i) {
+        const G_TreeNode* child = root->SubNode(i);
+        auto* mark = child ? dynamic_cast<const G_Bookmark*>(child->NodeData()) : nullptr;
+        if (mark && mark->bookmarkName.str() == name) return mark->dest;
+    }
+    return nullptr;
+}
+
 // The destination of the first Goto or URI action: "page=N pos=[x y]" or "uri='...'"; "" when none.
+// A Goto may name a bookmark instead of a place.
 std::string LinkTarget(IG_Document* doc, const CCA_ArrayTemplate<G_Action*>& actions) {
     for (int i = 0; i < actions.GetSize(); ++i) {
         G_Action* a = actions[i];
@@ -48,7 +61,10 @@ std::string LinkTarget(IG_Document* doc, const CCA_ArrayTemplate<G_Action*>& act
             auto* uri = static_cast<G_ActionURI*>(a);
             if (!uri->uri.str().empty()) return "uri=" + Quoted(uri->uri.str());
         } else if (a->actionType == G_Action::Goto) {
-            G_Dest* d = static_cast<G_ActionGoto*>(a)->dest;
+            auto* go = static_cast<G_ActionGoto*>(a);
+            const G_Dest* d = go->dest;
+            if (d->pageIndex < 0 && !d->pageID)
+                if (const G_Dest* marked = BookmarkDest(doc, go->bookmarkName.str())) d = marked;
             int page = d->pageIndex >= 0 ? d->pageIndex : (d->pageID ? doc->PageIndexByID(d->pageID) : -1);
             if (page < 0 || page >= doc->PageCount()) continue;
             return "page=" + std::to_string(page + 1) + " pos=[" + std::to_string(d->left * kPointsPerMm) +
@@ -121,6 +137,19 @@ bool WriteDocumentAsPdf(IG_Document* doc, ICA_StreamWriter* out, IG_TaskMonitor*
         *error = "the document has no page";
         return false;
     }
+    // The glyphs every page draws, first, so that the PDF carries small subsets of large fonts.
+    FontSubsets subsets;
+    {
+        GlyphCollector collector(subsets);
+        for (int i = 0; i < pages; ++i) {
+            if (monitor && monitor->IsCancelled()) break;
+            if (IG_Page* page = doc->LoadPage(i)) {
+                page->RunContent(&collector, NQ_RUN_ALL);
+                doc->ClosePage(i);
+            }
+        }
+        subsets.Build(warn);
+    }
     PdfStream stream{out};
     cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(WriteToStream, &stream, 595, 842);
     cairo_t* cr = cairo_create(surface);
@@ -128,6 +157,7 @@ bool WriteDocumentAsPdf(IG_Document* doc, ICA_StreamWriter* out, IG_TaskMonitor*
     cairodev::CairoDeviceOptions options;
     options.minLineWidth = 0;
     options.warn = warn;
+    options.substitutes = &subsets;
     bool ok = true;
     for (int i = 0; i < pages && ok; ++i) {
         if (monitor && monitor->IsCancelled()) {

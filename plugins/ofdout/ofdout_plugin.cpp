@@ -2,13 +2,14 @@
 #include <algorithm>
 #include <cctype>
 
+#include <zodedado/ig_package.h>
 #include <zodedado/nq_api.h>
 #include <zodedado/nq_context.h>
 #include <zodedado/nq_logger.h>
 
 #include "convertkit/byte_converter.h"
 #include "convertkit/converter_plugin.h"
-#include "ofd_source.h"
+#include "convertkit/document_source.h"
 #include "ofd_to_image.h"
 #include "ofd_to_pdf.h"
 
@@ -30,14 +31,26 @@ std::function<void(const std::string&)> WarnTo(INQApiContext* ctx) {
 // Converters that read an OFD and write another type.
 class OfdOutConverter : public zod::convertkit::ByteConverter {
 public:
-    explicit OfdOutConverter(NQDocType y) : ByteConverter(NQDOC_OFD, y) {}
+    explicit OfdOutConverter(NQDocType y) : ByteConverter(NQDOC_OFD, y) { AcceptSourceDocuments(); }
 
 protected:
     bool ConvertBytes(INQApiContext* ctx, const std::vector<uint8_t>& source, ICA_StreamWriter* out,
                       const NQJson* param) override {
-        zod::ofdout::OfdSource ofd(ctx, source);
-        std::string error = ofd.Error();
-        if (ofd.Document() && Write(ctx, ofd.Document(), out, param, &error)) return true;
+        zod::convertkit::DocumentSource ofd(ctx, source);
+        if (!ofd.Document()) {
+            ctx->SetErrorFormat(0x2000005, "%s: %s", Label(), ofd.Error().c_str());
+            return false;
+        }
+        return ConvertDocument(ctx, ofd.Document(), out, param);
+    }
+    // A loaded document is drawn as it is, unsaved changes included.
+    bool ConvertDocument(INQApiContext* ctx, IG_Document* source, ICA_StreamWriter* out,
+                         const NQJson* param) override {
+        std::string error;
+        if (source->DocType() != NQDOC_OFD)
+            error = "the source document is not an OFD document";
+        else if (Write(ctx, source, out, param, &error))
+            return true;
         ctx->SetErrorFormat(0x2000005, "%s: %s", Label(), error.c_str());
         return false;
     }

@@ -9,7 +9,7 @@ namespace {
 
 class PdfToOfdConverter final : public zod::convertkit::ByteConverter {
 public:
-    PdfToOfdConverter() : ByteConverter(NQDOC_PDF, NQDOC_OFD) {}
+    PdfToOfdConverter() : ByteConverter(NQDOC_PDF, NQDOC_OFD) { FillTargetDocuments(); }
     const char* GetImplName() const override { return "pdfin PDF to OFD (poppler)"; }
 
 protected:

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "cairodev/font_cache.h"
+#include "cairodev/glyph_choice.h"
 #include "cairodev/image_cache.h"
 
 namespace zod::cairodev {
@@ -268,6 +269,7 @@ struct CairoDevice::Impl {
     void DrawGlyphs(const NQTextRun& run, const LoadedFont& font, const std::vector<cairo_glyph_t>& glyphs,
                     const std::vector<cairo_text_cluster_t>& clusters, const std::string& text,
                     bool synthBold, bool synthItalic);
+    void SetFont(const NQTextRun& run, const LoadedFont& font, bool synthItalic);
     void Text(const NQTextRun& run);
 };
 
@@ -410,48 +412,8 @@ void CairoDevice::DrawText(const NQTextRun& run) { impl_->Text(run); }
 
 void CairoDevice::Impl::Text(const NQTextRun& run) {
     if (!Usable(run.ctm) || !(run.size > 0) || !std::isfinite(run.size) || run.glyphs.empty()) return;
-    FontCache& fonts = FontCache::Instance();
-    std::shared_ptr<LoadedFont> primary;
-    if (run.font.program) {
-        std::string error;
-        primary = fonts.Embedded(run.font, &error);
-        if (!primary)
-            Warn("Embedded font \"" + run.font.fontName + "\" is damaged (" + error +
-                 "); a system font is used");
-    }
-    std::shared_ptr<LoadedFont> system;
-    auto systemFont = [&]() -> std::shared_ptr<LoadedFont> {
-        if (!system) system = fonts.System(run.font);
-        return system;
-    };
-    bool serif = run.font.serif || run.font.fontName.find("宋") != std::string::npos;
-    // Each glyph's face and index: the embedded program's glyph ID, else its cmap, else the system face
-    // standing for it, else any installed face that has the character.
-    std::vector<std::pair<LoadedFont*, unsigned>> chosen(run.glyphs.size(), {nullptr, 0});
-    std::vector<std::shared_ptr<LoadedFont>> keep;
-    for (size_t i = 0; i < run.glyphs.size(); ++i) {
-        const NQGlyph& g = run.glyphs[i];
-        if (primary && g.hasGlyphId && g.glyphId < primary->numGlyphs) {
-            chosen[i] = {primary.get(), g.glyphId};
-            continue;
-        }
-        if (primary && !g.hasGlyphId && g.unicode)
-            if (unsigned idx = primary->GlyphFor(g.unicode)) {
-                chosen[i] = {primary.get(), idx};
-                continue;
-            }
-        if (!g.unicode) continue;
-        if (auto s = systemFont())
-            if (unsigned idx = s->GlyphFor(g.unicode)) {
-                chosen[i] = {s.get(), idx};
-                continue;
-            }
-        if (g.unicode == ' ' || g.unicode == 0x3000 || g.unicode == '\t' || g.unicode < 0x20) continue;
-        if (auto f = fonts.Fallback(g.unicode, serif)) {
-            keep.push_back(f);
-            chosen[i] = {f.get(), f->GlyphFor(g.unicode)};
-        }
-    }
+    ChosenGlyphs choice = ChooseGlyphs(run, [this](const std::string& text) { Warn(text); });
+    const auto& chosen = choice.glyphs;
     cairo_save(cr);
     // Paints are set in page space before the run's transform, as their geometry is in page space.
     bool fill = run.fill && SetSource(run.fillPaint);
@@ -486,6 +448,7 @@ void CairoDevice::Impl::Text(const NQTextRun& run) {
         if (face && !glyphs.empty()) {
             bool synthBold = run.weight >= 600 && !face->bold;
             bool synthItalic = run.italic && !face->italic;
+            const LoadedFont* drawFace = opt.substitutes ? opt.substitutes->Substitute(face, glyphs) : face;
             std::string text = textEnd <= run.text.size() && textBegin <= textEnd
                                    ? run.text.substr(textBegin, textEnd - textBegin)
                                    : std::string();
@@ -500,10 +463,11 @@ void CairoDevice::Impl::Text(const NQTextRun& run) {
             if (!merged.empty() && merged.front().num_glyphs == 0) merged.clear();
             if (fillSource) {
                 cairo_set_source(cr, fillSource);
-                DrawGlyphs(run, *face, glyphs, merged, text, synthBold, synthItalic);
+                DrawGlyphs(run, *drawFace, glyphs, merged, text, synthBold, synthItalic);
             }
             if (strokeSource) {
                 cairo_set_source(cr, strokeSource);
+                SetFont(run, *drawFace, synthItalic);
                 cairo_glyph_path(cr, glyphs.data(), static_cast<int>(glyphs.size()));
                 ApplyStroke(run.strokeState);
                 cairo_stroke(cr);
@@ -516,10 +480,7 @@ void CairoDevice::Impl::Text(const NQTextRun& run) {
     cairo_restore(cr);
 }
 
-void CairoDevice::Impl::DrawGlyphs(const NQTextRun& run, const LoadedFont& font,
-                                   const std::vector<cairo_glyph_t>& glyphs,
-                                   const std::vector<cairo_text_cluster_t>& clusters, const std::string& text,
-                                   bool synthBold, bool synthItalic) {
+void CairoDevice::Impl::SetFont(const NQTextRun& run, const LoadedFont& font, bool synthItalic) {
     cairo_set_font_face(cr, font.face);
     // A zero or absurd width factor would make the font matrix singular (an error state for cairo).
     const double hScale = std::isfinite(run.hScale) && run.hScale > 0.01 && run.hScale < 100 ? run.hScale : 1;
@@ -531,6 +492,13 @@ void CairoDevice::Impl::DrawGlyphs(const NQTextRun& run, const LoadedFont& font,
         cairo_matrix_multiply(&fm, &fm, &rot);
     }
     cairo_set_font_matrix(cr, &fm);
+}
+
+void CairoDevice::Impl::DrawGlyphs(const NQTextRun& run, const LoadedFont& font,
+                                   const std::vector<cairo_glyph_t>& glyphs,
+                                   const std::vector<cairo_text_cluster_t>& clusters, const std::string& text,
+                                   bool synthBold, bool synthItalic) {
+    SetFont(run, font, synthItalic);
     const int n = static_cast<int>(glyphs.size());
     // Show text with its clusters where the target keeps text (PDF), only when they add up exactly:
     // a mismatch would put the context into an error state.

@@ -12,6 +12,18 @@
 
 namespace zod::cairodev {
 
+struct LoadedFont;
+
+// Faces to draw instead of the chosen ones (PDF output draws subsets of large fonts, made beforehand).
+class FaceSubstitutes {
+public:
+    virtual ~FaceSubstitutes() = default;
+    // The face that draws `glyphs` of `font`, with their indices rewritten for it; `font` itself (indices
+    // untouched) when there is no substitute covering all of them. Called from the drawing thread.
+    virtual const LoadedFont* Substitute(const LoadedFont* font,
+                                         std::vector<cairo_glyph_t>& glyphs) const = 0;
+};
+
 struct CairoDeviceOptions {
     bool antialias = true;
     // Thinnest stroke in device units (pixels on an image surface).
@@ -20,6 +32,8 @@ struct CairoDeviceOptions {
     uint64_t maxImagePixels = uint64_t(1) << 26;
     // Receives what was skipped or substituted (a font or picture), once per distinct text.
     std::function<void(const std::string&)> warn;
+    // Borrowed; null draws the chosen faces themselves.
+    const FaceSubstitutes* substitutes = nullptr;
 };
 
 // Draws onto `cr` (borrowed, not shared with other threads during the run). The context's current

@@ -59,6 +59,7 @@ std::shared_ptr<LoadedFont> Wrap(FT_Face face, std::shared_ptr<const std::vector
     f->bold = face->style_flags & FT_STYLE_FLAG_BOLD;
     f->italic = face->style_flags & FT_STYLE_FLAG_ITALIC;
     f->family = face->family_name ? face->family_name : "";
+    f->sfnt = FT_IS_SFNT(face);
     ChooseCharmap(face, *f);
     f->face = cairo_ft_font_face_create_for_ft_face(face, FT_LOAD_NO_HINTING);
     if (cairo_font_face_set_user_data(f->face, &kFaceKey, face, DoneFace) != CAIRO_STATUS_SUCCESS) {
@@ -164,6 +165,7 @@ struct FontCache::Impl {
             if (FT_New_Face(g_ft, file.c_str(), index, &face) != 0) face = nullptr;
         }
         std::shared_ptr<LoadedFont> f = face ? Wrap(face, nullptr) : nullptr;
+        if (f) f->file = file, f->faceIndex = index;
         byFile[key] = f;
         return f;
     }
@@ -222,12 +224,24 @@ std::shared_ptr<LoadedFont> FontCache::Embedded(const NQFontRef& ref, std::strin
             impl_->embedded.splice(impl_->embedded.begin(), impl_->embedded, it);
             return it->second;
         }
+    auto f = FromProgram(ref.program, error);
+    if (!f) return nullptr;
+    impl_->embedded.emplace_front(ref.key, f);
+    if (impl_->embedded.size() > kMaxEmbedded) impl_->embedded.pop_back();
+    return f;
+}
+
+std::shared_ptr<LoadedFont> FontCache::FromProgram(std::shared_ptr<const std::vector<uint8_t>> program,
+                                                   std::string* error) {
+    if (!program || program->empty()) {
+        *error = "no font program";
+        return nullptr;
+    }
     FT_Face face = nullptr;
     FT_Error rc;
     {
         std::lock_guard<std::mutex> ft(g_ftMutex);
-        rc = FT_New_Memory_Face(g_ft, ref.program->data(), static_cast<FT_Long>(ref.program->size()), 0,
-                                &face);
+        rc = FT_New_Memory_Face(g_ft, program->data(), static_cast<FT_Long>(program->size()), 0, &face);
     }
     if (rc != 0 || !face || face->num_glyphs <= 0) {
         if (face) DoneFace(face);
@@ -241,13 +255,11 @@ std::shared_ptr<LoadedFont> FontCache::Embedded(const NQFontRef& ref, std::strin
         *error = "its glyphs cannot be loaded";
         return nullptr;
     }
-    auto f = Wrap(face, ref.program);
+    auto f = Wrap(face, program);
     if (!f) {
         *error = "cairo cannot use it";
         return nullptr;
     }
-    impl_->embedded.emplace_front(ref.key, f);
-    if (impl_->embedded.size() > kMaxEmbedded) impl_->embedded.pop_back();
     return f;
 }
 

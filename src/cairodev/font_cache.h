@@ -25,6 +25,9 @@ struct LoadedFont {
     bool hasCmap = false;
     bool bold = false, italic = false;
     std::string family;
+    std::string file;  // an installed face's file and its index in it
+    int faceIndex = 0;
+    bool sfnt = false;  // an OpenType or TrueType face (not Type 1 or bare CFF)
 
     // Glyph of a character, 0 when the face lacks it.
     unsigned GlyphFor(char32_t cp) const;
@@ -40,6 +43,9 @@ public:
     std::shared_ptr<LoadedFont> System(const NQFontRef& ref);
     // An installed face that has `cp`, preferring serif or sans as asked; null when none has it.
     std::shared_ptr<LoadedFont> Fallback(char32_t cp, bool serif);
+    // A face of its own (not cached) over `program`; null with *error when FreeType cannot read it.
+    std::shared_ptr<LoadedFont> FromProgram(std::shared_ptr<const std::vector<uint8_t>> program,
+                                            std::string* error);
     // Adds a folder of fonts to the ones fontconfig searches (process-wide; each folder once).
     void AddFolder(const std::string& dir);
 

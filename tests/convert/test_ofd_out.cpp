@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cairodev/pixel_similarity.h"
 #include "cli/cli_test_util.h"
 #include "convert/convert_test_util.h"
 
@@ -96,6 +97,27 @@ TEST_F(OfdOut, OfdToPdfAndBackKeepsPagesSizesAndText) {
         EXPECT_GE(CharacterOverlap(RunCli({"text", sample}).out, RunCli({"text", dir / "back.ofd"}).out),
                   0.9);
     }
+}
+
+// poppler draws the PDF we made like our own raster render of the OFD (see cairodev/pixel_similarity.h
+// for the measure; bench/convert/run.sh gives the figure of every sample).
+TEST_F(OfdOut, PdfRendersLikeOurRaster) {
+    if (!converttest::HaveProgram("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+    ScratchDir dir;
+    int tried = 0;
+    for (const char* name : {"999.ofd", "helloworld.ofd", "ano.ofd"}) {
+        std::string sample = clitest::SamplesDir() + "/" + name;
+        if (!std::filesystem::exists(sample)) continue;
+        SCOPED_TRACE(name);
+        ++tried;
+        ASSERT_EQ(RunCli({"convert", sample, dir / "out.pdf"}).status, 0);
+        ASSERT_EQ(RunCli({"render", sample, "--pages", "1", "--dpi", "96", "-o", dir / "ours-%d.png"}).status,
+                  0);
+        Shell("pdftoppm -r 96 -f 1 -l 1 -png -singlefile '" + (dir / "out.pdf") + "' '" + (dir / "theirs") +
+              "'");
+        EXPECT_GE(zod::cairodev::PixelSimilarity(dir / "ours-1.png", dir / "theirs.png"), 0.8);
+    }
+    if (!tried) GTEST_SKIP() << "no samples";
 }
 
 // A picture with sharp edges and distinct colours; 96 dpi is assumed for PNGs that do not say.

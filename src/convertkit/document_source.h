@@ -1,5 +1,5 @@
-// An OFD document opened for output in a context of its own, so that the caller's context (and the
-// document it may hold) is left alone.
+// A document opened from bytes in a context of its own, so that the caller's context (and the document it
+// may hold) is left alone: the source of a conversion's output, or pages to merge into a document.
 #pragma once
 
 #include <cstdint>
@@ -10,15 +10,15 @@ class INQApi;
 class INQApiContext;
 class IG_Document;
 
-namespace zod::ofdout {
+namespace zod::convertkit {
 
-class OfdSource {
+class DocumentSource {
 public:
     // Opens `bytes` (kept alive by the caller) through the API that `caller` belongs to. Check Document().
-    OfdSource(INQApiContext* caller, const std::vector<uint8_t>& bytes);
-    ~OfdSource();
-    OfdSource(const OfdSource&) = delete;
-    OfdSource& operator=(const OfdSource&) = delete;
+    DocumentSource(INQApiContext* caller, const std::vector<uint8_t>& bytes);
+    ~DocumentSource();
+    DocumentSource(const DocumentSource&) = delete;
+    DocumentSource& operator=(const DocumentSource&) = delete;
 
     IG_Document* Document() const { return doc_; }
     // Why the document did not open.
@@ -31,4 +31,4 @@ private:
     std::string error_;
 };
 
-}  // namespace zod::ofdout
+}  // namespace zod::convertkit

@@ -1,11 +1,11 @@
-#include "ofd_source.h"
+#include "convertkit/document_source.h"
 
 #include <zodedado/nq_api.h>
 #include <zodedado/nq_context.h>
 
-namespace zod::ofdout {
+namespace zod::convertkit {
 
-OfdSource::OfdSource(INQApiContext* caller, const std::vector<uint8_t>& bytes) {
+DocumentSource::DocumentSource(INQApiContext* caller, const std::vector<uint8_t>& bytes) {
     api_ = dynamic_cast<INQApi*>(caller->GetApi());
     if (!api_ || !(ctx_ = api_->NewContext(0))) {
         error_ = "no document context";
@@ -15,15 +15,15 @@ OfdSource::OfdSource(INQApiContext* caller, const std::vector<uint8_t>& bytes) {
                                 NQSharedPtr<NQJson>());
     if (!doc_) {
         const char* why = ctx_->GetErrorMessage();
-        error_ = std::string("cannot open the OFD document") + (why && *why ? ": " + std::string(why) : "");
+        error_ = std::string("cannot open the document") + (why && *why ? ": " + std::string(why) : "");
     }
 }
 
-OfdSource::~OfdSource() {
+DocumentSource::~DocumentSource() {
     if (ctx_) {
         if (doc_) ctx_->Close();
         api_->DestroyContext(ctx_);
     }
 }
 
-}  // namespace zod::ofdout
+}  // namespace zod::convertkit

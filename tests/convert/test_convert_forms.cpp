@@ -1,0 +1,211 @@
+// The conversion family through the API as a host uses it: a loaded OFD document written out as PDF or
+// pictures without a save and reload (unsaved changes included), converted pages merged into a target
+// document, PDF fonts embedded as small subsets, and page links kept as PDF links.
+#include <cairo.h>
+#include <zaz20/ca_memory.h>
+#include <zaz20/ca_stream.h>
+#include <zodedado/ig_package.h>
+#include <zodedado/ig_page.h>
+#include <zodedado/nq_api.h>
+#include <zodedado/nq_context.h>
+#include <zodedado/nq_dom.h>
+#include <zodedado/nq_logger.h>
+#include <zodedado/nq_x2y.h>
+
+#include <filesystem>
+#include <memory>
+#include <regex>
+
+#include "cli/cli_test_util.h"
+#include "convert/convert_test_util.h"
+#include "ofd_test_util.h"
+
+// fontconfig, cairo and GLib (under HarfBuzz) keep a few blocks for the life of the process; see
+// tests/lsan_fontconfig.supp.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\nleak:libcairo.so\nleak:libglib-2.0.so\n";
+}
+
+namespace {
+
+using converttest::Shell;
+
+size_t CodePoints(const std::string& utf8) {
+    size_t n = 0;
+    for (unsigned char c : utf8) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+// A 300 x 60 mm page of `text` (in 1.5 mm characters) in `font` (a name the document does not embed), with a
+// link to a web address over its top left corner and two links to itself below it (one through a bookmark).
+ofd::Bytes TextPackage(const std::string& font, const std::string& text) {
+    auto parts = ofdtest::SmallPackageParts();
+    ofdtest::SetPart(
+        parts, "Doc_0/PublicRes.xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ofd:Res xmlns:ofd=\"http://www.ofdspec.org/2016\" "
+        "BaseLoc=\"Res\"><ofd:Fonts><ofd:Font ID=\"5\" FontName=\"" +
+            font + "\" FamilyName=\"" + font + "\"/></ofd:Fonts></ofd:Res>");
+    std::string region =
+        "<ofd:Region><ofd:Area><ofd:AbbreviatedData>M 0 0 L 20 0 L 20 10 L 0 10 C"
+        "</ofd:AbbreviatedData></ofd:Area></ofd:Region>";
+    std::string below =
+        "<ofd:Region><ofd:Area><ofd:AbbreviatedData>M 0 30 L 20 30 L 20 40 L 0 40 C"
+        "</ofd:AbbreviatedData></ofd:Area></ofd:Region>";
+    ofdtest::SetPart(
+        parts, "Doc_0/Pages/Page_0/Content.xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ofd:Page xmlns:ofd=\"http://www.ofdspec.org/2016\">"
+        "<ofd:Area><ofd:PhysicalBox>0 0 300 60</ofd:PhysicalBox></ofd:Area><ofd:Content><ofd:Layer ID=\"3\">"
+        "<ofd:TextObject ID=\"4\" Boundary=\"5 10 290 20\" Font=\"5\" Size=\"1.5\"><ofd:FillColor Value=\"0 "
+        "0 0\"/>"
+        "<ofd:TextCode X=\"0\" Y=\"6\" DeltaX=\"g " +
+            std::to_string(CodePoints(text) - 1) + " 1.5\">" + text +
+            "</ofd:TextCode></ofd:TextObject></ofd:Layer></ofd:Content><ofd:Actions>"
+            "<ofd:Action Event=\"CLICK\">" +
+            region +
+            "<ofd:URI URI=\"https://example.org/zodedado\"/></ofd:Action><ofd:Action Event=\"CLICK\">" +
+            below +
+            "<ofd:Goto><ofd:Dest Type=\"XYZ\" PageID=\"2\" Left=\"0\" Top=\"0\"/></ofd:Goto></ofd:Action>"
+            "<ofd:Action Event=\"CLICK\">" +
+            below +
+            "<ofd:Goto><ofd:Bookmark Name=\"start\"/></ofd:Goto></ofd:Action></ofd:Actions></ofd:Page>");
+    ofdtest::SetPart(
+        parts, "Doc_0/Document.xml",
+        ofdtest::DocumentXml("<ofd:Page ID=\"2\" BaseLoc=\"Pages/Page_0/Content.xml\"/>", "",
+                             "<ofd:Bookmarks><ofd:Bookmark Name=\"start\"><ofd:Dest Type=\"XYZ\" "
+                             "PageID=\"2\" Left=\"0\" Top=\"0\"/></ofd:Bookmark></ofd:Bookmarks>"));
+    return ofdtest::MakeZip(parts);
+}
+
+class ConvertForms : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!clitest::HaveOfdCore()) GTEST_SKIP() << "the OFD core component is not built";
+        for (const char* tool : {"pdftotext", "pdfinfo", "pdffonts"})
+            if (!converttest::HaveProgram(tool)) GTEST_SKIP() << tool << " is not installed";
+        api = NQApi_Create(&logger);
+        ASSERT_NE(api, nullptr);
+        NQSharedPtr<NQJson> init = NQJsonFactory::CreateObject();
+        init->SetString("APIDirPath", ZOD_LIB_DIR);
+        init->SetString("PluginDir", ZOD_PLUGIN_DIR);
+        NQSharedPtr<NQJson> result = api->Init(init);
+        ASSERT_EQ(result->GetInt("ErrorCode", -1), 0) << result->GetString("ErrorMessage", "").str();
+        ctx = api->NewContext(0);
+        x2y = api->GetX2Y();
+    }
+    void TearDown() override {
+        if (ctx) {
+            ctx->Close();
+            api->DestroyContext(ctx);
+        }
+        if (api) NQApi_Destroy(api);
+    }
+    IG_Document* Open(const ofd::Bytes& bytes) {
+        buffer = bytes;
+        IG_Document* doc =
+            api->GetDom()->OpenFromBuffer(ctx, buffer.data(), static_cast<uint32_t>(buffer.size()), 0, {});
+        EXPECT_NE(doc, nullptr) << ctx->GetErrorMessage();
+        return doc;
+    }
+    static NQSharedPtr<NQJson> Param(const char* key, const char* value) {
+        NQSharedPtr<NQJson> p = NQJsonFactory::CreateObject();
+        p->SetString(key, value);
+        return p;
+    }
+    // What a conversion of the document to a memory stream wrote.
+    std::string ToStream(IG_Document* doc, const char* type) {
+        std::unique_ptr<ICA_StreamWriter> out(ICA_StreamWriter::CreateMemoryStreamWriter(-1));
+        EXPECT_TRUE(x2y->Convert(ctx, doc, out.get(), Param("YDocType", type))) << ctx->GetErrorMessage();
+        size_t size = 0;
+        uint8_t* data = out->DetachBuffer(&size);
+        std::string bytes(reinterpret_cast<char*>(data), size);
+        CA_FreeMemory(data);
+        return bytes;
+    }
+
+    NQConsoleLogger logger{NQLOG_OFF};
+    INQApi* api = nullptr;
+    INQApiContext* ctx = nullptr;
+    INQApiX2Y* x2y = nullptr;
+    ofd::Bytes buffer;
+    clitest::ScratchDir dir;
+};
+
+TEST_F(ConvertForms, LoadedDocumentIsWrittenAsItIsWithoutASave) {
+    IG_Document* doc = Open(TextPackage("SimSun", "Hello"));
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(doc->InsertPage(-1, 50, 80), nullptr);  // an unsaved change
+    std::string pdf = dir / "out.pdf";
+    ASSERT_TRUE(x2y->Convert(ctx, doc, pdf.c_str(), {})) << ctx->GetErrorMessage();
+    std::string info = Shell("pdfinfo -f 1 -l 2 '" + pdf + "'");
+    EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
+    EXPECT_TRUE(std::regex_search(info, std::regex(R"(Page +2 size: +141\.7\d* x 226\.7\d* pts)"))) << info;
+    EXPECT_FALSE(std::filesystem::exists(pdf + ".part"));
+
+    std::string png = ToStream(doc, "IMAGE");
+    EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    // The caller's document stays open and usable.
+    EXPECT_EQ(doc->PageCount(), 2);
+}
+
+TEST_F(ConvertForms, ConvertedPagesJoinTheTargetDocument) {
+    IG_Document* doc = Open(TextPackage("SimSun", "Hello"));
+    ASSERT_NE(doc, nullptr);
+    std::string png = dir / "in.png";
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 96, 48);
+    cairo_surface_write_to_png(s, png.c_str());
+    cairo_surface_destroy(s);
+    ASSERT_TRUE(x2y->Convert(ctx, png.c_str(), doc, {})) << ctx->GetErrorMessage();
+    EXPECT_EQ(doc->PageCount(), 2);
+    std::unique_ptr<ICA_StreamReader> in(ICA_StreamReader::CreateFileStreamReader(png.c_str()));
+    ASSERT_TRUE(x2y->Convert(ctx, in.get(), doc, Param("XDocType", "IMAGE"))) << ctx->GetErrorMessage();
+    ASSERT_EQ(doc->PageCount(), 3);
+    IG_Page* page = doc->LoadPage(2);
+    ASSERT_NE(page, nullptr);
+    EXPECT_NEAR(page->Width(), 25.4, 0.01);  // 96 pixels at 96 dpi
+    doc->ClosePage(2);
+    // A source that is not a picture leaves the document as it was.
+    clitest::WriteFile(dir / "bad.png", "not a picture");
+    EXPECT_FALSE(x2y->Convert(ctx, (dir / "bad.png").c_str(), doc, Param("XDocType", "IMAGE")));
+    EXPECT_EQ(doc->PageCount(), 3);
+}
+
+// Fonts the document only names are embedded as subsets of the installed faces standing for them, CFF
+// outlines (the Noto CJK faces) as well as TrueType: a few kilobytes for a line of text, not the
+// hundreds cairo writes for a whole CFF face.
+TEST_F(ConvertForms, PdfCarriesSmallFontSubsetsAndTheText) {
+    // 150 different characters: a page of text, where a whole CFF face would cost hundreds of kilobytes.
+    std::string text;
+    for (char32_t cp = 0x4E2D; text.size() < 450; cp += 41)
+        text += {char(0xE0 | (cp >> 12)), char(0x80 | ((cp >> 6) & 0x3F)), char(0x80 | (cp & 0x3F))};
+    for (const char* font : {"仿宋", "SimSun", "黑体"}) {
+        SCOPED_TRACE(font);
+        IG_Document* doc = Open(TextPackage(font, text));
+        ASSERT_NE(doc, nullptr);
+        std::string pdf = ToStream(doc, "PDF");
+        ctx->Close();
+        clitest::WriteFile(dir / "out.pdf", pdf);
+        EXPECT_LT(pdf.size(), 60u * 1024) << "PDF of " << pdf.size() << " bytes";
+        std::string fonts = Shell("pdffonts '" + (dir / "out.pdf") + "'");
+        EXPECT_TRUE(std::regex_search(fonts, std::regex(R"(yes +yes +yes)"))) << fonts;
+        EXPECT_EQ(converttest::Squeeze(Shell("pdftotext -q '" + (dir / "out.pdf") + "' -")), text);
+    }
+}
+
+TEST_F(ConvertForms, PageLinksBecomePdfLinks) {
+    IG_Document* doc = Open(TextPackage("SimSun", "Hello"));
+    ASSERT_NE(doc, nullptr);
+    std::string pdf = ToStream(doc, "PDF");
+    EXPECT_NE(pdf.find("/URI (https://example.org/zodedado)"), std::string::npos);
+    std::regex link(R"(/Subtype /Link)");
+    EXPECT_EQ(std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), link), std::sregex_iterator()), 3);
+    // The web link spans 20 x 10 mm at the top left: 56.69 x 28.35 points (cairo writes whole points).
+    std::smatch m;
+    ASSERT_TRUE(
+        std::regex_search(pdf, m, std::regex(R"(/Rect \[ *([0-9.]+) ([0-9.]+) ([0-9.]+) ([0-9.]+) *\])")));
+    EXPECT_NEAR(std::stod(m[3]) - std::stod(m[1]), 56.69, 1);
+    EXPECT_NEAR(std::stod(m[4]) - std::stod(m[2]), 28.35, 1);
+    // The other two go to a place in the document.
+    EXPECT_NE(pdf.find("/Dest"), std::string::npos);
+}
+
+}  // namespace
