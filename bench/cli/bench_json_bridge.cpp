@@ -47,7 +47,7 @@ void BM_BridgeEach(benchmark::State& state) {
         size_t length = 0;
         for (int i = 0; i < page->Size(); ++i) {
             zcli::JsonDoc object = zcli::FromNQJson(page->At(i));
-            std::string text = zcli::PrettyJson(object, 10) + ",\n";
+            std::string text = zcli::PrettyJson(object, 12) + ",\n";
             benchmark::DoNotOptimize(text.data());
             length += text.size();
         }
