@@ -172,7 +172,8 @@ void CheckPageObjects(IG_Document* doc, int index) {
     OpenForObjects(page, index);
 }
 
-void PrintPageObjects(IG_Document* doc, int index, int indent, const std::function<void(std::string_view)>& write) {
+void PrintPageObjects(IG_Document* doc, int index, int indent,
+                      const std::function<void(std::string_view)>& write) {
     PageHold page(doc, index);
     OpenForObjects(page, index);
     // The layout of PrettyJson (two spaces a level), written piece by piece.

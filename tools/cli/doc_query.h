@@ -71,6 +71,7 @@ void CheckPageObjects(IG_Document* doc, int index);
 // Writes {"Index", "Layers": [{"Index", "Objects": [...]}]} of a page as PrettyJson(value, indent) would
 // (no newline after the closing brace), in pieces: one page object at a time is a RapidJSON value, so a
 // huge page costs its compact NQJson list, not a copy eight times larger. Throws Failure as above.
-void PrintPageObjects(IG_Document* doc, int index, int indent, const std::function<void(std::string_view)>& write);
+void PrintPageObjects(IG_Document* doc, int index, int indent,
+                      const std::function<void(std::string_view)>& write);
 
 }  // namespace zcli

@@ -23,7 +23,8 @@ struct JsonValue::Items {
     uint64_t* Bits() { return reinterpret_cast<uint64_t*>(this + 1); }
     const JsonKey** Keys() { return reinterpret_cast<const JsonKey**>(Bits() + capacity); }
     uint8_t* Tags(bool object) {
-        return object ? reinterpret_cast<uint8_t*>(Keys() + capacity) : reinterpret_cast<uint8_t*>(Bits() + capacity);
+        return object ? reinterpret_cast<uint8_t*>(Keys() + capacity)
+                      : reinterpret_cast<uint8_t*>(Bits() + capacity);
     }
     static size_t Bytes(uint32_t capacity, bool object) {
         return sizeof(Items) + capacity * (sizeof(uint64_t) + (object ? sizeof(JsonKey*) : 0) + 1);
@@ -253,7 +254,8 @@ void JsonValue::Release(JsonValue* node) {
                     JsonItem item{b->Bits()[i], tags[i]};
                     if (item.IsContainer()) {
                         JsonValue* child = item.Node();
-                        if (child->refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) pending.push_back(child);
+                        if (child->refs_.fetch_sub(1, std::memory_order_acq_rel) == 1)
+                            pending.push_back(child);
                     } else {
                         item.Free();
                     }
@@ -276,7 +278,8 @@ void JsonValue::Release(JsonValue* node) {
 
 JsonValue::Items* JsonValue::Block() const {
     int type = GetJsonType();
-    return type == kArray || type == kObject ? reinterpret_cast<Items*>(static_cast<uintptr_t>(bits_)) : nullptr;
+    return type == kArray || type == kObject ? reinterpret_cast<Items*>(static_cast<uintptr_t>(bits_))
+                                             : nullptr;
 }
 
 JsonItem JsonValue::Self() const {
@@ -410,7 +413,8 @@ int64_t JsonValue::Find(std::string_view key) const {
     }
     const JsonKey* const* keys = b->Keys();
     for (uint32_t i = 0; i < b->size; ++i)
-        if (keys[i]->length == key.size() && std::memcmp(keys[i]->Text(), key.data(), key.size()) == 0) return i;
+        if (keys[i]->length == key.size() && std::memcmp(keys[i]->Text(), key.data(), key.size()) == 0)
+            return i;
     return -1;
 }
 
@@ -454,11 +458,11 @@ NQSharedPtr<NQJson> JsonValue::GetMember(const char* key) const {
     return MemberItem(key, item) ? HandOut(item) : nullptr;
 }
 
-#define ZOD_MEMBER_READ(Type, Name, Reader)                    \
-    Type JsonValue::Name(const char* key, Type def) const {    \
-        JsonItem item;                                         \
-        bool found = MemberItem(key, item);                    \
-        return Reader(found, item, def);                       \
+#define ZOD_MEMBER_READ(Type, Name, Reader)                 \
+    Type JsonValue::Name(const char* key, Type def) const { \
+        JsonItem item;                                      \
+        bool found = MemberItem(key, item);                 \
+        return Reader(found, item, def);                    \
     }
 ZOD_MEMBER_READ(int, GetInt, ReadNumber)
 ZOD_MEMBER_READ(unsigned int, GetUInt, ReadNumber)
@@ -491,11 +495,11 @@ NQSharedPtr<NQJson> JsonValue::At(int index) const {
     return ElementItem(index, item) ? HandOut(item) : nullptr;
 }
 
-#define ZOD_ELEMENT_READ(Type, Name, Reader)                 \
-    Type JsonValue::Name(int index, Type def) const {        \
-        JsonItem item;                                       \
-        bool found = ElementItem(index, item);               \
-        return Reader(found, item, def);                     \
+#define ZOD_ELEMENT_READ(Type, Name, Reader)          \
+    Type JsonValue::Name(int index, Type def) const { \
+        JsonItem item;                                \
+        bool found = ElementItem(index, item);        \
+        return Reader(found, item, def);              \
     }
 ZOD_ELEMENT_READ(int, GetIntAt, ReadNumber)
 ZOD_ELEMENT_READ(int64_t, GetInt64At, ReadNumber)

@@ -68,8 +68,9 @@ public:
 
     // A new value held by the returned pointer.
     static Ptr Make(JsonItem item);
-    static Ptr MakeEmpty(int type) { return Make(type == kArray || type == kObject ? JsonItem::MakeContainer(type)
-                                                                                     : JsonItem{0, kNull}); }
+    static Ptr MakeEmpty(int type) {
+        return Make(type == kArray || type == kObject ? JsonItem::MakeContainer(type) : JsonItem{0, kNull});
+    }
     // A new owner of node (which must be alive).
     static Ptr Share(JsonValue* node);
     // Drops one reference; the last one frees the node and, without recursion, every child it owned alone.
@@ -127,7 +128,9 @@ public:
     bool SetUInt(const char* key, unsigned int value) override { return Set(key, JsonItem::MakeUInt(value)); }
     bool SetInt64(const char* key, int64_t value) override { return Set(key, JsonItem::MakeInt(value)); }
     bool SetUInt64(const char* key, uint64_t value) override { return Set(key, JsonItem::MakeUInt(value)); }
-    bool SetFloat(const char* key, float value) override { return Set(key, JsonItem::MakeReal(value, kFloat)); }
+    bool SetFloat(const char* key, float value) override {
+        return Set(key, JsonItem::MakeReal(value, kFloat));
+    }
     bool SetDouble(const char* key, double value) override {
         return Set(key, JsonItem::MakeReal(value, kDouble));
     }
