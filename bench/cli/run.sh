@@ -51,3 +51,4 @@ awk -v n="$n" -v t1="$t1" -v t2="$t2" -v runs="$runs" -v s="${#samples_list[@]}"
   printf "  --jobs 2: %8.3f s  %8.1f files/s\n", t2, f2;
   printf "  speed-up (jobs 2 / jobs 1): %.2f\n", f2 / f1;
 }'
+"$(dirname "$0")/objects.sh"

@@ -1,76 +1,60 @@
-// Heap bytes per page object of the JSON form the core component gives a text object (the members of
-// its ToJson: type, ids, two rectangles, style, font and one text code). "bytes_per_object" is what a
-// page's object list costs in memory while it is held as JSON; the aim is a small multiple of the
-// object's own size, under 1 KB.
+// Heap bytes per page object of the JSON form the core component gives a text object.
+// "bytes_per_object" is what a page's object list costs in memory while it is held as JSON; the aim is a
+// small multiple of the object's own size, under 1 KB. "peak_bytes_per_object" adds what building it
+// needs on the way (the handles of the builder, grown blocks not yet freed).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <malloc.h>
-
-#include <cstdlib>
-#include <new>
-#include <vector>
-
-#include <ravuzudez/nq_json.h>
+#include "counting_heap.h"
+#include "text_object_json.h"
 
 namespace {
 
-std::atomic<size_t> g_allocated{0};
-
-NQSharedPtr<NQJson> TextObjectJson(unsigned id) {
-    NQSharedPtr<NQJson> j = NQJsonFactory::CreateObject();
-    j->SetString("Type", "Text");
-    j->SetUInt("ID", id);
-    j->SetMember("Boundary", NQJsonHelper::FromRectF(CCA_GRect(10, 20, 110, 30)));
-    j->SetMember("Bounds", NQJsonHelper::FromRectF(CCA_GRect(10, 20, 110, 30)));
-    j->SetDouble("LineWidth", 0.353);
-    j->SetInt("Alpha", 255);
-    j->SetBool("Visible", true);
-    j->SetBool("Fill", true);
-    j->SetBool("Stroke", false);
-    j->SetUInt("Font", 5);
-    j->SetString("FontName", "SimSun");
-    j->SetDouble("Size", 3.175);
-    j->SetInt("Weight", 400);
-    j->SetBool("Italic", false);
-    NQSharedPtr<NQJson> codes = j->AddArray("TextCodes");
-    NQSharedPtr<NQJson> c = codes->AppendObject();
-    c->SetDouble("X", 0);
-    c->SetDouble("Y", 2.5);
-    c->SetString("Text", "Hi");
-    c->AddArray("DeltaX");
-    c->AddArray("DeltaY");
-    j->SetString("Text", "Hi");
-    return j;
-}
-
 void BM_TextObjectJsonBytes(benchmark::State& state) {
     const int objects = static_cast<int>(state.range(0));
-    size_t bytes = 0;
+    size_t bytes = 0, peak = 0;
     for (auto _ : state) {
-        size_t before = g_allocated.load();
-        NQSharedPtr<NQJson> page = NQJsonFactory::CreateArray();
-        for (int i = 0; i < objects; ++i) page->AppendValue(TextObjectJson(static_cast<unsigned>(i)));
-        bytes = g_allocated.load() - before;
+        size_t before = zod_bench::ResetHeapPeak();
+        NQSharedPtr<NQJson> page = zod_bench::PageObjectsJson(objects);
+        bytes = zod_bench::HeapBytes() - before;
+        peak = zod_bench::HeapPeak() - before;
         benchmark::DoNotOptimize(page.get());
     }
     state.counters["bytes_per_object"] = static_cast<double>(bytes) / objects;
+    state.counters["peak_bytes_per_object"] = static_cast<double>(peak) / objects;
     state.SetItemsProcessed(state.iterations() * objects);
 }
 BENCHMARK(BM_TextObjectJsonBytes)->Arg(10000);
 
-}  // namespace
-
-// Keeps the bytes the program holds on the heap (as the allocator hands them out, rounding included).
-void* operator new(size_t size) {
-    if (void* p = std::malloc(size ? size : 1)) {
-        g_allocated += malloc_usable_size(p);
-        return p;
+// Reading every member back (the typed reads and the handles a reader asks for).
+void BM_TextObjectJsonRead(benchmark::State& state) {
+    const int objects = static_cast<int>(state.range(0));
+    NQSharedPtr<NQJson> page = zod_bench::PageObjectsJson(objects);
+    for (auto _ : state) {
+        double sum = 0;
+        for (int i = 0; i < page->Size(); ++i) {
+            NQSharedPtr<NQJson> o = page->At(i);
+            sum += o->GetUInt("ID") + o->GetDouble("Size") + o->GetString("Text").GetLength();
+            sum += o->GetMember("Boundary")->GetFloat("Right");
+        }
+        benchmark::DoNotOptimize(sum);
     }
-    throw std::bad_alloc();
+    state.SetItemsProcessed(state.iterations() * objects);
 }
-void operator delete(void* p) noexcept {
-    if (p) g_allocated -= malloc_usable_size(p);
-    std::free(p);
+BENCHMARK(BM_TextObjectJsonRead)->Arg(10000);
+
+// The list written as text, compact.
+void BM_TextObjectJsonWrite(benchmark::State& state) {
+    const int objects = static_cast<int>(state.range(0));
+    NQSharedPtr<NQJson> page = zod_bench::PageObjectsJson(objects);
+    size_t length = 0;
+    for (auto _ : state) {
+        CCA_String text = NQJsonFactory::BuildJsonString(page);
+        length = static_cast<size_t>(text.GetLength());
+        benchmark::DoNotOptimize(text.c_str());
+    }
+    state.counters["text_bytes_per_object"] = static_cast<double>(length) / objects;
+    state.SetItemsProcessed(state.iterations() * objects);
 }
-void operator delete(void* p, size_t) noexcept { operator delete(p); }
+BENCHMARK(BM_TextObjectJsonWrite)->Arg(10000);
+
+}  // namespace

@@ -488,6 +488,59 @@ TEST(CliDemo, MadeDocumentShowsItsTextShapeAndImage) {
     EXPECT_EQ(RunCli({}, "zodedado-makedemo").status, 2);
 }
 
+// `objects` prints its document in pieces, one page object at a time; the result must be exactly the
+// document the library's lists make when printed whole: {"File", "Pages": [{"Index", "Layers": [{"Index",
+// "Objects": the layer's ToJson}]}]}.
+TEST(CliObjects, PrintsTheLibrarysObjectListsAsOneDocument) {
+    REQUIRE_OFDCORE();
+    ScratchDir dir;
+    ASSERT_EQ(RunCli({dir / "demo.ofd"}, "zodedado-makedemo").status, 0);
+    ASSERT_EQ(RunCli({"new", dir / "blank.ofd", "--pages", "2"}).status, 0);
+    std::vector<std::string> files = {dir / "demo.ofd", dir / "blank.ofd"};
+    for (const std::string& sample : clitest::SampleFiles()) files.push_back(sample);
+    Library lib;
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        IG_Document* doc = lib.Open(file);
+        ASSERT_TRUE(doc);
+        JsonDoc expected(rapidjson::kObjectType);
+        zcli::JsonAlloc& a = expected.GetAllocator();
+        expected.AddMember("File", zcli::JsonString(file, a), a);
+        zcli::JsonValue pages(rapidjson::kArrayType);
+        bool loads = true;
+        for (int p = 0; p < doc->PageCount() && loads; ++p) {
+            IG_Page* page = doc->LoadPage(p);
+            loads = page && page->IsValid() && !NQFailed(page->ParseContent());
+            if (!loads) break;
+            zcli::JsonValue layers(rapidjson::kArrayType);
+            for (int l = 0; l < page->LayerCount(); ++l) {
+                IG_Appearance* appearance = page->Layer(l) ? page->Layer(l)->Appearance() : nullptr;
+                JsonDoc objects = appearance ? zcli::FromNQJson(appearance->ToJson()) : JsonDoc();
+                if (!objects.IsArray()) objects.SetArray();
+                zcli::JsonValue layer(rapidjson::kObjectType);
+                layer.AddMember("Index", l, a);
+                layer.AddMember("Objects", zcli::JsonValue(objects, a), a);
+                layers.PushBack(layer, a);
+            }
+            zcli::JsonValue entry(rapidjson::kObjectType);
+            entry.AddMember("Index", p, a);
+            entry.AddMember("Layers", layers, a);
+            pages.PushBack(entry, a);
+            doc->ClosePage(p);
+        }
+        expected.AddMember("Pages", pages, a);
+        RunResult r = RunCli({"objects", file, "--page", "1-"});
+        if (!loads) {
+            // A page that does not load fails the command before anything is printed.
+            EXPECT_EQ(r.status, 1) << Describe(r);
+            EXPECT_EQ(r.out, "");
+            continue;
+        }
+        ASSERT_EQ(r.status, 0) << Describe(r);
+        EXPECT_EQ(r.out, zcli::PrettyJson(expected) + "\n");
+    }
+}
+
 }  // namespace
 
 namespace {

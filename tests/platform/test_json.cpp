@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -537,6 +538,122 @@ TEST(NQJsonHelper, PathForm) {
     EXPECT_FALSE(NQJsonHelper::ToPath(bad, untouched));
     EXPECT_FALSE(NQJsonHelper::ToPath(nullptr, untouched));
     EXPECT_EQ(untouched.GetPointCount(), 1);
+}
+
+// Values are stored compactly (scalars inline in their parent, short strings inline, member names shared);
+// none of that may show through the interface.
+TEST(NQJsonStorage, StringsAroundTheInlineLengthKeepTheirText) {
+    struct Case {
+        std::string json;  // the string as JSON text
+        std::string text;
+    } cases[] = {
+        {R"("")", ""},
+        {R"("a")", "a"},
+        {R"("a\u0000b")", std::string("a\0b", 3)},
+        {R"("12345678")", "12345678"},
+        {R"("123456789")", "123456789"},
+        {'"' + std::string(200, 'x') + '"', std::string(200, 'x')},
+        {"\"\xE4\xB8\xAD\xE6\x96\x87\"", "\xE4\xB8\xAD\xE6\x96\x87"},
+    };
+    auto o = NQJsonFactory::CreateObject();
+    auto a = NQJsonFactory::CreateArray();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        auto parsed = Parse(R"({"s":)" + cases[i].json + "}");
+        ASSERT_TRUE(parsed) << i;
+        EXPECT_EQ(parsed->GetString("s").str(), cases[i].text) << i;
+        o->SetMember(std::to_string(i).c_str(), parsed->GetMember("s"));
+        a->AppendValue(parsed->GetMember("s"));
+        EXPECT_EQ(a->GetStringAt(static_cast<int>(i)).str(), cases[i].text) << i;
+        EXPECT_EQ(a->At(static_cast<int>(i))->AsString().str(), cases[i].text) << i;
+        EXPECT_EQ(Build(a->At(static_cast<int>(i))), cases[i].json) << i;
+    }
+    auto copy = o->DeepCopy();
+    EXPECT_TRUE(copy->Equals(*o));
+    EXPECT_EQ(Build(Parse(Build(o))), Build(o));
+    o->SetString("4", "changed");
+    EXPECT_FALSE(copy->Equals(*o));
+    EXPECT_EQ(copy->GetString("4"), "123456789");
+}
+
+TEST(NQJsonStorage, HandedOutScalarsAreValuesAndContainersAreShared) {
+    auto o = Parse(R"({"n":1,"s":"long enough text","a":[1],"o":{}})");
+    auto n = o->GetMember("n");
+    auto s = o->GetMember("s");
+    o->SetInt("n", 2);
+    o->SetString("s", "x");
+    EXPECT_EQ(n->AsInt(), 1);  // a handle keeps the value it was given
+    EXPECT_EQ(s->AsString(), "long enough text");
+    EXPECT_EQ(o->GetInt("n"), 2);
+    // Containers are the stored children: changes through any handle show in the parent, and a handle
+    // keeps the child alive after the parent is gone.
+    auto arr = o->GetMember("a");
+    EXPECT_EQ(arr, o->At(2));
+    arr->AppendString("added");
+    o->GetMember("o")->SetBool("b", true);
+    EXPECT_EQ(Build(o), R"({"n":2,"s":"x","a":[1,"added"],"o":{"b":true}})");
+    auto other = NQJsonFactory::CreateArray();
+    EXPECT_TRUE(other->AppendValue(arr));  // one child in two trees
+    o.reset();
+    arr->AppendInt(3);
+    EXPECT_EQ(Build(other), R"([[1,"added",3]])");
+    EXPECT_EQ(Build(arr), R"([1,"added",3])");
+}
+
+TEST(NQJsonStorage, ManyMemberNamesLargeObjectsAndRemovals) {
+    // More distinct names than are shared process-wide, long names and names differing only after a NUL.
+    auto o = NQJsonFactory::CreateObject();
+    const int count = 20000;
+    for (int i = 0; i < count; ++i) o->SetInt(("member-" + std::to_string(i)).c_str(), i);
+    std::string longName(300, 'k');
+    o->SetString(longName.c_str(), "long");
+    ASSERT_EQ(o->Size(), count + 1);
+    for (int i = 0; i < count; i += 997) EXPECT_EQ(o->GetInt(("member-" + std::to_string(i)).c_str(), -1), i);
+    EXPECT_EQ(o->GetString(longName.c_str()), "long");
+    EXPECT_TRUE(o->RemoveMember("member-0"));
+    EXPECT_TRUE(o->RemoveMember(longName.c_str()));
+    EXPECT_FALSE(o->HasMember("member-0"));
+    EXPECT_EQ(o->Size(), count - 1);
+    EXPECT_EQ(o->MemberNames().front(), "member-1");
+    EXPECT_EQ(o->GetInt("member-19999", -1), 19999);
+    o->SetInt("member-1", -1);  // replaced in place
+    EXPECT_EQ(o->MemberNames().front(), "member-1");
+    auto copy = o->DeepCopy();
+    EXPECT_TRUE(copy->Equals(*o));
+    EXPECT_EQ(Build(copy), Build(o));
+    // Shrinking below the index threshold and growing again keeps every lookup right.
+    auto small = NQJsonFactory::CreateObject();
+    for (int i = 0; i < 40; ++i) small->SetInt(std::to_string(i).c_str(), i);
+    for (int i = 0; i < 38; ++i) EXPECT_TRUE(small->RemoveMember(std::to_string(i).c_str()));
+    EXPECT_EQ(Build(small), R"({"38":38,"39":39})");
+    for (int i = 0; i < 40; ++i) small->SetInt(std::to_string(i).c_str(), -i);
+    EXPECT_EQ(small->Size(), 40);
+    EXPECT_EQ(small->GetInt("38"), -38);
+    EXPECT_EQ(small->MemberNames()[2], "0");
+    auto nul = Parse(R"({"a\u0000b":1,"a\u0000c":2})");
+    ASSERT_TRUE(nul);
+    EXPECT_EQ(nul->Size(), 2);
+}
+
+TEST(NQJsonStorage, ClearRemoveAndInsertKeepContainersSound) {
+    auto a = Parse(R"([{"x":[1,2]},"a long string value",3.5,null])");
+    auto first = a->At(0);
+    a->AppendValue(first, 1);  // the same object twice
+    EXPECT_EQ(Build(a), R"([{"x":[1,2]},{"x":[1,2]},"a long string value",3.5,null])");
+    EXPECT_TRUE(a->RemoveAt(0));
+    first->SetInt("y", 1);
+    EXPECT_EQ(Build(a), R"([{"x":[1,2],"y":1},"a long string value",3.5,null])");
+    a->Clear();
+    EXPECT_EQ(a->Size(), 0);
+    EXPECT_EQ(Build(first), R"({"x":[1,2],"y":1})");
+    EXPECT_TRUE(a->AppendString("again"));
+    EXPECT_FALSE(a->AppendInt(1, 5));
+    EXPECT_FALSE(a->AppendString("no", -2));
+    EXPECT_EQ(Build(a), R"(["again"])");
+    auto o = NQJsonFactory::CreateObject();
+    o->Clear();
+    EXPECT_EQ(Build(o), "{}");
+    EXPECT_FALSE(o->SetString(nullptr, "v"));
+    EXPECT_EQ(Build(o), "{}");
 }
 
 }  // namespace

@@ -63,13 +63,26 @@ int RunObjects(Host& host, const ObjectsOptions& opt) {
     Context ctx(host);
     IG_Document* doc = ctx.Open(opt.file);
     std::vector<int> pages = ParsePageList(opt.page, doc->PageCount());
-    JsonDoc out(rapidjson::kObjectType);
-    JsonAlloc& a = out.GetAllocator();
-    out.AddMember("File", JsonString(opt.file, a), a);
-    JsonValue list(rapidjson::kArrayType);
-    for (int index : pages) list.PushBack(PageObjects(doc, index, a), a);
-    out.AddMember("Pages", list, a);
-    host.Out().Out(PrettyJson(out) + "\n");
+    // Every page is checked before the first byte goes out, so a failure prints no half document.
+    for (int index : pages) CheckPageObjects(doc, index);
+    // Printed as PrettyJson would print the whole {"File", "Pages"} document, in pieces of about 64 KB.
+    std::string pending;
+    auto write = [&](std::string_view piece) {
+        pending += piece;
+        if (pending.size() >= 65536) {
+            host.Out().Out(pending);
+            pending.clear();
+        }
+    };
+    JsonDoc file;
+    write("{\n  \"File\": " + CompactJson(JsonString(opt.file, file.GetAllocator())) + ",\n  \"Pages\": ");
+    write(pages.empty() ? "[]" : "[\n");
+    for (size_t k = 0; k < pages.size(); ++k) {
+        PrintPageObjects(doc, pages[k], 4, write);
+        write(k + 1 < pages.size() ? ",\n" : "\n");
+    }
+    write(pages.empty() ? "\n}\n" : "  ]\n}\n");
+    host.Out().Out(pending);
     ctx.FlushWarnings();
     ctx.Close();
     return kExitOk;

@@ -1,5 +1,6 @@
 #include "doc_query.h"
 
+#include <functional>
 #include <memory>
 
 #include <zodedado/ig_package.h>
@@ -156,27 +157,46 @@ std::string PageText(IG_Document* doc, int index) {
     return text ? ToStd(text->GetText()) : std::string();
 }
 
-JsonValue PageObjects(IG_Document* doc, int index, JsonAlloc& alloc) {
-    PageHold page(doc, index);
+namespace {
+// The page, loaded and parsed; throws Failure otherwise.
+void OpenForObjects(PageHold& page, int index) {
     if (!page || !page.get()->IsValid())
         throw Failure("page " + std::to_string(index + 1) + " does not load");
     NQErrorCode parsed = page.get()->ParseContent();
     if (NQFailed(parsed)) throw Failure("page " + std::to_string(index + 1) + " does not parse", parsed);
-    JsonValue out(rapidjson::kObjectType);
-    out.AddMember("Index", index, alloc);
-    JsonValue layers(rapidjson::kArrayType);
-    for (int i = 0; i < page.get()->LayerCount(); ++i) {
+}
+}  // namespace
+
+void CheckPageObjects(IG_Document* doc, int index) {
+    PageHold page(doc, index);
+    OpenForObjects(page, index);
+}
+
+void PrintPageObjects(IG_Document* doc, int index, int indent,
+                      const std::function<void(std::string_view)>& write) {
+    PageHold page(doc, index);
+    OpenForObjects(page, index);
+    // The layout of PrettyJson (two spaces a level), written piece by piece.
+    auto pad = [indent](int level) { return std::string(static_cast<size_t>(indent + 2 * level), ' '); };
+    write(pad(0) + "{\n" + pad(1) + "\"Index\": " + std::to_string(index) + ",\n" + pad(1) + "\"Layers\": ");
+    int layers = page.get()->LayerCount();
+    write(layers > 0 ? "[\n" : "[]\n");
+    for (int i = 0; i < layers; ++i) {
         IG_Layer* layer = page.get()->Layer(i);
         IG_Appearance* appearance = layer ? layer->Appearance() : nullptr;
-        JsonValue entry(rapidjson::kObjectType);
-        entry.AddMember("Index", i, alloc);
-        JsonDoc objects = appearance ? FromNQJson(appearance->ToJson()) : JsonDoc();
-        if (!objects.IsArray()) objects.SetArray();
-        entry.AddMember("Objects", JsonValue(objects, alloc), alloc);
-        layers.PushBack(entry, alloc);
+        write(pad(2) + "{\n" + pad(3) + "\"Index\": " + std::to_string(i) + ",\n" + pad(3) + "\"Objects\": ");
+        // One object at a time through the bridge: a page of a million objects never becomes one RapidJSON
+        // document (the library's list is compact; its RapidJSON copy and text would be eight times larger).
+        NQSharedPtr<NQJson> objects = appearance ? appearance->ToJson() : nullptr;
+        int count = objects && objects->IsArray() ? objects->Size() : 0;
+        write(count > 0 ? "[\n" : "[]\n");
+        for (int k = 0; k < count; ++k)
+            write(PrettyJson(FromNQJson(objects->At(k)), indent + 8) + (k + 1 < count ? ",\n" : "\n"));
+        if (count > 0) write(pad(3) + "]\n");
+        write(pad(2) + (i + 1 < layers ? "},\n" : "}\n"));
     }
-    out.AddMember("Layers", layers, alloc);
-    return out;
+    if (layers > 0) write(pad(1) + "]\n");
+    write(pad(0) + "}");
 }
 
 }  // namespace zcli

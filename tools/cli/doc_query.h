@@ -2,6 +2,9 @@
 // interface families. Shared by info, text, objects and attachments.
 #pragma once
 
+#include <functional>
+#include <string_view>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -63,7 +66,12 @@ std::string AttachmentData(Context& ctx, const AttachmentEntry& entry);
 
 // The page's text in reading order; throws Failure when the page does not load.
 std::string PageText(IG_Document* doc, int index);
-// {"Index", "Layers": [{"Index", "Objects": [...]}]} of a page.
-JsonValue PageObjects(IG_Document* doc, int index, JsonAlloc& alloc);
+// Throws Failure when the page does not load or parse.
+void CheckPageObjects(IG_Document* doc, int index);
+// Writes {"Index", "Layers": [{"Index", "Objects": [...]}]} of a page as PrettyJson(value, indent) would
+// (no newline after the closing brace), in pieces: one page object at a time is a RapidJSON value, so a
+// huge page costs its compact NQJson list, not a copy eight times larger. Throws Failure as above.
+void PrintPageObjects(IG_Document* doc, int index, int indent,
+                      const std::function<void(std::string_view)>& write);
 
 }  // namespace zcli

@@ -33,8 +33,8 @@ public:
     TreeBuilder(unsigned maxDepth, bool checkSurrogates)
         : maxDepth_(maxDepth), checkSurrogates_(checkSurrogates) {}
 
-    bool Null() { return Add(std::make_shared<JsonValue>(NQJson::kNull)); }
-    bool Bool(bool b) { return Add(JsonValue::MakeBool(b)); }
+    bool Null() { return Add(JsonItem{}); }
+    bool Bool(bool b) { return Add(JsonItem::MakeBool(b)); }
     // Numbers arrive as their (already validated) text and are converted here with std::from_chars, which
     // rounds correctly; RapidJSON 1.1's own full-precision conversion has undefined behaviour on inputs such
     // as "0e91". Integers that fit a signed 64-bit value are signed; larger ones unsigned; beyond that
@@ -43,9 +43,9 @@ public:
         const char* end = s + n;
         if (!std::memchr(s, '.', n) && !std::memchr(s, 'e', n) && !std::memchr(s, 'E', n)) {
             int64_t i;
-            if (std::from_chars(s, end, i).ec == std::errc()) return Add(JsonValue::MakeInt(i));
+            if (std::from_chars(s, end, i).ec == std::errc()) return Add(JsonItem::MakeInt(i));
             uint64_t u;
-            if (*s != '-' && std::from_chars(s, end, u).ec == std::errc()) return Add(JsonValue::MakeUInt(u));
+            if (*s != '-' && std::from_chars(s, end, u).ec == std::errc()) return Add(JsonItem::MakeUInt(u));
         }
         double d;
         auto res = std::from_chars(s, end, d);
@@ -61,7 +61,7 @@ public:
         } else if (res.ec != std::errc()) {
             return false;
         }
-        return Add(JsonValue::MakeDouble(d));
+        return Add(JsonItem::MakeReal(d, NQJson::kDouble));
     }
     // Not called: RawNumber receives every number.
     bool Int(int) { return false; }
@@ -72,7 +72,7 @@ public:
     bool String(const char* s, rapidjson::SizeType n, bool) {
         // RapidJSON lets an escaped lone low surrogate through; the text must still be UTF-8.
         if (!ValidText(s, n)) return false;
-        return Add(JsonValue::MakeString(std::string_view(s, n)));
+        return Add(JsonItem::MakeText(std::string_view(s, n)));
     }
     bool Key(const char* s, rapidjson::SizeType n, bool) {
         if (!ValidText(s, n)) return false;
@@ -84,7 +84,12 @@ public:
     bool StartArray() { return Open(NQJson::kArray); }
     bool EndArray(rapidjson::SizeType) { return Close(); }
 
-    JsonValue::Ptr TakeRoot() { return std::move(root_); }
+    ~TreeBuilder() { root_.Free(); }
+    JsonValue::Ptr TakeRoot() {
+        JsonItem root = root_;
+        root_ = JsonItem{};
+        return JsonValue::Make(root);
+    }
     bool TooDeep() const { return tooDeep_; }
     bool BadText() const { return badText_; }
     bool NumberTooBig() const { return numberTooBig_; }
@@ -103,13 +108,15 @@ private:
         }
         return true;
     }
-    bool Add(JsonValue::Ptr v) {
+    // Stores v (owned) in the open container, or as the root.
+    bool Add(JsonItem v) {
         if (stack_.empty()) {
-            root_ = std::move(v);
+            root_.Free();
+            root_ = v;
         } else if (stack_.back()->GetJsonType() == NQJson::kArray) {
-            stack_.back()->PushElement(std::move(v));
+            stack_.back()->PushItem(v);
         } else {
-            stack_.back()->PutMember(key_, std::move(v));
+            stack_.back()->PutItem(key_, v);
         }
         return true;
     }
@@ -118,13 +125,14 @@ private:
             tooDeep_ = true;
             return false;
         }
-        auto v = std::make_shared<JsonValue>(type);
-        JsonValue* raw = v.get();
-        Add(std::move(v));
-        stack_.push_back(raw);
+        JsonItem v = JsonItem::MakeContainer(type);
+        JsonValue* node = v.Node();
+        Add(v);
+        stack_.push_back(node);
         return true;
     }
     bool Close() {
+        stack_.back()->ShrinkToFit();  // a parsed container is complete: no room kept for growth
         stack_.pop_back();
         return true;
     }
@@ -133,7 +141,7 @@ private:
     bool checkSurrogates_;
     std::vector<JsonValue*> stack_;
     std::string key_;
-    JsonValue::Ptr root_;
+    JsonItem root_;  // owned until taken
     bool tooDeep_ = false;
     bool badText_ = false;
     bool numberTooBig_ = false;

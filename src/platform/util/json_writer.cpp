@@ -11,7 +11,7 @@
 namespace ravuzudez {
 namespace {
 
-void WriteString(const std::string& s, std::string& out) {
+void WriteString(std::string_view s, std::string& out) {
     static const char kHex[] = "0123456789abcdef";
     out += '"';
     const auto* u = reinterpret_cast<const unsigned char*>(s.data());
@@ -21,7 +21,7 @@ void WriteString(const std::string& s, std::string& out) {
         if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
             size_t run = i + 1;
             while (run < n && u[run] >= 0x20 && u[run] < 0x80 && u[run] != '"' && u[run] != '\\') ++run;
-            out.append(s, i, run - i);
+            out.append(s.data() + i, run - i);
             i = run;
             continue;
         }
@@ -63,7 +63,7 @@ void WriteString(const std::string& s, std::string& out) {
             out += "\xEF\xBF\xBD";  // U+FFFD for each byte that is not part of a well-formed sequence
             ++i;
         } else {
-            out.append(s, i, step);
+            out.append(s.data() + i, step);
             i += step;
         }
     }
@@ -92,25 +92,25 @@ void WriteReal(T value, std::string& out) {
         out += ".0";
 }
 
-void WriteScalar(const JsonValue& v, std::string& out) {
-    switch (v.GetJsonType()) {
+void WriteScalar(const JsonItem& v, std::string& out) {
+    switch (v.Type()) {
         case NQJson::kInt:
-            WriteNumber(v.RawInt(), out);
+            WriteNumber(v.Int(), out);
             break;
         case NQJson::kUInt:
-            WriteNumber(v.RawUInt(), out);
+            WriteNumber(v.UInt(), out);
             break;
         case NQJson::kFloat:
-            WriteReal(static_cast<float>(v.RawDouble()), out);
+            WriteReal(static_cast<float>(v.Double()), out);
             break;
         case NQJson::kDouble:
-            WriteReal(v.RawDouble(), out);
+            WriteReal(v.Double(), out);
             break;
         case NQJson::kBool:
-            out += v.RawBool() ? "true" : "false";
+            out += v.Bool() ? "true" : "false";
             break;
         case NQJson::kString:
-            WriteString(v.StringRef(), out);
+            WriteString(v.Text(), out);
             break;
         default:
             out += "null";
@@ -124,31 +124,27 @@ public:
         : pretty_(config.pretty), indent_(config.indent > 0 ? config.indent : 0) {}
 
     std::string Write(const JsonValue& root) {
-        Value(root);
+        Value(root.Self());
         while (!frames_.empty()) {
             Frame& f = frames_.back();
             const JsonValue& v = *f.value;
-            size_t count = v.GetJsonType() == NQJson::kArray ? v.Elements().size() : v.Members().size();
+            bool array = v.GetJsonType() == NQJson::kArray;
+            uint32_t count = v.Count();
             if (f.next == count) {
-                bool empty = count == 0;
                 frames_.pop_back();
-                if (!empty) NewLine();
-                out_ += v.GetJsonType() == NQJson::kArray ? ']' : '}';
+                if (count != 0) NewLine();
+                out_ += array ? ']' : '}';
                 continue;
             }
             if (f.next > 0) out_ += ',';
             NewLine();
-            const JsonValue* child;
-            if (v.GetJsonType() == NQJson::kArray) {
-                child = v.Elements()[f.next].get();
-            } else {
-                const JsonValue::Member& m = v.Members()[f.next];
-                WriteString(m.first, out_);
+            uint32_t at = f.next++;
+            if (!array) {
+                WriteString(v.KeyAt(at), out_);
                 out_ += pretty_ ? ": " : ":";
-                child = m.second.get();
             }
-            ++f.next;
-            Value(*child);  // may push a frame; f is not used after this
+            JsonItem child = v.ItemAt(at);
+            Value(child);  // may push a frame; f is not used after this
         }
         return std::move(out_);
     }
@@ -156,13 +152,12 @@ public:
 private:
     struct Frame {
         const JsonValue* value;
-        size_t next;
+        uint32_t next;
     };
-    void Value(const JsonValue& v) {
-        int t = v.GetJsonType();
-        if (t == NQJson::kArray || t == NQJson::kObject) {
-            out_ += t == NQJson::kArray ? '[' : '{';
-            frames_.push_back({&v, 0});
+    void Value(const JsonItem& v) {
+        if (v.IsContainer()) {
+            out_ += v.Type() == NQJson::kArray ? '[' : '{';
+            frames_.push_back({v.Node(), 0});
         } else {
             WriteScalar(v, out_);
         }
@@ -197,24 +192,24 @@ CCA_String NQJsonFactory::BuildJsonString(const NQSharedPtr<const NQJson>& value
     return BuildJsonString(value.get(), config);
 }
 
-NQSharedPtr<NQJson> NQJsonFactory::CreateObject() {
-    return std::make_shared<ravuzudez::JsonValue>(NQJson::kObject);
+NQSharedPtr<NQJson> NQJsonFactory::CreateObject() { return ravuzudez::JsonValue::MakeEmpty(NQJson::kObject); }
+NQSharedPtr<NQJson> NQJsonFactory::CreateArray() { return ravuzudez::JsonValue::MakeEmpty(NQJson::kArray); }
+NQSharedPtr<NQJson> NQJsonFactory::CreateNull() { return ravuzudez::JsonValue::MakeEmpty(NQJson::kNull); }
+NQSharedPtr<NQJson> NQJsonFactory::CreateInt(int64_t value) {
+    return ravuzudez::JsonValue::Make(ravuzudez::JsonItem::MakeInt(value));
 }
-NQSharedPtr<NQJson> NQJsonFactory::CreateArray() {
-    return std::make_shared<ravuzudez::JsonValue>(NQJson::kArray);
-}
-NQSharedPtr<NQJson> NQJsonFactory::CreateNull() {
-    return std::make_shared<ravuzudez::JsonValue>(NQJson::kNull);
-}
-NQSharedPtr<NQJson> NQJsonFactory::CreateInt(int64_t value) { return ravuzudez::JsonValue::MakeInt(value); }
 NQSharedPtr<NQJson> NQJsonFactory::CreateUInt(uint64_t value) {
-    return ravuzudez::JsonValue::MakeUInt(value);
+    return ravuzudez::JsonValue::Make(ravuzudez::JsonItem::MakeUInt(value));
 }
-NQSharedPtr<NQJson> NQJsonFactory::CreateFloat(float value) { return ravuzudez::JsonValue::MakeFloat(value); }
+NQSharedPtr<NQJson> NQJsonFactory::CreateFloat(float value) {
+    return ravuzudez::JsonValue::Make(ravuzudez::JsonItem::MakeReal(value, NQJson::kFloat));
+}
 NQSharedPtr<NQJson> NQJsonFactory::CreateDouble(double value) {
-    return ravuzudez::JsonValue::MakeDouble(value);
+    return ravuzudez::JsonValue::Make(ravuzudez::JsonItem::MakeReal(value, NQJson::kDouble));
 }
-NQSharedPtr<NQJson> NQJsonFactory::CreateBool(bool value) { return ravuzudez::JsonValue::MakeBool(value); }
+NQSharedPtr<NQJson> NQJsonFactory::CreateBool(bool value) {
+    return ravuzudez::JsonValue::Make(ravuzudez::JsonItem::MakeBool(value));
+}
 NQSharedPtr<NQJson> NQJsonFactory::CreateString(const char* value) {
-    return ravuzudez::JsonValue::MakeString(value ? value : "");
+    return ravuzudez::JsonValue::Make(ravuzudez::JsonItem::MakeText(value ? value : ""));
 }
