@@ -6,6 +6,7 @@
 
 #include <zodedado/nq_context.h>
 #include <zodedado/nq_oec.h>
+#include <zodedado/nq_version.h>
 
 #include "api/config_impl.h"
 #include "api/doctype_detect.h"
@@ -15,9 +16,9 @@
 
 namespace {
 
-constexpr const char* kVersion = "5.11.22.0215.1835";
-constexpr int kVersionMajor = 5;
-constexpr int kVersionMinor = 11;
+constexpr const char* kVersion = NQ_VERSION_TEXT;
+constexpr int kVersionMajor = NQ_VERSION_MAJOR;
+constexpr int kVersionMinor = NQ_VERSION_MINOR;
 constexpr const char* kCoreName = "ofdcore";
 constexpr size_t kMessageLimit = 1024;  // component failure texts are cut here
 

@@ -15,10 +15,7 @@
 #include <cstring>
 #include <string>
 
-// The build passes the project version, defined once in the top CMakeLists.txt.
-#ifndef RAVUZUDEZ_VERSION
-#error "RAVUZUDEZ_VERSION must be defined by the build"
-#endif
+#include <zodedado/nq_version.h>
 
 namespace {
 
@@ -133,4 +130,4 @@ CCA_String Local2Utf8(const char* text, int len) { return CCA_String(text, len);
 
 CCA_String Utf82Local(const char* text, int len) { return CCA_String(text, len); }
 
-const char* GetUtilityVersion() { return RAVUZUDEZ_VERSION; }
+const char* GetUtilityVersion() { return NQ_VERSION_SHORT; }
