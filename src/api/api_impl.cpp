@@ -10,7 +10,7 @@
 
 #include "api/config_impl.h"
 #include "api/doctype_detect.h"
-#include "api/logging.h"
+#include "errorpath/logging.h"
 #include "api/plugin_mgr.h"
 #include "context/proxy_factory.h"
 

@@ -13,8 +13,8 @@
 
 #include "api/api_impl.h"
 #include "api/doctype_detect.h"
-#include "api/logging.h"
-#include "context/guard.h"
+#include "errorpath/logging.h"
+#include "errorpath/guard.h"
 
 namespace {
 

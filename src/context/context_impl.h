@@ -10,7 +10,7 @@
 
 #include <zodedado/nq_context.h>
 
-#include "context/thread_errors.h"
+#include "errorpath/thread_error_table.h"
 
 class NQApi_Impl;
 class INQApiDom_Dev;

@@ -11,10 +11,10 @@
 #include <zodedado/nq_types.h>
 
 #include "api/api_impl.h"
-#include "api/logging.h"
+#include "errorpath/logging.h"
 #include "context/context_impl.h"
-#include "context/guard.h"
-#include "dom/failure.h"
+#include "errorpath/guard.h"
+#include "errorpath/failure_reason.h"
 
 class NQApiInterface_Proxy {
 public:

@@ -5,8 +5,8 @@
 #include <exception>
 #include <utility>
 
-#include "api/logging.h"
-#include "dom/failure.h"
+#include "errorpath/logging.h"
+#include "errorpath/failure_reason.h"
 
 namespace zod_dom {
 

@@ -20,7 +20,7 @@
 
 #include "dom/dom_guard.h"
 #include "dom/dom_json.h"
-#include "dom/failure.h"
+#include "errorpath/failure_reason.h"
 #include "dom/page_cache.h"
 
 using zod_dom::DoomedPages;

@@ -9,7 +9,7 @@
 
 #include "dom/dom_guard.h"
 #include "dom/dom_json.h"
-#include "dom/failure.h"
+#include "errorpath/failure_reason.h"
 
 using zod_dom::GuardPlugin;
 using zod_dom::GuardPluginVoid;

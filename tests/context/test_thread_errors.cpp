@@ -5,7 +5,7 @@
 
 #include <thread>
 
-#include "context/thread_errors.h"
+#include "errorpath/thread_error_table.h"
 
 using zod_context::ThreadErrorRecord;
 using zod_context::ThreadErrorTable;

@@ -1,4 +1,4 @@
-#include "api/logging.h"
+#include "errorpath/logging.h"
 
 #include <atomic>
 #include <cstdarg>

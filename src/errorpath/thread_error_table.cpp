@@ -1,4 +1,4 @@
-#include "context/thread_errors.h"
+#include "errorpath/thread_error_table.h"
 
 #include <algorithm>
 #include <atomic>

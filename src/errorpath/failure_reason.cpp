@@ -1,4 +1,4 @@
-#include "dom/failure.h"
+#include "errorpath/failure_reason.h"
 
 #include <zodedado/ig_package.h>
 
