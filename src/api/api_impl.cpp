@@ -12,7 +12,7 @@
 #include "api/doctype_detect.h"
 #include "errorpath/logging.h"
 #include "api/plugin_mgr.h"
-#include "context/proxy_factory.h"
+#include "api/context_seam.h"
 
 namespace {
 
@@ -29,27 +29,12 @@ CCA_String Cut(CCA_String text) {
 
 }  // namespace
 
-// ---- exported factories
-
 INQApi::~INQApi() = default;
 INQApi_Dev::~INQApi_Dev() = default;
 
-INQApi* NQApi_Create(INQLogger* logger) {
-    if (logger == nullptr) return nullptr;
-    NQSetLogger(logger);
-    try {
-        return new NQApi_Impl();
-    } catch (...) {
-        NQLogError("NQApi_Create fail, %s", NQExceptionText(std::current_exception()).c_str());
-        return nullptr;
-    }
-}
-
-void NQApi_Destroy(INQApi* api) { delete api; }
-
 // ---- lifecycle
 
-NQApi_Impl::NQApi_Impl() {
+NQApi_Impl::NQApi_Impl(const NQContextSeam& seam) : contextSeam(seam) {
     NQLogDebug("NQApi_Impl::NQApi_Impl");
     version = kVersion;
     config = new NQApiConfig_Impl();
@@ -58,7 +43,7 @@ NQApi_Impl::NQApi_Impl() {
 
 NQApi_Impl::~NQApi_Impl() {
     NQLogDebug("NQApi_Impl::~NQApi_Impl");
-    NQDestroyInterfaceObjects(interfaces, &x2yInterface);
+    if (contextSeam.destroyInterfaces) contextSeam.destroyInterfaces(interfaces, &x2yInterface);
     if (pluginManager) {
         pluginManager->UnloadAllPlugins();
         delete pluginManager;
@@ -115,7 +100,7 @@ NQSharedPtr<NQJson> NQApi_Impl::Init(NQSharedPtr<const NQJson> param) {
         return result;
     }
     pluginManager = new NQApiPluginMgr(this);
-    NQCreateInterfaceObjects(this, interfaces, &x2yInterface);
+    if (contextSeam.createInterfaces) contextSeam.createInterfaces(this, interfaces, &x2yInterface);
 
     apiDirPath = initParam->GetString("APIDirPath", "");
     if (apiDirPath.IsEmpty()) apiDirPath = GetDllPath("zodedado.dll");
@@ -203,7 +188,7 @@ const char* NQApi_Impl::GetPluginDir() { return pluginDir.c_str(); }
 
 INQApiContext* NQApi_Impl::NewContext(intptr_t arg) {
     NQLogDebug("NQApi_Impl::NewContext");
-    return NQCreateContext(this, arg);
+    return contextSeam.createContext ? contextSeam.createContext(this, arg) : nullptr;
 }
 
 void NQApi_Impl::DestroyContext(INQApiContext* context) {

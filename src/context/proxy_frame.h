@@ -36,13 +36,13 @@ protected:
             return false;
         }
         static_cast<NQApiContext_Impl*>(ctx)->ClearError();
-        zod_dom::ClearFailureReason();
+        zod::errorpath::ClearFailureReason();
         return true;
     }
 
     // Records code with text, followed by ": reason" when the document model noted why it failed.
     static void Fail(INQApiContext* ctx, NQErrorCode code, const std::string& text) {
-        const std::string& reason = zod_dom::FailureReason();
+        const std::string& reason = zod::errorpath::FailureReason();
         ctx->SetError(code, reason.empty() ? text.c_str() : (text + ": " + reason).c_str());
     }
 
@@ -66,7 +66,7 @@ protected:
             return nullptr;
         }
         IG_Page* page = document->LoadPage(pageIndex);
-        if (page && NQGuardPluginCall(ctx, "IG_Page::IsValid", false, [&] { return page->IsValid(); }))
+        if (page && zod::errorpath::GuardCall(ctx, "IG_Page::IsValid", false, [&] { return page->IsValid(); }))
             return page;
         if (page) ClosePageOf(document, page);
         Fail(ctx, NQ_ERR_LOAD_PAGE, "Load page(" + std::to_string(pageIndex) + ") error");
@@ -107,7 +107,7 @@ protected:
     R Forward(INQApiContext* ctx, const char* name, uint8_t method, R fail, F&& call) const {
         Dev* dev = Route<Dev>(ctx, name, method);
         if (!dev) return fail;
-        return NQGuardPluginCall<R>(ctx, name, fail, [&] { return call(dev); });
+        return zod::errorpath::GuardCall<R>(ctx, name, fail, [&] { return call(dev); });
     }
 
     // Page-bound flow: route, load page `pageIndex` (LoadValidPage), call(dev, page), close the page once.
@@ -119,7 +119,7 @@ protected:
         if (!dev) return fail;
         IG_Page* page = LoadValidPage(ctx, document, pageIndex);
         if (!page) return fail;
-        R result = NQGuardPluginCall<R>(ctx, name, fail, [&] { return call(dev, page); });
+        R result = zod::errorpath::GuardCall<R>(ctx, name, fail, [&] { return call(dev, page); });
         ClosePageOf(document, page);
         return result;
     }

@@ -45,7 +45,7 @@ bool NQApiSign_Proxy::SignInfosByPoint(INQApiContext* ctx, int32_t pageIndex, co
         param && param->IsObject() ? param->DeepCopy() : NQJsonFactory::CreateObject();
     options->SetInt("PageIndex", pageIndex);
     CCA_ObjArrayTemplate<NQSignInfo> all;
-    if (!NQGuardPluginCall(ctx, kName, false, [&] { return dev->GetSignInfo(ctx, all, options); }))
+    if (!zod::errorpath::GuardCall(ctx, kName, false, [&] { return dev->GetSignInfo(ctx, all, options); }))
         return false;
     for (const NQSignInfo& info : all) {
         for (const NQSignLocation& at : info.locations) {

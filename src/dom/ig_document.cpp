@@ -161,7 +161,7 @@ IG_Page* IG_Document::LoadPage(int index) {
         uint64_t stamp = m_impl->pages.Stamp();
         switch (m_impl->pages.Acquire(index, page)) {
             case PageCache::Lookup::OutOfRange:
-                zod_dom::SetFailureReason("page index " + std::to_string(index) + " is out of range (" +
+                zod::errorpath::SetFailureReason("page index " + std::to_string(index) + " is out of range (" +
                                           std::to_string(PageCount()) + " pages)");
                 return nullptr;
             case PageCache::Lookup::Found:
@@ -169,7 +169,7 @@ IG_Page* IG_Document::LoadPage(int index) {
             case PageCache::Lookup::Empty:
                 break;
         }
-        zod_dom::ClearFailureReason();
+        zod::errorpath::ClearFailureReason();
         page = GuardPlugin("IG_Document::_LoadPage", static_cast<IG_Page*>(nullptr),
                            [&] { return _LoadPage(index); });
         if (!page) return nullptr;

@@ -30,14 +30,14 @@ NQErrorCode RunOnce(std::atomic<int>& result, std::string& reason, CCA_MutexObje
         Lock hold(mutex);
         value = result.load();
         if (value == -1) {
-            zod_dom::ClearFailureReason();
+            zod::errorpath::ClearFailureReason();
             value = GuardPlugin(where, false, std::forward<Hook>(hook)) ? NQ_OK : failure;
-            if (value != NQ_OK) reason = zod_dom::FailureReason();
+            if (value != NQ_OK) reason = zod::errorpath::FailureReason();
             result = value;
             return value;
         }
     }
-    if (value != NQ_OK) zod_dom::SetFailureReason(reason);
+    if (value != NQ_OK) zod::errorpath::SetFailureReason(reason);
     return value;
 }
 }  // namespace

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
-namespace zod_context {
+namespace zod::errorpath {
 
 namespace {
 
@@ -76,4 +76,4 @@ void ThreadErrorTable::Forget(ThreadSlot* slot) {
     m_records.erase(slot);
 }
 
-}  // namespace zod_context
+}  // namespace zod::errorpath

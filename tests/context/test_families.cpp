@@ -514,7 +514,7 @@ TEST_F(FamiliesTest, OcrRefusesBadSources) {
          },
          0x2000002, "File path(nullptr) is incorrect"},
         {[&] { return api->GetOcr()->ImageToJson(ctx, "/no/such.png", param) == nullptr; }, 0x2000002,
-         "File path(/no/such.png) is incorrect"},
+         "File path(/no/such.png) is incorrect: no such file (No such file or directory)"},
         {[&] { return api->GetOcr()->ImageToJson(ctx, ps.c_str(), param) == nullptr; }, 0x2000005,
          "Absent plugin interface, interfaceType(OCR), docType(PS)"},
     };
