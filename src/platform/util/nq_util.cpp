@@ -72,6 +72,23 @@ int CheckFilePath(const NQWChar* path, int mode) {
     return native.IsEmpty() ? 0 : CheckFilePath(native.c_str(), mode);
 }
 
+size_t NQDecodeUtf8(const char* text, size_t len, size_t i, uint32_t* cp) {
+    if (!text || !cp || i >= len) return 0;
+    return zaz20::DecodeUtf8(reinterpret_cast<const unsigned char*>(text), len, i, cp);
+}
+
+bool NQIsValidUtf8(const char* text, size_t len) {
+    uint32_t cp;
+    for (size_t i = 0; i < len;) {
+        size_t n = NQDecodeUtf8(text, len, i, &cp);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+void NQAppendUtf8(uint32_t cp, std::string& out) { zaz20::AppendUtf8(cp > 0x10FFFF ? 0xFFFD : cp, out); }
+
 CCA_WString NQPathFromNative(const char* path) {
     std::u16string out;
     if (path) zaz20::Utf8ToUtf16(path, std::strlen(path), out, true);
