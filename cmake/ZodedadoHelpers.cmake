@@ -36,6 +36,7 @@ endfunction()
 function(zod_link_internal name)
   # libzodedado.so stays a dependency too: the library finds its own folder (ofdcore.so, plugins) by it.
   target_link_libraries(${name} PRIVATE $<LINK_LIBRARY:WHOLE_ARCHIVE,zodedado_internal> zodedado)
+  target_link_options(${name} PRIVATE -Wl,--no-as-needed)
   set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
 endfunction()
 

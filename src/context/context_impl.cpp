@@ -16,6 +16,7 @@
 #include "api/doctype_detect.h"
 #include "errorpath/logging.h"
 #include "errorpath/guard.h"
+#include "errorpath/index_range.h"
 
 namespace {
 
@@ -102,7 +103,13 @@ IG_Document* NQApiContext_Impl::SelectDocument(int32_t documentIndex, int32_t ve
     if (!m_document) return nullptr;
     IG_Package* package = m_document->Package();
     IG_Document* chosen = package ? package->Document(documentIndex, versionIndex) : nullptr;
-    if (chosen) m_document = chosen;
+    if (chosen) {
+        m_document = chosen;
+    } else if (int count = package ? package->DocumentCount() : 1; !zod::errorpath::InRange(documentIndex, count)) {
+        // The context keeps its document; the caller learns why the selection did not happen.
+        SetError(NQ_ERR_INVALID_PARAM,
+                 zod::errorpath::IndexOutOfRange("Document", "documents", documentIndex, count).c_str());
+    }
     return m_document;
 }
 

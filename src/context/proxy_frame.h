@@ -15,6 +15,7 @@
 #include "context/context_impl.h"
 #include "errorpath/guard.h"
 #include "errorpath/failure_reason.h"
+#include "errorpath/index_range.h"
 
 class NQApiInterface_Proxy {
 public:
@@ -60,9 +61,9 @@ protected:
     // the failure recorded: an index out of range names the range, a page that does not load the reason.
     static IG_Page* LoadValidPage(INQApiContext* ctx, IG_Document* document, int32_t pageIndex) {
         int count = document->PageCount();
-        if (pageIndex < 0 || pageIndex >= count) {
-            ctx->SetErrorFormat(NQ_ERR_INVALID_PARAM, "Page index(%d) is out of range (%d pages: 0 to %d)",
-                                pageIndex, count, count - 1);
+        if (!zod::errorpath::InRange(pageIndex, count)) {
+            ctx->SetError(NQ_ERR_INVALID_PARAM,
+                          zod::errorpath::IndexOutOfRange("Page", "pages", pageIndex, count).c_str());
             return nullptr;
         }
         IG_Page* page = document->LoadPage(pageIndex);

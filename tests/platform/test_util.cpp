@@ -276,9 +276,9 @@ TEST(Utf8Decoder, DecodesWellFormedAndRefusesIllFormedSequences) {
         SCOPED_TRACE(r.what);
         uint32_t cp = 0;
         EXPECT_EQ(NQDecodeUtf8(r.bytes.data(), r.bytes.size(), 0, &cp), r.length);
-        if (r.length) EXPECT_EQ(cp, r.cp);
         EXPECT_EQ(NQIsValidUtf8(r.bytes.data(), r.bytes.size()), r.length != 0);
         if (r.length) {
+            EXPECT_EQ(cp, r.cp);
             std::string back;
             NQAppendUtf8(cp, back);
             EXPECT_EQ(back, r.bytes);
