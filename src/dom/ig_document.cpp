@@ -32,7 +32,7 @@ using zod_dom::PageCache;
 namespace {
 
 // The reason a page operation records for an index outside the document.
-std::string PageIndexFault(long long index, long long count) {
+std::string PageIndexFault(int index, int count) {
     return zod::errorpath::IndexOutOfRange("Page", "pages", index, count);
 }
 

@@ -6,11 +6,11 @@
 
 namespace zod::errorpath {
 
-inline bool InRange(long long index, long long count) { return index >= 0 && index < count; }
+inline bool InRange(int index, int count) { return index >= 0 && index < count; }
 
 // "Page index(7) is out of range (3 pages: 0 to 2)", or "(no pages)" when count is 0.
 // what: "Page", "Document" ...; items: the plural, "pages", "documents" ...
-inline std::string IndexOutOfRange(const char* what, const char* items, long long index, long long count) {
+inline std::string IndexOutOfRange(const char* what, const char* items, int index, int count) {
     std::string text = std::string(what) + " index(" + std::to_string(index) + ") is out of range (";
     if (count <= 0) return text + "no " + items + ")";
     return text + std::to_string(count) + " " + items + ": 0 to " + std::to_string(count - 1) + ")";
