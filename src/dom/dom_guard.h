@@ -4,7 +4,7 @@
 
 #include "errorpath/guard.h"
 
-namespace zod_dom {
+namespace zod::dom {
 
 template <class R, class F>
 R GuardPlugin(const char* where, R fallback, F&& body) noexcept {
@@ -16,4 +16,7 @@ void GuardPluginVoid(const char* where, F&& body) noexcept {
     zod::errorpath::GuardHook(where, std::forward<F>(body));
 }
 
-}  // namespace zod_dom
+}  // namespace zod::dom
+
+// The earlier name of this namespace, still used by code that has not moved to zod::dom.
+namespace zod_dom = zod::dom;

@@ -24,10 +24,10 @@
 #include "errorpath/index_range.h"
 #include "dom/page_cache.h"
 
-using zod_dom::DoomedPages;
-using zod_dom::GuardPlugin;
-using zod_dom::GuardPluginVoid;
-using zod_dom::PageCache;
+using zod::dom::DoomedPages;
+using zod::dom::GuardPlugin;
+using zod::dom::GuardPluginVoid;
+using zod::dom::PageCache;
 
 namespace {
 
@@ -414,8 +414,8 @@ NQSharedPtr<NQJson> IG_Document::TextPageParseParam() {
         std::lock_guard<std::mutex> hold(m_impl->paramMutex);
         stored = m_impl->textPageParam;
     }
-    return zod_dom::MakeTextPageParam(zod_dom::ReadBool(stored, "IsMerge", false),
-                                      zod_dom::ReadBool(stored, "IsRightToLeft", true));
+    return zod::dom::MakeTextPageParam(zod::dom::ReadBool(stored, "IsMerge", false),
+                                      zod::dom::ReadBool(stored, "IsRightToLeft", true));
 }
 
 void IG_Document::SetTextPageParseParam(NQSharedPtr<NQJson> param) {

@@ -11,8 +11,8 @@
 #include "dom/dom_json.h"
 #include "errorpath/failure_reason.h"
 
-using zod_dom::GuardPlugin;
-using zod_dom::GuardPluginVoid;
+using zod::dom::GuardPlugin;
+using zod::dom::GuardPluginVoid;
 
 namespace {
 using Lock = CCA_MutexLock;
@@ -305,8 +305,8 @@ NQSharedPtr<NQJson> IG_Page::TextPageParseParam() {
         source = m_impl->textPageParam;
     }
     if (!source && m_impl->document) source = m_impl->document->TextPageParseParam();
-    return zod_dom::MakeTextPageParam(zod_dom::ReadBool(source, "IsMerge", false),
-                                      zod_dom::ReadBool(source, "IsRightToLeft", true));
+    return zod::dom::MakeTextPageParam(zod::dom::ReadBool(source, "IsMerge", false),
+                                      zod::dom::ReadBool(source, "IsRightToLeft", true));
 }
 
 void IG_Page::SetTextPageParseParam(NQSharedPtr<NQJson> param) {
@@ -317,18 +317,18 @@ void IG_Page::SetTextPageParseParam(NQSharedPtr<NQJson> param) {
 TextpageParseParam IG_Page::RebuildTextPageParseParam(NQSharedPtr<const NQJson> options) {
     NQSharedPtr<const NQJson> base = TextPageParseParam();
     auto pick = [&](const char* key, bool def) {
-        return zod_dom::HasMember(options, key) ? options->GetBool(key, def) : base->GetBool(key, def);
+        return zod::dom::HasMember(options, key) ? options->GetBool(key, def) : base->GetBool(key, def);
     };
     TextpageParseParam param;
     param.IsRightToLeft = pick("IsRightToLeft", true);
     param.IsMerge = pick("IsMerge", false);
-    SetTextPageParseParam(zod_dom::MakeTextPageParam(param.IsMerge, param.IsRightToLeft));
+    SetTextPageParseParam(zod::dom::MakeTextPageParam(param.IsMerge, param.IsRightToLeft));
     return param;
 }
 
 IG_TextPage* IG_Page::TextPage(NQSharedPtr<const NQJson> options) {
     Lock hold(m_impl->contentMutex);
-    bool force = zod_dom::ReadBool(options, "ForceReparse", false);
+    bool force = zod::dom::ReadBool(options, "ForceReparse", false);
     if (!force && m_impl->textPage) return m_impl->textPage;
     IG_TextPage* old = m_impl->textPage;
     m_impl->textPage = nullptr;
