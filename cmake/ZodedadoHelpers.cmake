@@ -31,13 +31,23 @@ function(zod_add_module name kind)
   endif()
 endfunction()
 
+# zod_link_internal(TARGET) links an executable with the internal static library (src/CMakeLists.txt), whole,
+# and exports the executable's symbols, so modules it loads use its copy of the library.
+function(zod_link_internal name)
+  # libzodedado.so stays a dependency too: the library finds its own folder (ofdcore.so, plugins) by it.
+  target_link_libraries(${name} PRIVATE $<LINK_LIBRARY:WHOLE_ARCHIVE,zodedado_internal> zodedado)
+  target_link_options(${name} PRIVATE -Wl,--no-as-needed)
+  set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
+endfunction()
+
 # zod_add_test(NAME [TSAN] SOURCES... [LIBS libs...]) builds a GoogleTest executable, registered with CTest.
 # TSAN labels its tests "tsan" so that scripts/test also builds and runs them under ThreadSanitizer.
 # Tests see ZOD_FIXTURE_DIR, ZOD_LIB_DIR, ZOD_PLUGIN_DIR, ZOD_SAMPLES_DIR and ZOD_SOURCE_DIR as string macros.
 function(zod_add_test name)
   cmake_parse_arguments(T "TSAN" "" "LIBS" ${ARGN})
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
-  target_link_libraries(${name} PRIVATE zodedado GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads ${T_LIBS})
+  zod_link_internal(${name})
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads ${T_LIBS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   get_filename_component(samples ${PROJECT_SOURCE_DIR}/../shared/samples ABSOLUTE)
   target_compile_definitions(${name} PRIVATE

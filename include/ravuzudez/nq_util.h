@@ -1,6 +1,10 @@
 // Path and text helpers and the utility layer's version.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
 #include <zaz20/ca_string.h>
 
 #include <ravuzudez/ravuzudez_export.h>
@@ -21,6 +25,14 @@ RAVUZUDEZ_API CCA_String GetDllPath(const char* moduleName);
 // Extension of path with its leading dot ("a/b.ofd" -> ".ofd"); empty when the file name has none (a dot in a
 // directory name or a leading dot of a hidden file is not an extension). len -1 = to the terminator.
 RAVUZUDEZ_API CCA_String GetFileExt(const char* path, int len = -1);
+
+// The one UTF-8 decoder of the system. NQDecodeUtf8 decodes the scalar value starting at text[i] (i < len)
+// into *cp and returns its length (1..4); 0 for an ill-formed sequence (overlong form, surrogate, value
+// past U+10FFFF, truncated sequence, stray continuation byte). NQIsValidUtf8: the whole text decodes.
+// NQAppendUtf8 appends a scalar value as UTF-8. Pure, any thread.
+RAVUZUDEZ_API size_t NQDecodeUtf8(const char* text, size_t len, size_t i, uint32_t* cp);
+RAVUZUDEZ_API bool NQIsValidUtf8(const char* text, size_t len);
+RAVUZUDEZ_API void NQAppendUtf8(uint32_t cp, std::string& out);
 
 // UTF-8 <-> UTF-16; empty on invalid input (see CCA_StringConverter).
 RAVUZUDEZ_API CCA_WString Utf82Unicode(const char* text, int len = -1);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include <zaz20/zaz20.h>
 #include <zodedado/nq_api.h>
@@ -56,3 +57,66 @@ typedef NQErrorCode (*NQUninitPluginFn)(INQApiPlugin* plugin);
 #else
 #define NQ_MODULE_EXPORT extern "C" __attribute__((visibility("default")))
 #endif
+
+// The bodies of a plugin module's two entry points, so that each plugin writes only what it registers:
+//
+//   NQ_MODULE_EXPORT NQErrorCode NQInitPlugin(INQApi_Dev* api, INQApiPlugin** out) {
+//       return NQPluginInit(api, out, [](INQApi_Dev* a) { return new MyPlugin(a); },
+//                           [](INQApi_Dev* a) { return NQPluginInterfaces(new MyDev(a), new MyOtherDev()); });
+//   }
+//   NQ_MODULE_EXPORT NQErrorCode NQUninitPlugin(INQApiPlugin* plugin) { return NQPluginUninit(plugin); }
+//
+// NQPluginInit makes the plugin object with makePlugin(api), registers every interface makeInterfaces(api)
+// returns through it (one the registry refuses is deleted), and hands the plugin out in *out. It fails,
+// leaving nothing registered or allocated, when a parameter is null (NQ_ERR_INVALID_PARAM), when every
+// interface was refused (the registry's code) or when anything throws (NQ_ERR_CORE_FAILED).
+using NQPluginInterfaceSet = std::vector<std::unique_ptr<INQApi_DevInterface>>;
+
+template <class... Devs>
+NQPluginInterfaceSet NQPluginInterfaces(Devs*... devs) {
+    NQPluginInterfaceSet set;
+    (set.emplace_back(devs), ...);
+    return set;
+}
+
+template <class MakePlugin, class MakeInterfaces>
+NQErrorCode NQPluginInit(INQApi_Dev* api, INQApiPlugin** out, MakePlugin&& makePlugin,
+                         MakeInterfaces&& makeInterfaces) noexcept {
+    if (!api || !out) return NQ_ERR_INVALID_PARAM;
+    std::unique_ptr<INQApiPlugin> plugin;
+    try {
+        plugin.reset(makePlugin(api));
+        if (!plugin) return NQ_ERR_CORE_FAILED;
+        NQErrorCode refused = NQ_OK;
+        bool kept = false;
+        for (std::unique_ptr<INQApi_DevInterface>& dev : makeInterfaces(api)) {
+            if (!dev) continue;
+            NQErrorCode rc = plugin->RegisterInterface(dev.get());
+            if (NQFailed(rc)) {
+                if (refused == NQ_OK) refused = rc;
+                continue;  // still ours: deleted with the set
+            }
+            dev.release();  // kept by the plugin object until UnregisterAllInterface
+            kept = true;
+        }
+        if (!kept && refused != NQ_OK) return refused;
+        *out = plugin.release();
+        return NQ_OK;
+    } catch (...) {
+        try {
+            if (plugin) plugin->UnregisterAllInterface();
+        } catch (...) {
+        }
+        return NQ_ERR_CORE_FAILED;
+    }
+}
+
+// NQUninitPlugin's body: unregisters and deletes the plugin's interfaces, then the plugin; never throws.
+inline NQErrorCode NQPluginUninit(INQApiPlugin* plugin) noexcept {
+    try {
+        if (plugin) plugin->UnregisterAllInterface();
+        delete plugin;
+    } catch (...) {
+    }
+    return NQ_OK;
+}

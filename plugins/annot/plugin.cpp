@@ -183,38 +183,14 @@ public:
     }
 };
 
-template <class Dev>
-void Register(AnnotPlugin* plugin) {
-    auto dev = std::make_unique<Dev>();
-    if (!NQFailed(plugin->RegisterInterface(dev.get()))) dev.release();
-}
-
 }  // namespace
 
 }  // namespace zod::annotplugin
 
 NQ_MODULE_EXPORT NQErrorCode NQInitPlugin(INQApi_Dev* api, INQApiPlugin** out) {
     using namespace zod::annotplugin;
-    if (!api || !out) return NQ_ERR_INVALID_PARAM;
-    try {
-        auto* plugin = new AnnotPlugin(api);
-        Register<AnnotDev>(plugin);
-        Register<FormDev>(plugin);
-        Register<OfficialDev>(plugin);
-        *out = plugin;
-        return NQ_OK;
-    } catch (...) {
-        return NQ_ERR_INVALID_PARAM;
-    }
+    return NQPluginInit(api, out, [](INQApi_Dev* a) { return new AnnotPlugin(a); },
+                        [](INQApi_Dev*) { return NQPluginInterfaces(new AnnotDev, new FormDev, new OfficialDev); });
 }
 
-NQ_MODULE_EXPORT NQErrorCode NQUninitPlugin(INQApiPlugin* plugin) {
-    try {
-        if (plugin) {
-            plugin->UnregisterAllInterface();
-            delete plugin;
-        }
-    } catch (...) {
-    }
-    return NQ_OK;
-}
+NQ_MODULE_EXPORT NQErrorCode NQUninitPlugin(INQApiPlugin* plugin) { return NQPluginUninit(plugin); }

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <ctime>
 
+#include <ravuzudez/nq_util.h>
+
 namespace zod::annotplugin {
 
 void Fail(const std::string& message, NQErrorCode code) { throw Failure{code, message}; }
@@ -164,25 +166,7 @@ bool ReadRect(const NQSharedPtr<NQJson>& value, CCA_GRect& out) {
     return value->IsObject() && NQJsonHelper::ToRectF(value, out);
 }
 
-bool IsValidUtf8(const std::string& text) {
-    size_t i = 0, n = text.size();
-    while (i < n) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (!len || i + len > n) return false;
-        char32_t cp = len == 1 ? c : c & (0x7F >> len);
-        for (int k = 1; k < len; ++k) {
-            unsigned char d = static_cast<unsigned char>(text[i + k]);
-            if ((d & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (d & 0x3F);
-        }
-        if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) ||
-            (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += len;
-    }
-    return true;
-}
+bool IsValidUtf8(const std::string& text) { return NQIsValidUtf8(text.data(), text.size()); }
 
 std::u32string ToU32(const std::string& text) {
     std::u32string out;

@@ -152,6 +152,12 @@ bool ReadDocumentInvoice(IG_Document* doc, int index, DocumentInvoice& out, std:
         if (a.parsed && a.invoice.isInvoice) structured.push_back(std::move(a.invoice));
         malformed = malformed || !a.parsed;
     }
+    if (!structured.empty() && static_cast<size_t>(index) >= structured.size()) {
+        // The invoices are counted: the message names the accepted range.
+        *error = "Invoice index(" + std::to_string(index) + ") is out of range (" +
+                 std::to_string(structured.size()) + " invoices: 0 to " + std::to_string(structured.size() - 1) + ")";
+        return false;
+    }
     if (static_cast<size_t>(index) < structured.size()) {
         out.invoice = std::move(structured[static_cast<size_t>(index)]);
         out.source = NQ_INVOICE_SOURCE_ATTACHMENT;

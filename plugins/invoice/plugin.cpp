@@ -217,25 +217,8 @@ public:
 }  // namespace invoice
 
 NQ_MODULE_EXPORT NQErrorCode NQInitPlugin(INQApi_Dev* api, INQApiPlugin** out) {
-    try {
-        if (!api || !out) return NQ_ERR_INVALID_PARAM;
-        auto* plugin = new invoice::InvoicePlugin(api);
-        auto* dev = new invoice::InvoiceDev();
-        if (NQFailed(plugin->RegisterInterface(dev))) delete dev;
-        *out = plugin;
-        return NQ_OK;
-    } catch (...) {
-        return NQ_ERR_NOT_SUPPORTED;
-    }
+    return NQPluginInit(api, out, [](INQApi_Dev* a) { return new invoice::InvoicePlugin(a); },
+                        [](INQApi_Dev*) { return NQPluginInterfaces(new invoice::InvoiceDev()); });
 }
 
-NQ_MODULE_EXPORT NQErrorCode NQUninitPlugin(INQApiPlugin* plugin) {
-    try {
-        if (plugin) {
-            plugin->UnregisterAllInterface();
-            delete plugin;
-        }
-    } catch (...) {
-    }
-    return NQ_OK;
-}
+NQ_MODULE_EXPORT NQErrorCode NQUninitPlugin(INQApiPlugin* plugin) { return NQPluginUninit(plugin); }

@@ -1,55 +1,22 @@
 #include "text_util.h"
 
+#include <ravuzudez/nq_util.h>
+
 namespace invoice {
 
 std::vector<char32_t> Decode(const std::string& text) {
     std::vector<char32_t> out;
     out.reserve(text.size());
-    const size_t n = text.size();
-    size_t i = 0;
-    while (i < n) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        size_t extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 9;
-        if (extra == 9 || i + extra >= n) {  // a bad lead byte or a sequence cut short
-            out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        char32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
-        bool ok = true;
-        for (size_t k = 1; k <= extra && ok; ++k) {
-            unsigned char d = static_cast<unsigned char>(text[i + k]);
-            ok = (d >> 6) == 2;
-            cp = (cp << 6) | (d & 0x3F);
-        }
-        if (!ok) {
-            out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        out.push_back(cp);
-        i += extra + 1;
+    for (size_t i = 0; i < text.size();) {
+        uint32_t cp = 0;
+        size_t n = NQDecodeUtf8(text.data(), text.size(), i, &cp);
+        out.push_back(n ? cp : 0xFFFD);  // an ill-formed byte becomes one U+FFFD
+        i += n ? n : 1;
     }
     return out;
 }
 
-void Append(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
+void Append(std::string& out, char32_t cp) { NQAppendUtf8(cp, out); }
 
 std::string Encode(const std::vector<char32_t>& cps) {
     std::string out;

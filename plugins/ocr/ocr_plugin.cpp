@@ -337,21 +337,9 @@ public:
 }  // namespace zod::ocr
 
 NQ_MODULE_EXPORT NQErrorCode NQInitPlugin(INQApi_Dev* api, INQApiPlugin** out) {
-    if (!api || !out) return NQ_ERR_INVALID_PARAM;
-    try {
-        auto plugin = std::make_unique<zod::ocr::OcrPlugin>(api);
-        plugin->RegisterInterface(new zod::ocr::ImageOcrDev());
-        plugin->RegisterInterface(new zod::ocr::OfdOcrDev());
-        *out = plugin.release();
-        return NQ_OK;
-    } catch (...) {
-        return NQ_ERR_INVALID_PARAM;
-    }
+    return NQPluginInit(api, out, [](INQApi_Dev* a) { return new zod::ocr::OcrPlugin(a); }, [](INQApi_Dev*) {
+        return NQPluginInterfaces(new zod::ocr::ImageOcrDev(), new zod::ocr::OfdOcrDev());
+    });
 }
 
-NQ_MODULE_EXPORT NQErrorCode NQUninitPlugin(INQApiPlugin* plugin) {
-    if (!plugin) return NQ_OK;
-    plugin->UnregisterAllInterface();
-    delete plugin;
-    return NQ_OK;
-}
+NQ_MODULE_EXPORT NQErrorCode NQUninitPlugin(INQApiPlugin* plugin) { return NQPluginUninit(plugin); }

@@ -18,28 +18,8 @@ public:
 }  // namespace
 
 NQ_MODULE_EXPORT NQErrorCode NQInitPlugin(INQApi_Dev* api, INQApiPlugin** plugin) {
-    if (!api || !plugin) return NQ_ERR_INVALID_PARAM;
-    try {
-        auto* p = new RenderPlugin(api);
-        auto* dev = new zod::render::OfdRenderDev(api);
-        NQErrorCode rc = p->RegisterInterface(dev);
-        if (NQFailed(rc)) {
-            delete dev;
-            delete p;
-            return rc;
-        }
-        *plugin = p;
-        return NQ_OK;
-    } catch (...) {
-        return NQ_ERR_CORE_FAILED;
-    }
+    return NQPluginInit(api, plugin, [](INQApi_Dev* a) { return new RenderPlugin(a); },
+                        [](INQApi_Dev* a) { return NQPluginInterfaces(new zod::render::OfdRenderDev(a)); });
 }
 
-NQ_MODULE_EXPORT NQErrorCode NQUninitPlugin(INQApiPlugin* plugin) {
-    try {
-        if (plugin) plugin->UnregisterAllInterface();
-        delete plugin;
-    } catch (...) {
-    }
-    return NQ_OK;
-}
+NQ_MODULE_EXPORT NQErrorCode NQUninitPlugin(INQApiPlugin* plugin) { return NQPluginUninit(plugin); }

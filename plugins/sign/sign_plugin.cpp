@@ -392,27 +392,10 @@ public:
 }  // namespace zod::sign
 
 NQ_MODULE_EXPORT NQErrorCode NQInitPlugin(INQApi_Dev* api, INQApiPlugin** out) {
-    try {
-        if (!api || !out) return NQ_ERR_INVALID_PARAM;
-        auto* plugin = new zod::sign::SignPlugin(api);
-        auto* dev = new zod::sign::OfdSignDev();
-        if (NQFailed(plugin->RegisterInterface(dev))) delete dev;
-        auto* seals = new zod::sign::LocalSealSystem();
-        if (NQFailed(plugin->RegisterInterface(seals))) delete seals;
-        *out = plugin;
-        return NQ_OK;
-    } catch (...) {
-        return NQ_ERR_NOT_SUPPORTED;
-    }
+    return NQPluginInit(api, out, [](INQApi_Dev* a) { return new zod::sign::SignPlugin(a); },
+                        [](INQApi_Dev*) {
+                            return NQPluginInterfaces(new zod::sign::OfdSignDev(), new zod::sign::LocalSealSystem());
+                        });
 }
 
-NQ_MODULE_EXPORT NQErrorCode NQUninitPlugin(INQApiPlugin* plugin) {
-    try {
-        if (plugin) {
-            plugin->UnregisterAllInterface();
-            delete plugin;
-        }
-    } catch (...) {
-    }
-    return NQ_OK;
-}
+NQ_MODULE_EXPORT NQErrorCode NQUninitPlugin(INQApiPlugin* plugin) { return NQPluginUninit(plugin); }

@@ -6,18 +6,19 @@
 
 #include <zodedado/nq_context.h>
 #include <zodedado/nq_oec.h>
+#include <zodedado/nq_version.h>
 
 #include "api/config_impl.h"
 #include "api/doctype_detect.h"
-#include "api/logging.h"
+#include "errorpath/logging.h"
 #include "api/plugin_mgr.h"
-#include "context/proxy_factory.h"
+#include "api/context_seam.h"
 
 namespace {
 
-constexpr const char* kVersion = "5.11.22.0215.1835";
-constexpr int kVersionMajor = 5;
-constexpr int kVersionMinor = 11;
+constexpr const char* kVersion = NQ_VERSION_TEXT;
+constexpr int kVersionMajor = NQ_VERSION_MAJOR;
+constexpr int kVersionMinor = NQ_VERSION_MINOR;
 constexpr const char* kCoreName = "ofdcore";
 constexpr size_t kMessageLimit = 1024;  // component failure texts are cut here
 
@@ -28,27 +29,12 @@ CCA_String Cut(CCA_String text) {
 
 }  // namespace
 
-// ---- exported factories
-
 INQApi::~INQApi() = default;
 INQApi_Dev::~INQApi_Dev() = default;
 
-INQApi* NQApi_Create(INQLogger* logger) {
-    if (logger == nullptr) return nullptr;
-    NQSetLogger(logger);
-    try {
-        return new NQApi_Impl();
-    } catch (...) {
-        NQLogError("NQApi_Create fail, %s", NQExceptionText(std::current_exception()).c_str());
-        return nullptr;
-    }
-}
-
-void NQApi_Destroy(INQApi* api) { delete api; }
-
 // ---- lifecycle
 
-NQApi_Impl::NQApi_Impl() {
+NQApi_Impl::NQApi_Impl(const NQContextSeam& seam) : contextSeam(seam) {
     NQLogDebug("NQApi_Impl::NQApi_Impl");
     version = kVersion;
     config = new NQApiConfig_Impl();
@@ -57,7 +43,7 @@ NQApi_Impl::NQApi_Impl() {
 
 NQApi_Impl::~NQApi_Impl() {
     NQLogDebug("NQApi_Impl::~NQApi_Impl");
-    NQDestroyInterfaceObjects(interfaces, &x2yInterface);
+    if (contextSeam.destroyInterfaces) contextSeam.destroyInterfaces(interfaces, &x2yInterface);
     if (pluginManager) {
         pluginManager->UnloadAllPlugins();
         delete pluginManager;
@@ -114,7 +100,7 @@ NQSharedPtr<NQJson> NQApi_Impl::Init(NQSharedPtr<const NQJson> param) {
         return result;
     }
     pluginManager = new NQApiPluginMgr(this);
-    NQCreateInterfaceObjects(this, interfaces, &x2yInterface);
+    if (contextSeam.createInterfaces) contextSeam.createInterfaces(this, interfaces, &x2yInterface);
 
     apiDirPath = initParam->GetString("APIDirPath", "");
     if (apiDirPath.IsEmpty()) apiDirPath = GetDllPath("zodedado.dll");
@@ -202,7 +188,7 @@ const char* NQApi_Impl::GetPluginDir() { return pluginDir.c_str(); }
 
 INQApiContext* NQApi_Impl::NewContext(intptr_t arg) {
     NQLogDebug("NQApi_Impl::NewContext");
-    return NQCreateContext(this, arg);
+    return contextSeam.createContext ? contextSeam.createContext(this, arg) : nullptr;
 }
 
 void NQApi_Impl::DestroyContext(INQApiContext* context) {

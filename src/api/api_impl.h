@@ -11,15 +11,18 @@
 #include <zodedado/nq_api.h>
 #include <zodedado/nq_devinterface.h>
 
+#include "api/context_seam.h"
 #include "api/convert_graph.h"
 
 class INQApi_Interface;
 class NQApiPluginMgr;
 class NQApiConfig_Impl;
 
-class ZODEDADO_API NQApi_Impl : public INQApi_Dev {
+class NQApi_Impl : public INQApi_Dev {
 public:
-    NQApi_Impl();
+    // The seam names the context subsystem's factories (null ones leave the API object without proxies
+    // and contexts, which is enough for the broker's own tests).
+    explicit NQApi_Impl(const NQContextSeam& seam);
     ~NQApi_Impl() override;
     NQApi_Impl(const NQApi_Impl&) = delete;
     NQApi_Impl& operator=(const NQApi_Impl&) = delete;
@@ -82,6 +85,7 @@ private:
     NQErrorCode RegisterConverter(INQApi_DevInterface* dev);
     NQErrorCode UnregisterConverter(INQApi_DevInterface* dev);
 
+    const NQContextSeam contextSeam;
     std::string version;
     CCA_String initResultText;
     NQApiPluginMgr* pluginManager = nullptr;

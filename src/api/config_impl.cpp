@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "api/logging.h"
+#include "errorpath/logging.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <ravuzudez/ravuzudez.h>
 #include <zodedado/nq_config.h>
 
-class ZODEDADO_API NQApiConfig_Impl : public INQApiConfig {
+class NQApiConfig_Impl : public INQApiConfig {
 public:
     NQApiConfig_Impl();
     ~NQApiConfig_Impl() override;

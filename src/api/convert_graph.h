@@ -32,12 +32,12 @@ struct NQConvertEdge {
 };
 
 // The CONVERT method that joins two forms (1..9), or 0 for an invalid form.
-ZODEDADO_API unsigned char NQConvertMethodForForms(int32_t srcForm, int32_t dstForm);
+unsigned char NQConvertMethodForForms(int32_t srcForm, int32_t dstForm);
 // Edge weight of a CONVERT method (12..16), or 0 for a method that makes no edge.
-ZODEDADO_API int32_t NQConvertMethodWeight(unsigned char method);
+int32_t NQConvertMethodWeight(unsigned char method);
 
 // Thread-safe: one lock guards the graph and the cache; FindConvertPath holds it for its whole run.
-class ZODEDADO_API NQConvertGraph {
+class NQConvertGraph {
 public:
     struct CachedPath {
         std::vector<NQConvertNode> nodes;  // empty: no path exists

@@ -11,19 +11,19 @@ class INQApi;
 
 // param[key] as a document-type name (exact), else the path's extension, else (detectContent) the file's
 // content. 0 when nothing decides, the path is null or invalid, or the file cannot be opened.
-ZODEDADO_API NQDocType DetectDocType(INQApi* api, const NQWChar* path, NQSharedPtr<const NQJson> param,
+NQDocType DetectDocType(INQApi* api, const NQWChar* path, NQSharedPtr<const NQJson> param,
                                      const char* key, bool detectContent);
 // param[key] as a document-type name, else the stream's content. 0 for a null stream.
-ZODEDADO_API NQDocType DetectDocType(INQApi* api, ICA_StreamReader* stream, NQSharedPtr<const NQJson> param,
+NQDocType DetectDocType(INQApi* api, ICA_StreamReader* stream, NQSharedPtr<const NQJson> param,
                                      const char* key);
 
 // Content detection without an API object (what INQApi::GetDocType(stream) does): image, %PDF, ZIP
 // entries ("word/document.xml" then "OFD.xml"), else a scan of the first MiB. The stream's position is
 // restored. 0 for a null stream or unknown content.
-ZODEDADO_API NQDocType NQDetectStreamDocType(ICA_StreamReader* stream);
+NQDocType NQDetectStreamDocType(ICA_StreamReader* stream);
 
 // Vocabulary lookups that need no API object (the tables are constant).
-ZODEDADO_API const char* NQDocTypeName(int32_t type);  // "Unknown" outside 1..15
-ZODEDADO_API NQDocType NQDocTypeByName(const char* name);
-ZODEDADO_API NQDocType NQDocTypeByExt(const char* ext);
-ZODEDADO_API const char* NQInterfaceTypeName(int interfaceType);  // "Unknown" outside 1..10
+const char* NQDocTypeName(int32_t type);  // "Unknown" outside 1..15
+NQDocType NQDocTypeByName(const char* name);
+NQDocType NQDocTypeByExt(const char* ext);
+const char* NQInterfaceTypeName(int interfaceType);  // "Unknown" outside 1..10

@@ -4,7 +4,7 @@
 
 #include <zodedado/nq_plugin.h>
 
-#include "api/logging.h"
+#include "errorpath/logging.h"
 
 struct NQPluginInterfaceList {
     std::mutex lock;

@@ -7,7 +7,7 @@
 #include <system_error>
 #include <vector>
 
-#include "api/logging.h"
+#include "errorpath/logging.h"
 
 namespace fs = std::filesystem;
 

@@ -4,7 +4,7 @@
 
 #include "api/api_impl.h"
 #include "api/doctype_detect.h"
-#include "api/logging.h"
+#include "errorpath/logging.h"
 
 namespace {
 

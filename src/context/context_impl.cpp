@@ -12,9 +12,11 @@
 #include <ravuzudez/nq_util.h>
 
 #include "api/api_impl.h"
+#include "context/file_path_fault.h"
 #include "api/doctype_detect.h"
-#include "api/logging.h"
-#include "context/guard.h"
+#include "errorpath/logging.h"
+#include "errorpath/guard.h"
+#include "errorpath/index_range.h"
 
 namespace {
 
@@ -101,7 +103,13 @@ IG_Document* NQApiContext_Impl::SelectDocument(int32_t documentIndex, int32_t ve
     if (!m_document) return nullptr;
     IG_Package* package = m_document->Package();
     IG_Document* chosen = package ? package->Document(documentIndex, versionIndex) : nullptr;
-    if (chosen) m_document = chosen;
+    if (chosen) {
+        m_document = chosen;
+    } else if (int count = package ? package->DocumentCount() : 1; !zod::errorpath::InRange(documentIndex, count)) {
+        // The context keeps its document; the caller learns why the selection did not happen.
+        SetError(NQ_ERR_INVALID_PARAM,
+                 zod::errorpath::IndexOutOfRange("Document", "documents", documentIndex, count).c_str());
+    }
     return m_document;
 }
 
@@ -137,7 +145,7 @@ INQApiDom_Dev* NQApiContext_Impl::DomInterface(NQDocType type) {
 // failed open leaves nothing behind.
 static IG_Document* FirstDocument(INQApiContext* ctx, IG_Package* package) {
     if (!package) return nullptr;
-    IG_Document* document = NQGuardPluginCall<IG_Document*>(ctx, "IG_Package::LoadDocument", nullptr,
+    IG_Document* document = zod::errorpath::GuardCall<IG_Document*>(ctx, "IG_Package::LoadDocument", nullptr,
                                                             [&] { return package->LoadDocument(0, -1); });
     if (!document) delete package;
     return document;
@@ -147,7 +155,8 @@ IG_Document* NQApiContext_Impl::OpenFromFile(const char* path, NQSharedPtr<NQJso
     NQLogDebug("%s", "NQApiContext_Impl::OpenFromFile");
     if (RefuseWhenOpen()) return nullptr;
     if (CheckFilePath(path, 3) != 3) {
-        SetErrorFormat(NQ_ERR_INVALID_PARAM, "File path(%s) is incorrect", path ? path : "nullptr");
+        SetErrorFormat(NQ_ERR_INVALID_PARAM, "File path(%s) is incorrect%s", path ? path : "nullptr",
+                       zod::context::FilePathFault(path).c_str());
         return nullptr;
     }
     CCA_WString wide = CCA_StringConverter::utf8_to_unicode(path);
@@ -165,8 +174,9 @@ IG_Document* NQApiContext_Impl::OpenFromFile(const NQWChar* path, NQSharedPtr<NQ
         if (!path) {
             SetError(NQ_ERR_INVALID_PARAM, "File path(nullptr) is incorrect");
         } else {
-            SetErrorFormat(NQ_ERR_INVALID_PARAM, "File path(%s) is incorrect",
-                           NQPathToNative(path).c_str());
+            CCA_String native = NQPathToNative(path);
+            SetErrorFormat(NQ_ERR_INVALID_PARAM, "File path(%s) is incorrect%s", native.c_str(),
+                           zod::context::FilePathFault(native.c_str()).c_str());
         }
         return nullptr;
     }
@@ -182,7 +192,7 @@ IG_Document* NQApiContext_Impl::OpenFile(const NQWChar* path, NQSharedPtr<NQJson
     }
     INQApiDom_Dev* dev = DomInterface(type);
     if (!dev) return nullptr;
-    IG_Package* package = NQGuardPluginCall<IG_Package*>(
+    IG_Package* package = zod::errorpath::GuardCall<IG_Package*>(
         this, "INQApiDom_Dev::OpenFromFile", nullptr, [&] { return dev->OpenFromFile(this, path, param); });
     IG_Document* document = FirstDocument(this, package);
     if (!document) return nullptr;
@@ -244,7 +254,7 @@ IG_Document* NQApiContext_Impl::OpenFromStream(ICA_StreamReader* reader, bool ta
     }
     INQApiDom_Dev* dev = DomInterface(type);
     if (!dev) return nullptr;
-    IG_Package* package = NQGuardPluginCall<IG_Package*>(this, "INQApiDom_Dev::OpenFromStream", nullptr, [&] {
+    IG_Package* package = zod::errorpath::GuardCall<IG_Package*>(this, "INQApiDom_Dev::OpenFromStream", nullptr, [&] {
         return dev->OpenFromStream(this, reader, param);
     });
     IG_Document* document = FirstDocument(this, package);
@@ -263,7 +273,7 @@ bool NQApiContext_Impl::Close() {
         return true;
     }
     INQApiDom_Dev* dev = m_devInterface;
-    if (!NQGuardPluginCall(this, "INQApiDom_Dev::Close", false, [&] { return dev->Close(this); }))
+    if (!zod::errorpath::GuardCall(this, "INQApiDom_Dev::Close", false, [&] { return dev->Close(this); }))
         return false;
     ReleaseDocument();
     return true;
@@ -273,7 +283,7 @@ void NQApiContext_Impl::ReleaseDocument() {
     IG_Package* package = m_document->Package();
     m_document = nullptr;
     m_devInterface = nullptr;
-    NQGuardPluginCall(this, "IG_Package::~IG_Package", false, [&] {
+    zod::errorpath::GuardCall(this, "IG_Package::~IG_Package", false, [&] {
         delete package;
         return true;
     });
@@ -319,7 +329,7 @@ bool NQApiContext_Impl::ForwardSave(unsigned char method, const char* methodName
                        m_api->GetDocTypeName(m_document->DocType()), methodName);
         return false;
     }
-    return NQGuardPluginCall(this, methodName, false, [&] { return call(m_devInterface); });
+    return zod::errorpath::GuardCall(this, methodName, false, [&] { return call(m_devInterface); });
 }
 
 bool NQApiContext_Impl::Save(NQSharedPtr<NQJson> param) {
@@ -365,7 +375,7 @@ bool NQApiContext_Impl::SaveToStream(ICA_StreamWriter* writer, NQSharedPtr<NQJso
 
 IG_Document* NQApiContext_Impl::CreateFrom(IG_Package* package, INQApiDom_Dev* dev, const NQWChar* path) {
     if (!package) return nullptr;
-    IG_Document* document = NQGuardPluginCall<IG_Document*>(this, "IG_Package::AddDocument", nullptr,
+    IG_Document* document = zod::errorpath::GuardCall<IG_Document*>(this, "IG_Package::AddDocument", nullptr,
                                                             [&] { return package->AddDocument(0, 1); });
     if (!document) {
         delete package;
@@ -386,7 +396,7 @@ IG_Document* NQApiContext_Impl::CreateDocument(ICA_StreamWriter* writer, NQShare
     }
     INQApiDom_Dev* dev = DomInterface(NQDOC_OFD);
     if (!dev) return nullptr;
-    IG_Package* package = NQGuardPluginCall<IG_Package*>(this, "INQApiDom_Dev::CreateDocument", nullptr, [&] {
+    IG_Package* package = zod::errorpath::GuardCall<IG_Package*>(this, "INQApiDom_Dev::CreateDocument", nullptr, [&] {
         return dev->CreateDocument(this, writer, param);
     });
     return CreateFrom(package, dev, nullptr);
@@ -397,7 +407,7 @@ IG_Document* NQApiContext_Impl::CreateDocument(const NQWChar* path, NQSharedPtr<
     if (RefuseWhenOpen() || !CheckParam(param) || !CheckSavePath(path)) return nullptr;
     INQApiDom_Dev* dev = DomInterface(NQDOC_OFD);
     if (!dev) return nullptr;
-    IG_Package* package = NQGuardPluginCall<IG_Package*>(this, "INQApiDom_Dev::CreateDocument", nullptr, [&] {
+    IG_Package* package = zod::errorpath::GuardCall<IG_Package*>(this, "INQApiDom_Dev::CreateDocument", nullptr, [&] {
         return dev->CreateDocument(this, path, param);
     });
     return CreateFrom(package, dev, path);
@@ -427,7 +437,7 @@ IG_Document* NQApiContext_Impl::ExtractDocument(IG_Document* source, NQSharedPtr
     INQApiDom_Dev* dev = DomInterface(NQDOC_OFD);
     if (!dev) return nullptr;
     IG_Document* document =
-        NQGuardPluginCall<IG_Document*>(this, "INQApiDom_Dev::ExtractDocument", nullptr,
+        zod::errorpath::GuardCall<IG_Document*>(this, "INQApiDom_Dev::ExtractDocument", nullptr,
                                         [&] { return dev->ExtractDocument(this, source, param); });
     if (document) {
         m_document = document;

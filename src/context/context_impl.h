@@ -10,7 +10,7 @@
 
 #include <zodedado/nq_context.h>
 
-#include "context/thread_errors.h"
+#include "errorpath/thread_error_table.h"
 
 class NQApi_Impl;
 class INQApiDom_Dev;
@@ -63,7 +63,7 @@ public:
     size_t ThreadRecordCount() const;
 
 private:
-    using ErrorRecord = zod_context::ThreadErrorRecord;
+    using ErrorRecord = zod::errorpath::ThreadErrorRecord;
     ErrorRecord& Record();
     // Replaces an empty pointer by a new empty object; false (error recorded) for a non-object.
     bool CheckParam(NQSharedPtr<NQJson>& param);
@@ -93,6 +93,6 @@ private:
     intptr_t m_createParam;
     bool m_ownsMonitor = true;
     IG_TaskMonitor* m_monitor;
-    zod_context::ThreadErrorTable m_errors;
+    zod::errorpath::ThreadErrorTable m_errors;
     intptr_t m_userData = 0;
 };

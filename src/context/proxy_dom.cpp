@@ -111,7 +111,7 @@ NQSharedPtr<NQJson> NQApiDom_Proxy::GetPageInfo(INQApiContext* ctx, int32_t page
     IG_Page* page = LoadValidPage(ctx, document, pageIndex);
     if (!page) return {};
     NQSharedPtr<NQJson> info;
-    NQGuardPluginCall(ctx, "NQApiDom_Proxy::GetPageInfo", false, [&] {
+    zod::errorpath::GuardCall(ctx, "NQApiDom_Proxy::GetPageInfo", false, [&] {
         info = NQJsonFactory::CreateObject();
         info->SetFloat("Width", page->Width());
         info->SetFloat("Height", page->Height());

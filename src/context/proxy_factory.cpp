@@ -1,10 +1,12 @@
-// The API object's caller-facing interface objects and contexts (see proxy_factory.h).
-#include "context/proxy_factory.h"
+// The API object's caller-facing interface objects and contexts (see api/context_seam.h).
+#include "context/context_seam_impl.h"
 
 #include "context/context_impl.h"
 #include "context/proxies.h"
 
-void NQCreateInterfaceObjects(NQApi_Impl* api, INQApi_Interface* interfaces[11], INQApiX2Y** x2y) {
+namespace {
+
+void CreateInterfaceObjects(NQApi_Impl* api, INQApi_Interface* interfaces[11], INQApiX2Y** x2y) {
     for (int i = 0; i < 11; ++i) interfaces[i] = nullptr;
     interfaces[NQ_ITF_DOM] = new NQApiDom_Proxy(api);
     interfaces[NQ_ITF_FORM] = new NQApiForm_Proxy(api);
@@ -18,8 +20,6 @@ void NQCreateInterfaceObjects(NQApi_Impl* api, INQApi_Interface* interfaces[11],
     *x2y = new NQApiX2Y_Proxy(api);
 }
 
-namespace {
-
 // The bases have no virtual destructor (their layout is fixed): each object goes through its own type.
 template <class Proxy, class Base>
 void DeleteAs(Base*& object) {
@@ -27,9 +27,7 @@ void DeleteAs(Base*& object) {
     object = nullptr;
 }
 
-}  // namespace
-
-void NQDestroyInterfaceObjects(INQApi_Interface* interfaces[11], INQApiX2Y** x2y) {
+void DestroyInterfaceObjects(INQApi_Interface* interfaces[11], INQApiX2Y** x2y) {
     DeleteAs<NQApiDom_Proxy>(interfaces[NQ_ITF_DOM]);
     DeleteAs<NQApiForm_Proxy>(interfaces[NQ_ITF_FORM]);
     DeleteAs<NQApiRender_Proxy>(interfaces[NQ_ITF_RENDER]);
@@ -43,6 +41,13 @@ void NQDestroyInterfaceObjects(INQApi_Interface* interfaces[11], INQApiX2Y** x2y
     DeleteAs<NQApiX2Y_Proxy>(*x2y);
 }
 
-INQApiContext* NQCreateContext(NQApi_Impl* api, intptr_t createParam) {
+INQApiContext* CreateContext(NQApi_Impl* api, intptr_t createParam) {
     return new NQApiContext_Impl(api, createParam);
+}
+
+}  // namespace
+
+const NQContextSeam& NQContextSubsystem() {
+    static const NQContextSeam seam{CreateInterfaceObjects, DestroyInterfaceObjects, CreateContext};
+    return seam;
 }

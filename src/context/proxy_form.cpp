@@ -11,7 +11,7 @@ bool NQApiForm_Proxy::FillForm(INQApiContext* ctx, const NQWChar* templatePath, 
     if (!Enter(ctx, "NQApiForm_Proxy::FillForm")) return false;
     auto* dev = Supported<INQApiForm_Dev>(ctx, NQDOC_OFD, NQ_FORM_FILLFORM);
     if (!dev) return false;
-    return NQGuardPluginCall(ctx, "NQApiForm_Proxy::FillForm", false,
+    return zod::errorpath::GuardCall(ctx, "NQApiForm_Proxy::FillForm", false,
                              [&] { return dev->FillForm(ctx, templatePath, outputPath, param); });
 }
 
@@ -19,7 +19,7 @@ intptr_t NQApiForm_Proxy::FillForm(INQApiContext* ctx, NQSharedPtr<NQJson> param
     if (!Enter(ctx, "NQApiForm_Proxy::FillForm")) return 0;
     auto* dev = Supported<INQApiForm_Dev>(ctx, NQDOC_OFD, NQ_FORM_FILLFORM);
     if (!dev) return 0;
-    return NQGuardPluginCall<intptr_t>(ctx, "NQApiForm_Proxy::FillForm", 0,
+    return zod::errorpath::GuardCall<intptr_t>(ctx, "NQApiForm_Proxy::FillForm", 0,
                                        [&] { return dev->FillForm(ctx, param); });
 }
 
@@ -30,6 +30,6 @@ NQSharedPtr<NQJson> NQApiForm_Proxy::GetFields(INQApiContext* ctx, NQSharedPtr<N
     IG_Document* document = ctx->GetDocument();
     auto* dev = Supported<INQApiForm_Dev>(ctx, document ? document->DocType() : NQDOC_OFD, NQ_FORM_GETFIELDS);
     if (!dev) return {};
-    return NQGuardPluginCall(ctx, "NQApiForm_Proxy::GetFields", NQSharedPtr<NQJson>(),
+    return zod::errorpath::GuardCall(ctx, "NQApiForm_Proxy::GetFields", NQSharedPtr<NQJson>(),
                              [&] { return dev->GetFields(ctx, param); });
 }

@@ -11,10 +11,11 @@
 #include <zodedado/nq_types.h>
 
 #include "api/api_impl.h"
-#include "api/logging.h"
+#include "errorpath/logging.h"
 #include "context/context_impl.h"
-#include "context/guard.h"
-#include "dom/failure.h"
+#include "errorpath/guard.h"
+#include "errorpath/failure_reason.h"
+#include "errorpath/index_range.h"
 
 class NQApiInterface_Proxy {
 public:
@@ -36,13 +37,13 @@ protected:
             return false;
         }
         static_cast<NQApiContext_Impl*>(ctx)->ClearError();
-        zod_dom::ClearFailureReason();
+        zod::errorpath::ClearFailureReason();
         return true;
     }
 
     // Records code with text, followed by ": reason" when the document model noted why it failed.
     static void Fail(INQApiContext* ctx, NQErrorCode code, const std::string& text) {
-        const std::string& reason = zod_dom::FailureReason();
+        const std::string& reason = zod::errorpath::FailureReason();
         ctx->SetError(code, reason.empty() ? text.c_str() : (text + ": " + reason).c_str());
     }
 
@@ -60,13 +61,13 @@ protected:
     // the failure recorded: an index out of range names the range, a page that does not load the reason.
     static IG_Page* LoadValidPage(INQApiContext* ctx, IG_Document* document, int32_t pageIndex) {
         int count = document->PageCount();
-        if (pageIndex < 0 || pageIndex >= count) {
-            ctx->SetErrorFormat(NQ_ERR_INVALID_PARAM, "Page index(%d) is out of range (%d pages: 0 to %d)",
-                                pageIndex, count, count - 1);
+        if (!zod::errorpath::InRange(pageIndex, count)) {
+            ctx->SetError(NQ_ERR_INVALID_PARAM,
+                          zod::errorpath::IndexOutOfRange("Page", "pages", pageIndex, count).c_str());
             return nullptr;
         }
         IG_Page* page = document->LoadPage(pageIndex);
-        if (page && NQGuardPluginCall(ctx, "IG_Page::IsValid", false, [&] { return page->IsValid(); }))
+        if (page && zod::errorpath::GuardCall(ctx, "IG_Page::IsValid", false, [&] { return page->IsValid(); }))
             return page;
         if (page) ClosePageOf(document, page);
         Fail(ctx, NQ_ERR_LOAD_PAGE, "Load page(" + std::to_string(pageIndex) + ") error");
@@ -107,7 +108,7 @@ protected:
     R Forward(INQApiContext* ctx, const char* name, uint8_t method, R fail, F&& call) const {
         Dev* dev = Route<Dev>(ctx, name, method);
         if (!dev) return fail;
-        return NQGuardPluginCall<R>(ctx, name, fail, [&] { return call(dev); });
+        return zod::errorpath::GuardCall<R>(ctx, name, fail, [&] { return call(dev); });
     }
 
     // Page-bound flow: route, load page `pageIndex` (LoadValidPage), call(dev, page), close the page once.
@@ -119,7 +120,7 @@ protected:
         if (!dev) return fail;
         IG_Page* page = LoadValidPage(ctx, document, pageIndex);
         if (!page) return fail;
-        R result = NQGuardPluginCall<R>(ctx, name, fail, [&] { return call(dev, page); });
+        R result = zod::errorpath::GuardCall<R>(ctx, name, fail, [&] { return call(dev, page); });
         ClosePageOf(document, page);
         return result;
     }

@@ -71,7 +71,7 @@ intptr_t NQApiInvoice_Proxy::MergeInvoices(INQApiContext* ctx,
     if (!Enter(ctx, "NQApiInvoice_Proxy::MergeInvoices")) return 0;
     auto* dev = static_cast<Dev*>(api->GetInterface(interfaceType, NQDOC_OFD));
     if (!dev) return 0;
-    return NQGuardPluginCall<intptr_t>(ctx, "NQApiInvoice_Proxy::MergeInvoices", 0, [&] {
+    return zod::errorpath::GuardCall<intptr_t>(ctx, "NQApiInvoice_Proxy::MergeInvoices", 0, [&] {
         return dev->MergeInvoices(ctx, sourcePaths, outputPath, param);
     });
 }

@@ -1,6 +1,7 @@
 #include <memory>
 
 #include "api/doctype_detect.h"
+#include "context/file_path_fault.h"
 #include "context/proxies.h"
 
 // OCR works on images that are not the context's document: the plugin is picked by the image's own type
@@ -52,7 +53,8 @@ Dev* NQApiOcr_Proxy::ForFile(INQApiContext* ctx, const char* utf8Path, const NQW
         if (!utf8Path)
             ctx->SetError(NQ_ERR_INVALID_PARAM, "File path(nullptr) is incorrect");
         else
-            ctx->SetErrorFormat(NQ_ERR_INVALID_PARAM, "File path(%s) is incorrect", utf8Path);
+            ctx->SetErrorFormat(NQ_ERR_INVALID_PARAM, "File path(%s) is incorrect%s", utf8Path,
+                                zod::context::FilePathFault(utf8Path).c_str());
         return nullptr;
     }
     if (!path || !path[0]) {
@@ -66,7 +68,7 @@ template <class R, class F>
 R NQApiOcr_Proxy::FromDib(INQApiContext* ctx, const char* name, CCA_Dib* dib, R fail, F&& call) const {
     if (!Enter(ctx, name)) return fail;
     Dev* dev = ForDib(ctx, dib);
-    return dev ? NQGuardPluginCall<R>(ctx, name, fail, [&] { return call(dev, dib); }) : fail;
+    return dev ? zod::errorpath::GuardCall<R>(ctx, name, fail, [&] { return call(dev, dib); }) : fail;
 }
 
 template <class R, class F>
@@ -74,7 +76,7 @@ R NQApiOcr_Proxy::FromStream(INQApiContext* ctx, const char* name, ICA_StreamRea
                              F&& call) const {
     if (!Enter(ctx, name)) return fail;
     Dev* dev = ForStream(ctx, reader);
-    return dev ? NQGuardPluginCall<R>(ctx, name, fail, [&] { return call(dev, reader); }) : fail;
+    return dev ? zod::errorpath::GuardCall<R>(ctx, name, fail, [&] { return call(dev, reader); }) : fail;
 }
 
 template <class R, class F>
@@ -88,7 +90,7 @@ R NQApiOcr_Proxy::FromBuffer(INQApiContext* ctx, const char* name, uint8_t* data
     // The caller keeps the memory; the reader over it is ours and goes when the plugin returns.
     std::unique_ptr<ICA_StreamReader> reader(ICA_StreamReader::CreateMemoryStreamReader(data, size, 0));
     Dev* dev = ForStream(ctx, reader.get());
-    return dev ? NQGuardPluginCall<R>(ctx, name, fail, [&] { return call(dev, reader.get()); }) : fail;
+    return dev ? zod::errorpath::GuardCall<R>(ctx, name, fail, [&] { return call(dev, reader.get()); }) : fail;
 }
 
 template <class R, class F>
@@ -96,7 +98,7 @@ R NQApiOcr_Proxy::FromFile(INQApiContext* ctx, const char* name, const char* utf
                            R fail, F&& call) const {
     if (!Enter(ctx, name)) return fail;
     Dev* dev = ForFile(ctx, utf8Path, path);
-    return dev ? NQGuardPluginCall<R>(ctx, name, fail, [&] { return call(dev, path); }) : fail;
+    return dev ? zod::errorpath::GuardCall<R>(ctx, name, fail, [&] { return call(dev, path); }) : fail;
 }
 
 IG_TextPage* NQApiOcr_Proxy::ImageToTextpage(INQApiContext* ctx, CCA_Dib* dib, NQSharedPtr<NQJson> param) {

@@ -17,7 +17,7 @@ R NQApiOES_Proxy::ForwardOES(INQApiContext* ctx, const char* name, uint8_t metho
     if (!Enter(ctx, name) || !OpenDocument(ctx)) return fail;
     Dev* dev = Supported<Dev>(ctx, NQDOC_ANY, method);
     if (!dev) return fail;
-    return NQGuardPluginCall<R>(ctx, name, fail, [&] { return call(dev); });
+    return zod::errorpath::GuardCall<R>(ctx, name, fail, [&] { return call(dev); });
 }
 
 template <class R, class F>
@@ -25,7 +25,7 @@ R NQApiOES_Proxy::ForwardFree(INQApiContext* ctx, const char* name, R fail, F&& 
     if (!Enter(ctx, name)) return fail;
     auto* dev = static_cast<Dev*>(api->GetInterface(interfaceType, NQDOC_ANY));
     if (!dev) return fail;
-    return NQGuardPluginCall<R>(ctx, name, fail, [&] { return call(dev); });
+    return zod::errorpath::GuardCall<R>(ctx, name, fail, [&] { return call(dev); });
 }
 
 intptr_t NQApiOES_Proxy::GetOESPlugins(INQApiContext* ctx, NQSharedPtr<NQJson>& plugins,

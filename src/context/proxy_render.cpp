@@ -13,9 +13,9 @@ NQErrorCode PreparePage(IG_Page* page, uint32_t flags) {
     }
     if (flags & NQ_RENDER_ANNOTS_MASK) {
         // The parse's reason stays the one reported when only the annotations load.
-        std::string reason = zod_dom::FailureReason();
+        std::string reason = zod::errorpath::FailureReason();
         result = page->LoadAnnot();
-        if (!NQFailed(result)) zod_dom::SetFailureReason(reason);
+        if (!NQFailed(result)) zod::errorpath::SetFailureReason(reason);
     }
     return result;
 }
@@ -51,7 +51,7 @@ bool NQApiRender_Proxy::RenderGivenPage(INQApiContext* ctx, IG_Page* page, uint3
         ctx->SetError(NQ_ERR_INVALID_PARAM, "Page(nullptr) is incorrect");
         return false;
     }
-    return NQGuardPluginCall(ctx, kRenderPage, false, [&] {
+    return zod::errorpath::GuardCall(ctx, kRenderPage, false, [&] {
         NQErrorCode prepared = PreparePage(page, flags);
         if (NQFailed(prepared)) {
             Fail(ctx, prepared, "Prepare page(" + std::to_string(page->PageIndex()) + ") error");
@@ -69,7 +69,7 @@ bool NQApiRender_Proxy::RenderIndexedPage(INQApiContext* ctx, int32_t pageIndex,
     if (!dev) return false;
     IG_Page* page = LoadValidPage(ctx, document, pageIndex);
     if (!page) return false;
-    bool result = NQGuardPluginCall(ctx, kRenderPage, false, [&] {
+    bool result = zod::errorpath::GuardCall(ctx, kRenderPage, false, [&] {
         NQErrorCode prepared = PreparePage(page, flags);
         if (NQFailed(prepared)) {
             Fail(ctx, prepared, "Prepare page(" + std::to_string(pageIndex) + ") error");

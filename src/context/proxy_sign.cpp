@@ -38,14 +38,19 @@ bool NQApiSign_Proxy::GetSignInfo(INQApiContext* ctx, CCA_ObjArrayTemplate<NQSig
 bool NQApiSign_Proxy::SignInfosByPoint(INQApiContext* ctx, int32_t pageIndex, const CCA_GPoint& point,
                                        CCA_ObjArrayTemplate<NQSignInfo>& infos, NQSharedPtr<NQJson> param) {
     constexpr const char* kName = "NQApiSign_Proxy::SignInfosByPoint";
-    Dev* dev = Route<Dev>(ctx, kName, NQ_SIGN_GETSIGNINFO);
+    IG_Document* document = nullptr;
+    Dev* dev = Route<Dev>(ctx, kName, NQ_SIGN_GETSIGNINFO, &document);
     if (!dev) return false;
+    if (int count = document->PageCount(); !zod::errorpath::InRange(pageIndex, count)) {
+        ctx->SetError(NQ_ERR_INVALID_PARAM, zod::errorpath::IndexOutOfRange("Page", "pages", pageIndex, count).c_str());
+        return false;
+    }
     // The caller's options stay untouched: the plugin sees a copy that names the page.
     NQSharedPtr<NQJson> options =
         param && param->IsObject() ? param->DeepCopy() : NQJsonFactory::CreateObject();
     options->SetInt("PageIndex", pageIndex);
     CCA_ObjArrayTemplate<NQSignInfo> all;
-    if (!NQGuardPluginCall(ctx, kName, false, [&] { return dev->GetSignInfo(ctx, all, options); }))
+    if (!zod::errorpath::GuardCall(ctx, kName, false, [&] { return dev->GetSignInfo(ctx, all, options); }))
         return false;
     for (const NQSignInfo& info : all) {
         for (const NQSignLocation& at : info.locations) {

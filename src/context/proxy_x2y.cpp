@@ -5,6 +5,7 @@
 #include <zodedado/ig_taskmonitor.h>
 
 #include "api/doctype_detect.h"
+#include "context/file_path_fault.h"
 #include "context/proxies.h"
 
 // A conversion runs the cheapest chain of converters between (type, storage form) nodes. Between two hops
@@ -109,11 +110,11 @@ private:
             return false;
         }
         m_docSink.reset(ICA_StreamWriter::CreateMemoryStreamWriter(-1));
-        m_package = NQGuardPluginCall<IG_Package*>(ctx, "INQApiDom_Dev::CreateDocument", nullptr, [&] {
+        m_package = zod::errorpath::GuardCall<IG_Package*>(ctx, "INQApiDom_Dev::CreateDocument", nullptr, [&] {
             return dom->CreateDocument(ctx, m_docSink.get(), NQJsonFactory::CreateObject());
         });
         if (m_package) {
-            m_doc = NQGuardPluginCall<IG_Document*>(ctx, "IG_Package::AddDocument", nullptr,
+            m_doc = zod::errorpath::GuardCall<IG_Document*>(ctx, "IG_Package::AddDocument", nullptr,
                                                     [&] { return m_package->AddDocument(0, 1); });
         }
         if (!m_doc) {
@@ -222,8 +223,9 @@ bool NQApiX2Y_Proxy::Run(INQApiContext* ctx, const Side& x, const Side& y, NQSha
         return false;
     }
     if (x.form == NQFORM_FILE && CheckFilePath(x.path, 3) != 3) {
-        ctx->SetErrorFormat(NQ_ERR_INVALID_PARAM, "xFilePath(%s) is incorrect",
-                            x.path ? CCA_StringConverter::unicode_to_utf8(x.path).c_str() : "nullptr");
+        CCA_String native = x.path ? NQPathToNative(x.path) : CCA_String("nullptr");
+        ctx->SetErrorFormat(NQ_ERR_INVALID_PARAM, "xFilePath(%s) is incorrect%s", native.c_str(),
+                            zod::context::FilePathFault(x.path ? native.c_str() : nullptr).c_str());
         return false;
     }
     if (x.form == NQFORM_STREAM && !x.reader) {
@@ -288,7 +290,7 @@ bool NQApiX2Y_Proxy::RunChain(INQApiContext* ctx, const std::vector<NQConvertNod
             next = std::make_unique<Intermediate>();
             if (!next->MakeOutput(ctx, api, b, &out)) return false;
         }
-        if (!NQGuardPluginCall(ctx, kConvert, false, [&] { return CallConverter(dev, ctx, in, out, param); }))
+        if (!zod::errorpath::GuardCall(ctx, kConvert, false, [&] { return CallConverter(dev, ctx, in, out, param); }))
             return false;
         previous = std::move(next);  // what this hop read goes now
     }

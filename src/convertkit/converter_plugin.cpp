@@ -17,29 +17,10 @@ public:
 
 NQErrorCode InitConverterPlugin(INQApi_Dev* api, INQApiPlugin** out, const char* name,
                                 const std::function<ConverterList()>& make) {
-    try {
-        if (!api || !out) return 0x2000002;
-        auto plugin = std::make_unique<ConverterPlugin>(api, name);
-        for (auto& converter : make()) {
-            // On an error result the registry did not take the object: it stays ours and is deleted here.
-            if (!(plugin->RegisterInterface(converter.get()) & 0x2000000)) converter.release();
-        }
-        *out = plugin.release();
-        return 0;
-    } catch (...) {
-        return 0x2000005;
-    }
+    return NQPluginInit(api, out, [name](INQApi_Dev* a) { return new ConverterPlugin(a, name); },
+                        [&make](INQApi_Dev*) { return make(); });
 }
 
-NQErrorCode UninitConverterPlugin(INQApiPlugin* plugin) {
-    try {
-        if (plugin) {
-            plugin->UnregisterAllInterface();
-            delete plugin;
-        }
-    } catch (...) {
-    }
-    return 0;
-}
+NQErrorCode UninitConverterPlugin(INQApiPlugin* plugin) { return NQPluginUninit(plugin); }
 
 }  // namespace zod::convertkit

@@ -1,48 +1,22 @@
-// Calls into plugin code from the document model. A plugin's exception must not cross into the host:
-// it is logged and the hook counts as failed, with the fallback value the caller names.
+// The document model's names for the one plugin-call guard (errorpath/guard.h): a hook's exception is
+// logged and becomes the thread's failure reason, and the hook counts as failed with the given fallback.
 #pragma once
 
-#include <exception>
-#include <utility>
+#include "errorpath/guard.h"
 
-#include "api/logging.h"
-#include "dom/failure.h"
+namespace zod::dom {
 
-namespace zod_dom {
-
-// The exception's text becomes the failure's reason (unless the plugin gave one already).
-inline void NoteException(const char* what) noexcept {
-    try {
-        if (FailureReason().empty()) SetFailureReason(std::string("exception: ") + what);
-    } catch (...) {
-    }
+template <class R, class F>
+R GuardPlugin(const char* where, R fallback, F&& body) noexcept {
+    return zod::errorpath::GuardHook(where, std::move(fallback), std::forward<F>(body));
 }
 
-template <typename Fallback, typename Fn>
-auto GuardPlugin(const char* where, Fallback fallback, Fn&& fn) noexcept -> decltype(fn()) {
-    try {
-        return std::forward<Fn>(fn)();
-    } catch (const std::exception& e) {
-        NQLogError("%s, plugin exception: %s", where, e.what());
-        NoteException(e.what());
-    } catch (...) {
-        NQLogError("%s, plugin exception", where);
-        NoteException("unknown exception");
-    }
-    return fallback;
+template <class F>
+void GuardPluginVoid(const char* where, F&& body) noexcept {
+    zod::errorpath::GuardHook(where, std::forward<F>(body));
 }
 
-template <typename Fn>
-void GuardPluginVoid(const char* where, Fn&& fn) noexcept {
-    try {
-        std::forward<Fn>(fn)();
-    } catch (const std::exception& e) {
-        NQLogError("%s, plugin exception: %s", where, e.what());
-        NoteException(e.what());
-    } catch (...) {
-        NQLogError("%s, plugin exception", where);
-        NoteException("unknown exception");
-    }
-}
+}  // namespace zod::dom
 
-}  // namespace zod_dom
+// The earlier name of this namespace, still used by code that has not moved to zod::dom.
+namespace zod_dom = zod::dom;

@@ -3,7 +3,7 @@
 
 #include <ravuzudez/nq_json.h>
 
-namespace zod_dom {
+namespace zod::dom {
 
 // A boolean member of an object; def when json is empty, not an object or lacks a boolean key.
 inline bool ReadBool(const NQSharedPtr<const NQJson>& json, const char* key, bool def) {
@@ -22,4 +22,7 @@ inline NQSharedPtr<NQJson> MakeTextPageParam(bool merge, bool rightToLeft) {
     return param;
 }
 
-}  // namespace zod_dom
+}  // namespace zod::dom
+
+// The earlier name of this namespace, still used by code that has not moved to zod::dom.
+namespace zod_dom = zod::dom;

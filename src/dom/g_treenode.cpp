@@ -1,13 +1,8 @@
-// Navigation tree nodes and their payload base.
+// Navigation tree nodes (their payload base, G_NodeData, is a record: src/records/g_node_data.cpp).
 #include <zodedado/g_navigation.h>
 #include <zodedado/g_treenode.h>
 
 #include <utility>
-
-G_NodeData::G_NodeData(const char* nodeType, const char* nodeText, void*)
-    : nodeType(nodeType), nodeText(nodeText) {}
-
-G_NodeData::~G_NodeData() = default;
 
 namespace {
 

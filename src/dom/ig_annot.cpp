@@ -4,7 +4,7 @@
 
 #include "dom/dom_guard.h"
 
-using zod_dom::GuardPlugin;
+using zod::dom::GuardPlugin;
 
 IG_Annot::~IG_Annot() = default;
 
@@ -91,7 +91,7 @@ NQSharedPtr<NQJson> IG_Annot::ToJson(bool withAppearance) {
 
 void IG_Annot::FromJson(NQSharedPtr<const NQJson> json) {
     if (!json || !json->IsObject()) return;
-    zod_dom::GuardPluginVoid("IG_Annot::FromJson", [&] { ApplyJson(*this, json); });
+    zod::dom::GuardPluginVoid("IG_Annot::FromJson", [&] { ApplyJson(*this, json); });
 }
 
 // ---- permission queries ----

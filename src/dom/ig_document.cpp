@@ -20,15 +20,21 @@
 
 #include "dom/dom_guard.h"
 #include "dom/dom_json.h"
-#include "dom/failure.h"
+#include "errorpath/failure_reason.h"
+#include "errorpath/index_range.h"
 #include "dom/page_cache.h"
 
-using zod_dom::DoomedPages;
-using zod_dom::GuardPlugin;
-using zod_dom::GuardPluginVoid;
-using zod_dom::PageCache;
+using zod::dom::DoomedPages;
+using zod::dom::GuardPlugin;
+using zod::dom::GuardPluginVoid;
+using zod::dom::PageCache;
 
 namespace {
+
+// The reason a page operation records for an index outside the document.
+std::string PageIndexFault(int index, int count) {
+    return zod::errorpath::IndexOutOfRange("Page", "pages", index, count);
+}
 
 constexpr int kDefaultMaxCacheCount = 100000;
 
@@ -161,15 +167,14 @@ IG_Page* IG_Document::LoadPage(int index) {
         uint64_t stamp = m_impl->pages.Stamp();
         switch (m_impl->pages.Acquire(index, page)) {
             case PageCache::Lookup::OutOfRange:
-                zod_dom::SetFailureReason("page index " + std::to_string(index) + " is out of range (" +
-                                          std::to_string(PageCount()) + " pages)");
+                zod::errorpath::SetFailureReason(PageIndexFault(index, PageCount()));
                 return nullptr;
             case PageCache::Lookup::Found:
                 return page;
             case PageCache::Lookup::Empty:
                 break;
         }
-        zod_dom::ClearFailureReason();
+        zod::errorpath::ClearFailureReason();
         page = GuardPlugin("IG_Document::_LoadPage", static_cast<IG_Page*>(nullptr),
                            [&] { return _LoadPage(index); });
         if (!page) return nullptr;
@@ -234,7 +239,10 @@ bool IG_Document::RemovePage(int index) {
     NQLogDebug("%s, index(%d)", "IG_Document::RemovePage", index);
     if (!CanEdit(this)) return false;
     Lock edit(m_impl->editMutex);
-    if (index < 0 || index >= PageCount()) return false;
+    if (!zod::errorpath::InRange(index, PageCount())) {
+        zod::errorpath::SetFailureReason(PageIndexFault(index, PageCount()));
+        return false;
+    }
     DoomedPages doomed;
     m_impl->pages.Remove(index, index, doomed);
     Impl::Delete(doomed);
@@ -248,7 +256,15 @@ bool IG_Document::RemovePages(int startIndex, int endIndex) {
     Lock edit(m_impl->editMutex);
     int count = PageCount();
     if (endIndex == -1) endIndex = count - 1;
-    if (startIndex > endIndex || startIndex < 0 || endIndex >= count) return false;
+    if (!zod::errorpath::InRange(startIndex, count)) {
+        zod::errorpath::SetFailureReason(PageIndexFault(startIndex, count));
+        return false;
+    }
+    if (startIndex > endIndex || endIndex >= count) {
+        zod::errorpath::SetFailureReason(PageIndexFault(endIndex, count) + ", and not before the start index(" +
+                                         std::to_string(startIndex) + ")");
+        return false;
+    }
     DoomedPages doomed;
     m_impl->pages.Remove(startIndex, endIndex, doomed);
     Impl::Delete(doomed);
@@ -261,9 +277,13 @@ bool IG_Document::SwapPage(int firstIndex, int secondIndex) {
     if (!CanEdit(this)) return false;
     Lock edit(m_impl->editMutex);
     int count = PageCount();
-    if (firstIndex == secondIndex || firstIndex < 0 || secondIndex < 0 || firstIndex >= count ||
-        secondIndex >= count)
-        return false;
+    for (int index : {firstIndex, secondIndex}) {
+        if (!zod::errorpath::InRange(index, count)) {
+            zod::errorpath::SetFailureReason(PageIndexFault(index, count));
+            return false;
+        }
+    }
+    if (firstIndex == secondIndex) return false;
     m_impl->pages.Swap(firstIndex, secondIndex);
     GuardPluginVoid("IG_Document::_SwapPage", [&] { _SwapPage(firstIndex, secondIndex); });
     return true;
@@ -274,8 +294,13 @@ bool IG_Document::MovePage(int fromIndex, int toIndex) {
     if (!CanEdit(this)) return false;
     Lock edit(m_impl->editMutex);
     int count = PageCount();
-    if (fromIndex == toIndex || fromIndex < 0 || toIndex < 0 || fromIndex >= count || toIndex >= count)
-        return false;
+    for (int index : {fromIndex, toIndex}) {
+        if (!zod::errorpath::InRange(index, count)) {
+            zod::errorpath::SetFailureReason(PageIndexFault(index, count));
+            return false;
+        }
+    }
+    if (fromIndex == toIndex) return false;
     DoomedPages doomed;
     m_impl->pages.Move(fromIndex, toIndex, doomed);
     Impl::Delete(doomed);
@@ -389,8 +414,8 @@ NQSharedPtr<NQJson> IG_Document::TextPageParseParam() {
         std::lock_guard<std::mutex> hold(m_impl->paramMutex);
         stored = m_impl->textPageParam;
     }
-    return zod_dom::MakeTextPageParam(zod_dom::ReadBool(stored, "IsMerge", false),
-                                      zod_dom::ReadBool(stored, "IsRightToLeft", true));
+    return zod::dom::MakeTextPageParam(zod::dom::ReadBool(stored, "IsMerge", false),
+                                      zod::dom::ReadBool(stored, "IsRightToLeft", true));
 }
 
 void IG_Document::SetTextPageParseParam(NQSharedPtr<NQJson> param) {

@@ -9,10 +9,10 @@
 
 #include "dom/dom_guard.h"
 #include "dom/dom_json.h"
-#include "dom/failure.h"
+#include "errorpath/failure_reason.h"
 
-using zod_dom::GuardPlugin;
-using zod_dom::GuardPluginVoid;
+using zod::dom::GuardPlugin;
+using zod::dom::GuardPluginVoid;
 
 namespace {
 using Lock = CCA_MutexLock;
@@ -30,14 +30,14 @@ NQErrorCode RunOnce(std::atomic<int>& result, std::string& reason, CCA_MutexObje
         Lock hold(mutex);
         value = result.load();
         if (value == -1) {
-            zod_dom::ClearFailureReason();
+            zod::errorpath::ClearFailureReason();
             value = GuardPlugin(where, false, std::forward<Hook>(hook)) ? NQ_OK : failure;
-            if (value != NQ_OK) reason = zod_dom::FailureReason();
+            if (value != NQ_OK) reason = zod::errorpath::FailureReason();
             result = value;
             return value;
         }
     }
-    if (value != NQ_OK) zod_dom::SetFailureReason(reason);
+    if (value != NQ_OK) zod::errorpath::SetFailureReason(reason);
     return value;
 }
 }  // namespace
@@ -305,8 +305,8 @@ NQSharedPtr<NQJson> IG_Page::TextPageParseParam() {
         source = m_impl->textPageParam;
     }
     if (!source && m_impl->document) source = m_impl->document->TextPageParseParam();
-    return zod_dom::MakeTextPageParam(zod_dom::ReadBool(source, "IsMerge", false),
-                                      zod_dom::ReadBool(source, "IsRightToLeft", true));
+    return zod::dom::MakeTextPageParam(zod::dom::ReadBool(source, "IsMerge", false),
+                                      zod::dom::ReadBool(source, "IsRightToLeft", true));
 }
 
 void IG_Page::SetTextPageParseParam(NQSharedPtr<NQJson> param) {
@@ -317,18 +317,18 @@ void IG_Page::SetTextPageParseParam(NQSharedPtr<NQJson> param) {
 TextpageParseParam IG_Page::RebuildTextPageParseParam(NQSharedPtr<const NQJson> options) {
     NQSharedPtr<const NQJson> base = TextPageParseParam();
     auto pick = [&](const char* key, bool def) {
-        return zod_dom::HasMember(options, key) ? options->GetBool(key, def) : base->GetBool(key, def);
+        return zod::dom::HasMember(options, key) ? options->GetBool(key, def) : base->GetBool(key, def);
     };
     TextpageParseParam param;
     param.IsRightToLeft = pick("IsRightToLeft", true);
     param.IsMerge = pick("IsMerge", false);
-    SetTextPageParseParam(zod_dom::MakeTextPageParam(param.IsMerge, param.IsRightToLeft));
+    SetTextPageParseParam(zod::dom::MakeTextPageParam(param.IsMerge, param.IsRightToLeft));
     return param;
 }
 
 IG_TextPage* IG_Page::TextPage(NQSharedPtr<const NQJson> options) {
     Lock hold(m_impl->contentMutex);
-    bool force = zod_dom::ReadBool(options, "ForceReparse", false);
+    bool force = zod::dom::ReadBool(options, "ForceReparse", false);
     if (!force && m_impl->textPage) return m_impl->textPage;
     IG_TextPage* old = m_impl->textPage;
     m_impl->textPage = nullptr;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace zod_dom {
+namespace zod::dom {
 
 struct PageCache::Entry {
     IG_Page* page = nullptr;
@@ -270,4 +270,4 @@ void PageCache::CloseAll(DoomedPages& doomed) {
     m_cachedWeight = 0;
 }
 
-}  // namespace zod_dom
+}  // namespace zod::dom

@@ -22,7 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace zod_dom {
+namespace zod::dom {
 
 // Pages that left the document under the lock; the caller deletes them after the call.
 using DoomedPages = std::vector<IG_Page*>;
@@ -104,4 +104,4 @@ private:
     uint64_t m_stamp = 0;
 };
 
-}  // namespace zod_dom
+}  // namespace zod::dom

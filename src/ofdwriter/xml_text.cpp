@@ -3,24 +3,17 @@
 #include <cmath>
 #include <cstdio>
 
+#include <ravuzudez/nq_util.h>
+
 namespace zod::ofdwriter {
 
 namespace {
 
 // Length of the UTF-8 sequence starting at text[i] and its code point; 0 when it is not valid.
 size_t DecodeUtf8(std::string_view text, size_t i, char32_t* cp) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (n == 0 || i + n > text.size()) return 0;
-    char32_t v = n == 1 ? c : c & (0x7F >> n);
-    for (size_t k = 1; k < n; ++k) {
-        unsigned char d = static_cast<unsigned char>(text[i + k]);
-        if ((d & 0xC0) != 0x80) return 0;
-        v = (v << 6) | (d & 0x3F);
-    }
-    static const char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (v < kMin[n] || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
-    *cp = v;
+    uint32_t value = 0;
+    size_t n = NQDecodeUtf8(text.data(), text.size(), i, &value);
+    *cp = value;
     return n;
 }
 

@@ -11,7 +11,7 @@
 
 #include "api/api_impl.h"
 #include "api/convert_graph.h"
-#include "api/logging.h"
+#include "errorpath/logging.h"
 #include "api_test_util.h"
 
 namespace {

@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <string>
 
+#include <ravuzudez/nq_util.h>
+#include <zodedado/nq_version.h>
+
 #include "api_test_util.h"
 
 namespace fs = std::filesystem;
@@ -212,4 +215,18 @@ TEST(Lifecycle, ContextsGoThroughTheContextSubsystem) {
     api->DestroyContext(ctx);
     api->DestroyContext(nullptr);
     EXPECT_GE(TestLogger().Find("NQApi_Impl::DestroyContext", NQLOG_DEBUG), 0);
+}
+
+// The version is written once, in the build: the library and the utility layer report what it generated.
+TEST(Lifecycle, EveryPartReportsTheOneGeneratedVersion) {
+    NQConsoleLogger logger(NQLOG_OFF);
+    INQApi* api = NQApi_Create(&logger);
+    ASSERT_NE(api, nullptr);
+    int major = 0, minor = 0;
+    EXPECT_STREQ(api->GetVersion(&major, &minor), NQ_VERSION_TEXT);
+    EXPECT_EQ(major, NQ_VERSION_MAJOR);
+    EXPECT_EQ(minor, NQ_VERSION_MINOR);
+    EXPECT_STREQ(GetUtilityVersion(), NQ_VERSION_SHORT);
+    EXPECT_EQ(std::string(NQ_VERSION_TEXT).rfind(NQ_VERSION_SHORT ".", 0), 0u);
+    NQApi_Destroy(api);
 }

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "api/logging.h"
+#include "errorpath/logging.h"
 #include "api_test_util.h"
 
 TEST(Logger, NoLoggerMeansNoOutput) {

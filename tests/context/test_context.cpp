@@ -5,6 +5,9 @@
 #include <functional>
 #include <thread>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <zodedado/ig_taskmonitor.h>
 
 #include "ctx_host.h"
@@ -80,12 +83,20 @@ TEST_F(ContextTest, RefusesBadOpensWithCodeAndMessage) {
          0x2000002, "File path(nullptr) is incorrect"},
         {"missing file",
          [&](ContextTest* t) { return t->ctx->OpenFromFile((t->dir / "none.ceb").c_str(), nullptr); },
-         0x2000002, "File path(" + (dir / "none.ceb").string() + ") is incorrect"},
+         0x2000002, "File path(" + (dir / "none.ceb").string() + ") is incorrect: no such file (No such file or directory)"},
         {"missing UTF-16 file",
          [&](ContextTest* t) {
              return t->ctx->OpenFromFile(U16((t->dir / "none.ceb").string()).c_str(), nullptr);
          },
-         0x2000002, "File path(" + (dir / "none.ceb").string() + ") is incorrect"},
+         0x2000002, "File path(" + (dir / "none.ceb").string() + ") is incorrect: no such file (No such file or directory)"},
+        {"a directory", [&](ContextTest* t) { return t->ctx->OpenFromFile(t->dir.c_str(), nullptr); },
+         0x2000002, "File path(" + dir.string() + ") is incorrect: it is a directory"},
+        {"a directory as UTF-16",
+         [&](ContextTest* t) { return t->ctx->OpenFromFile(U16(t->dir.string()).c_str(), nullptr); },
+         0x2000002, "File path(" + dir.string() + ") is incorrect: it is a directory"},
+        {"a file below a file",
+         [&](ContextTest* t) { return t->ctx->OpenFromFile((good + "/x.ceb").c_str(), nullptr); }, 0x2000002,
+         "File path(" + good + "/x.ceb) is incorrect: no such file (Not a directory)"},
         {"invalid UTF-8", [&](ContextTest* t) { return t->ctx->OpenFromFile(badUtf8.c_str(), nullptr); },
          0x2000002, "File path(" + badUtf8 + ") is not valid utf8 encoded"},
         {"array param", [&](ContextTest* t) { return t->ctx->OpenFromFile(good.c_str(), Json("[1,2]")); },
@@ -104,6 +115,16 @@ TEST_F(ContextTest, RefusesBadOpensWithCodeAndMessage) {
         {"empty buffer", [](ContextTest* t) { return t->ctx->OpenFromBuffer(nullptr, 10, 0, nullptr); },
          0x2000002, "Buffer is empty"},
     };
+    std::string fifo = (dir / "pipe.ceb").string();
+    if (mkfifo(fifo.c_str(), 0600) == 0)
+        cases.push_back({"a pipe", [&](ContextTest* t) { return t->ctx->OpenFromFile(fifo.c_str(), nullptr); },
+                         0x2000002, "File path(" + fifo + ") is incorrect: not a regular file"});
+    // The superuser reads any file, so an unreadable one exists for other users only.
+    std::string locked = WriteFile("locked.ceb", "payload");
+    if (geteuid() != 0 && chmod(locked.c_str(), 0) == 0)
+        cases.push_back({"an unreadable file",
+                         [&](ContextTest* t) { return t->ctx->OpenFromFile(locked.c_str(), nullptr); }, 0x2000002,
+                         "File path(" + locked + ") is incorrect: not readable (Permission denied)"});
     for (const OpenFailure& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(c.open(this), nullptr);

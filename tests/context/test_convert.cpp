@@ -86,7 +86,7 @@ TEST_F(ChoiceTest, RefusesBadInputWithCodeAndMessage) {
          [&] { return x2y->Convert(ctx, static_cast<const NQWChar*>(nullptr), u"o.ps", nullptr); }, 0x2000002,
          "xFilePath(nullptr) is incorrect"},
         {"missing x path", [&] { return x2y->Convert(ctx, "/no/such.ceb", "o.ps", nullptr); }, 0x2000002,
-         "xFilePath(/no/such.ceb) is incorrect"},
+         "xFilePath(/no/such.ceb) is incorrect: no such file (No such file or directory)"},
         {"invalid UTF-8 x path", [&] { return x2y->Convert(ctx, "bad\xff.ceb", "o.ps", nullptr); }, 0x2000002,
          "xFilePath() is incorrect"},
         {"invalid UTF-8 y path", [&] { return x2y->Convert(ctx, in.c_str(), "bad\xff.ps", nullptr); },

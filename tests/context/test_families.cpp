@@ -301,6 +301,47 @@ TEST_F(FamiliesTest, GetPageInfoIsServedForEveryType) {
     EXPECT_EQ(ctx->GetErrorCode(), NQ_ERR_INVALID_PARAM);
 }
 
+// Every operation of the families that takes an index refuses one outside its range with the code for a
+// bad parameter and a message that names the range; nothing reaches the plugin.
+TEST_F(FamiliesTest, EveryIndexOutsideItsRangeIsRefusedWithTheRange) {
+    doc->ClosePage(0, false);
+    page = nullptr;
+    struct Row {
+        const char* what;
+        std::function<bool()> refused;
+        std::string message;
+    };
+    CCA_ObjArrayTemplate<NQSignInfo> infos;
+    const std::string pages = " is out of range (3 pages: 0 to 2)";
+    const std::vector<Row> rows = {
+        {"GetPageInfo", [&] { return api->GetDom()->GetPageInfo(ctx, 3, nullptr) == nullptr; },
+         "Page index(3)" + pages},
+        {"GetPageInfo negative", [&] { return api->GetDom()->GetPageInfo(ctx, -1, nullptr) == nullptr; },
+         "Page index(-1)" + pages},
+        {"OCRPageToString", [&] { return api->GetDom()->OCRPageToString(ctx, 9, param).IsEmpty(); },
+         "Page index(9)" + pages},
+        {"RenderPage", [&] { return !api->GetRender()->RenderPage(ctx, 5, &dib, rectA, 1u, rectB, 0, param); },
+         "Page index(5)" + pages},
+        {"SignInfosByPoint",
+         [&] { return !api->GetSign()->SignInfosByPoint(ctx, 3, CCA_GPoint{1, 1}, infos, nullptr); },
+         "Page index(3)" + pages},
+        {"SignInfosByPoint negative",
+         [&] { return !api->GetSign()->SignInfosByPoint(ctx, -4, CCA_GPoint{1, 1}, infos, nullptr); },
+         "Page index(-4)" + pages},
+        {"SelectDocument",
+         [&] { return ctx->SelectDocument(7, -1) == doc; }, "Document index(7) is out of range (1 documents: 0 to 0)"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        state->Reset();
+        EXPECT_TRUE(r.refused());
+        EXPECT_EQ(ctx->GetErrorCode(), NQ_ERR_INVALID_PARAM);
+        EXPECT_EQ(std::string(ctx->GetErrorMessage()), r.message);
+        EXPECT_EQ(state->pageLoads, 0);
+        EXPECT_TRUE(state->calls.empty());
+    }
+}
+
 TEST_F(FamiliesTest, RenderPreparesThePageAsTheFlagsAsk) {
     IG_Page* p = page;
     EXPECT_FALSE(api->GetRender()->RenderPage(ctx, 5, &dib, rectA, 1u, rectB, 0, param));
@@ -514,7 +555,7 @@ TEST_F(FamiliesTest, OcrRefusesBadSources) {
          },
          0x2000002, "File path(nullptr) is incorrect"},
         {[&] { return api->GetOcr()->ImageToJson(ctx, "/no/such.png", param) == nullptr; }, 0x2000002,
-         "File path(/no/such.png) is incorrect"},
+         "File path(/no/such.png) is incorrect: no such file (No such file or directory)"},
         {[&] { return api->GetOcr()->ImageToJson(ctx, ps.c_str(), param) == nullptr; }, 0x2000005,
          "Absent plugin interface, interfaceType(OCR), docType(PS)"},
     };

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "api/logging.h"
+#include "errorpath/logging.h"
 #include "dom/fake_dom.h"
 
 using namespace fake;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -110,7 +111,37 @@ TEST(PageCache, AnEditDuringALoadMakesTheLoadStartAgain) {
 TEST(PageCache, AnIndexOutOfRangeNamesTheRange) {
     Fixture f({1, 1});
     EXPECT_EQ(f.doc->LoadPage(2), nullptr);
-    EXPECT_STREQ(IG_FailureReason(), "page index 2 is out of range (2 pages)");
+    EXPECT_STREQ(IG_FailureReason(), "Page index(2) is out of range (2 pages: 0 to 1)");
     EXPECT_EQ(f.doc->LoadPage(-1), nullptr);
-    EXPECT_STREQ(IG_FailureReason(), "page index -1 is out of range (2 pages)");
+    EXPECT_STREQ(IG_FailureReason(), "Page index(-1) is out of range (2 pages: 0 to 1)");
+}
+
+// Every page operation of the document model that takes an index fails on one outside the document with
+// the range in the calling thread's failure reason, and changes nothing.
+TEST(PageCache, EveryPageOperationNamesTheRangeOfABadIndex) {
+    Fixture f({1, 1, 1});
+    struct Row {
+        const char* what;
+        std::function<bool()> call;  // true when the operation failed
+        const char* reason;
+    };
+    const std::vector<Row> rows = {
+        {"LoadPage", [&] { return f.doc->LoadPage(3) == nullptr; }, "Page index(3) is out of range (3 pages: 0 to 2)"},
+        {"RemovePage", [&] { return !f.doc->RemovePage(5); }, "Page index(5) is out of range (3 pages: 0 to 2)"},
+        {"RemovePages start", [&] { return !f.doc->RemovePages(-2, 1); },
+         "Page index(-2) is out of range (3 pages: 0 to 2)"},
+        {"RemovePages end", [&] { return !f.doc->RemovePages(1, 9); },
+         "Page index(9) is out of range (3 pages: 0 to 2), and not before the start index(1)"},
+        {"SwapPage first", [&] { return !f.doc->SwapPage(-1, 0); }, "Page index(-1) is out of range (3 pages: 0 to 2)"},
+        {"SwapPage second", [&] { return !f.doc->SwapPage(0, 3); }, "Page index(3) is out of range (3 pages: 0 to 2)"},
+        {"MovePage from", [&] { return !f.doc->MovePage(7, 0); }, "Page index(7) is out of range (3 pages: 0 to 2)"},
+        {"MovePage to", [&] { return !f.doc->MovePage(0, 3); }, "Page index(3) is out of range (3 pages: 0 to 2)"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        IG_SetFailureReason("");
+        EXPECT_TRUE(r.call());
+        EXPECT_STREQ(IG_FailureReason(), r.reason);
+        EXPECT_EQ(f.doc->PageCount(), 3);
+    }
 }

@@ -247,3 +247,48 @@ TEST(NativePaths, AFileWithANonUtf8NameOpensThroughTheWidePath) {
     std::remove(path.c_str());
     rmdir(dir);
 }
+
+// The system's one UTF-8 decoder: every ill-formed form of Unicode's table of well-formed sequences.
+TEST(Utf8Decoder, DecodesWellFormedAndRefusesIllFormedSequences) {
+    struct Row {
+        const char* what;
+        std::string bytes;
+        size_t length;  // 0: refused
+        uint32_t cp;
+    };
+    const Row rows[] = {
+        {"ASCII", "A", 1, 0x41},
+        {"two bytes", "\xC3\xA9", 2, 0xE9},
+        {"three bytes", "\xE6\xA0\xA1", 3, 0x6821},
+        {"four bytes", "\xF0\x9F\x98\x80", 4, 0x1F600},
+        {"largest scalar", "\xF4\x8F\xBF\xBF", 4, 0x10FFFF},
+        {"overlong NUL", std::string("\xC0\x80", 2), 0, 0},
+        {"overlong slash", "\xE0\x80\xAF", 0, 0},
+        {"overlong four bytes", "\xF0\x8F\xBF\xBF", 0, 0},
+        {"surrogate", "\xED\xA0\x80", 0, 0},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", 0, 0},
+        {"stray continuation", "\x80", 0, 0},
+        {"cut short", "\xE6\xA0", 0, 0},
+        {"bad continuation", "\xE6\x41\xA1", 0, 0},
+        {"lead byte F5", "\xF5\x80\x80\x80", 0, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        uint32_t cp = 0;
+        EXPECT_EQ(NQDecodeUtf8(r.bytes.data(), r.bytes.size(), 0, &cp), r.length);
+        EXPECT_EQ(NQIsValidUtf8(r.bytes.data(), r.bytes.size()), r.length != 0);
+        if (r.length) {
+            EXPECT_EQ(cp, r.cp);
+            std::string back;
+            NQAppendUtf8(cp, back);
+            EXPECT_EQ(back, r.bytes);
+        }
+    }
+    uint32_t cp = 0;
+    EXPECT_EQ(NQDecodeUtf8(nullptr, 3, 0, &cp), 0u);
+    EXPECT_EQ(NQDecodeUtf8("abc", 3, 3, &cp), 0u);  // past the end
+    EXPECT_TRUE(NQIsValidUtf8("", 0));
+    std::string replaced;
+    NQAppendUtf8(0x110000, replaced);
+    EXPECT_EQ(replaced, "\xEF\xBF\xBD");
+}

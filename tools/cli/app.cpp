@@ -5,10 +5,7 @@
 #include "commands.h"
 #include "errors.h"
 #include "host.h"
-
-#ifndef ZOD_CLI_VERSION
-#define ZOD_CLI_VERSION "0"
-#endif
+#include <zodedado/nq_version.h>
 
 namespace zcli {
 namespace {
@@ -20,7 +17,7 @@ std::string VersionText() {
         library = api->GetVersion(nullptr, nullptr);
         NQApi_Destroy(api);
     }
-    return std::string("zodedado ") + ZOD_CLI_VERSION + " (library " + library + ")";
+    return std::string("zodedado ") + NQ_VERSION_SHORT + " (library " + library + ")";
 }
 
 // The first word that is neither a global option nor an option's value: the command ("" if none).

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include <ravuzudez/nq_util.h>
 #include <zodedado/ig_package.h>
 
 #include "errors.h"
@@ -18,17 +19,9 @@ const char* const kDocInfoFields[] = {"DocID",    "Title",        "Author",  "Su
 
 // The code point at s[i] and its length; 0 when the bytes there are not valid UTF-8.
 size_t NextCodePoint(std::string_view s, size_t i, char32_t& cp) {
-    auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-    unsigned char c = b(i);
-    size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (n == 0 || i + n > s.size()) return 0;
-    cp = n == 1 ? c : c & (0x7F >> n);
-    for (size_t k = 1; k < n; ++k) {
-        if ((b(i + k) & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (b(i + k) & 0x3F);
-    }
-    static const char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    uint32_t value = 0;
+    size_t n = NQDecodeUtf8(s.data(), s.size(), i, &value);
+    cp = value;
     return n;
 }
 

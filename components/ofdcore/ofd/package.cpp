@@ -10,6 +10,8 @@
 #include <ctime>
 #include <random>
 
+#include <zodedado/nq_version.h>
+
 #include "ofd/model.h"
 #include "ofd/xml.h"
 
@@ -97,7 +99,7 @@ std::unique_ptr<Package> Package::Create(const Limits& limits) {
                       kOfdNamespace +
                       "\" Version=\"1.1\" DocType=\"OFD\"><ofd:DocBody><ofd:DocInfo><ofd:DocID>" +
                       NewDocId() + "</ofd:DocID><ofd:CreationDate>" + Today() +
-                      "</ofd:CreationDate><ofd:Creator>zodedado</ofd:Creator><ofd:CreatorVersion>5.11"
+                      "</ofd:CreationDate><ofd:Creator>zodedado</ofd:Creator><ofd:CreatorVersion>" NQ_VERSION_SHORT
                       "</ofd:CreatorVersion></ofd:DocInfo><ofd:DocRoot>Doc_0/Document.xml</ofd:DocRoot>"
                       "</ofd:DocBody></ofd:OFD>";
     std::string doc =

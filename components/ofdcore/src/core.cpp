@@ -8,37 +8,28 @@
 #include <cstdio>
 #include <exception>
 
+#include "errorpath/log_line.h"
 #include "ofd_dom.h"
 
 namespace ofdcore {
 
 namespace {
 INQApi_Dev* g_api = nullptr;
-
-std::string Format(const char* format, va_list args) {
-    char buf[2048];
-    vsnprintf(buf, sizeof buf, format, args);
-    return buf;
-}
 }  // namespace
 
 INQApi_Dev* Api() { return g_api; }
 void SetApi(INQApi_Dev* api) { g_api = api; }
 
-// The component formats its own lines and hands them over as ("%s", text), so file contents that reach a
-// message can never act as a format.
-#define OFDCORE_DEFINE_LOG(name)                                  \
-    void name(const char* format, ...) {                          \
-        INQLogger* logger = g_api ? g_api->GetLogger() : nullptr; \
-        if (!logger) return;                                      \
-        va_list args;                                             \
-        va_start(args, format);                                   \
-        std::string text = Format(format, args);                  \
-        va_end(args);                                             \
-        logger->name("%s", text.c_str());                         \
+// The component's lines go to the host's logger through the library's one line writer.
+#define OFDCORE_DEFINE_LOG(name, level)                                             \
+    void name(const char* format, ...) {                                            \
+        va_list args;                                                               \
+        va_start(args, format);                                                     \
+        zod::errorpath::VLogLine(g_api ? g_api->GetLogger() : nullptr, level, format, args); \
+        va_end(args);                                                               \
     }
-OFDCORE_DEFINE_LOG(LogDebug)
-OFDCORE_DEFINE_LOG(LogError)
+OFDCORE_DEFINE_LOG(LogDebug, zod::errorpath::LogLevel::Debug)
+OFDCORE_DEFINE_LOG(LogError, zod::errorpath::LogLevel::Error)
 #undef OFDCORE_DEFINE_LOG
 
 ofd::Limits CurrentLimits() {

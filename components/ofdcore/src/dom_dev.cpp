@@ -1,7 +1,9 @@
+#include <zodedado/nq_api.h>
 #include <zodedado/nq_context.h>
 
 #include <exception>
 
+#include "errorpath/guard.h"
 #include "ofd_dom.h"
 #include "ofd_dom_dev.h"
 #include "ofd_sign_guard.h"
@@ -17,14 +19,9 @@ constexpr size_t kMaxWarnings = 20;
 // Runs a body and turns an escaping exception into an error record: nothing crosses into the host.
 template <typename R, typename F>
 R Guarded(INQApiContext* ctx, const char* what, R failure, F&& body) {
-    try {
-        return body();
-    } catch (const std::exception& e) {
-        if (ctx) ctx->SetErrorFormat(NQ_ERR_NOT_SUPPORTED, "%s fail: %s", what, e.what());
-    } catch (...) {
-        if (ctx) ctx->SetErrorFormat(NQ_ERR_NOT_SUPPORTED, "%s fail", what);
-    }
-    return failure;
+    INQLogger* logger = Api() ? Api()->GetLogger() : nullptr;
+    return zod::errorpath::Guard(zod::errorpath::ContextSink{ctx, logger}, what, std::move(failure),
+                                 std::forward<F>(body));
 }
 
 void PassWarnings(INQApiContext* ctx, ofd::Package& pkg) {

@@ -1,5 +1,6 @@
 // Exported entry points of the core component: the library calls them when it loads and unloads ofdcore.
 #include <zodedado/nq_api.h>
+#include <zodedado/nq_version.h>
 
 #include <exception>
 
@@ -16,9 +17,9 @@ using ofdcore::OfdDomDev;
 extern "C" {
 
 __attribute__((visibility("default"))) const char* NQGetOFDCoreVersion(int* major, int* minor) {
-    if (major) *major = 5;
-    if (minor) *minor = 11;
-    return "5.11.0 ofdcore";
+    if (major) *major = NQ_VERSION_MAJOR;
+    if (minor) *minor = NQ_VERSION_MINOR;
+    return NQ_VERSION_SHORT " ofdcore";
 }
 
 __attribute__((visibility("default"))) NQErrorCode NQInitOFDCore(INQApi_Dev* api) {

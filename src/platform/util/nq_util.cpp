@@ -15,10 +15,7 @@
 #include <cstring>
 #include <string>
 
-// The build passes the project version, defined once in the top CMakeLists.txt.
-#ifndef RAVUZUDEZ_VERSION
-#error "RAVUZUDEZ_VERSION must be defined by the build"
-#endif
+#include <zodedado/nq_version.h>
 
 namespace {
 
@@ -74,6 +71,23 @@ int CheckFilePath(const NQWChar* path, int mode) {
     CCA_String native = NQPathToNative(path);
     return native.IsEmpty() ? 0 : CheckFilePath(native.c_str(), mode);
 }
+
+size_t NQDecodeUtf8(const char* text, size_t len, size_t i, uint32_t* cp) {
+    if (!text || !cp || i >= len) return 0;
+    return zaz20::DecodeUtf8(reinterpret_cast<const unsigned char*>(text), len, i, cp);
+}
+
+bool NQIsValidUtf8(const char* text, size_t len) {
+    uint32_t cp;
+    for (size_t i = 0; i < len;) {
+        size_t n = NQDecodeUtf8(text, len, i, &cp);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+void NQAppendUtf8(uint32_t cp, std::string& out) { zaz20::AppendUtf8(cp > 0x10FFFF ? 0xFFFD : cp, out); }
 
 CCA_WString NQPathFromNative(const char* path) {
     std::u16string out;
@@ -133,4 +147,4 @@ CCA_String Local2Utf8(const char* text, int len) { return CCA_String(text, len);
 
 CCA_String Utf82Local(const char* text, int len) { return CCA_String(text, len); }
 
-const char* GetUtilityVersion() { return RAVUZUDEZ_VERSION; }
+const char* GetUtilityVersion() { return NQ_VERSION_SHORT; }

@@ -7,6 +7,7 @@
 #include "attachment_reader.h"
 #include "invoice_test_util.h"
 #include "money.h"
+#include "text_util.h"
 
 using namespace invtest;
 
@@ -320,3 +321,25 @@ TEST(InvoiceAttachment, TruncatedDataFailsCleanly) {
 }
 
 }  // namespace
+
+// The plugin's text helpers decode with the library's decoder: overlong forms and surrogates, which a
+// hand-made decoder took for characters, are replacement characters byte by byte.
+TEST(InvoiceText, IllFormedBytesBecomeReplacementCharacters) {
+    struct Row {
+        const char* what;
+        std::string text;
+        std::vector<char32_t> cps;
+    };
+    const Row rows[] = {
+        {"well formed", "\xE6\xA0\xA1:", {0x6821, ':'}},
+        {"overlong colon", "\xC0\xBA", {0xFFFD, 0xFFFD}},
+        {"surrogate", "\xED\xA0\x80", {0xFFFD, 0xFFFD, 0xFFFD}},
+        {"cut short at the end", "a\xE6\xA0", {'a', 0xFFFD, 0xFFFD}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(invoice::Decode(r.text), r.cps);
+    }
+    // A trimmed label keeps its well-formed text.
+    EXPECT_EQ(invoice::Trim("\xE3\x80\x80 \xE6\xA0\xA1 "), "\xE6\xA0\xA1");
+}

@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace zod_context {
+namespace zod::errorpath {
 
 struct ThreadErrorRecord {
     int32_t code = 0;
@@ -50,4 +50,4 @@ private:
     std::unordered_map<ThreadSlot*, std::unique_ptr<ThreadErrorRecord>> m_records;
 };
 
-}  // namespace zod_context
+}  // namespace zod::errorpath

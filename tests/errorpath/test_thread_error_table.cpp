@@ -5,10 +5,10 @@
 
 #include <thread>
 
-#include "context/thread_errors.h"
+#include "errorpath/thread_error_table.h"
 
-using zod_context::ThreadErrorRecord;
-using zod_context::ThreadErrorTable;
+using zod::errorpath::ThreadErrorRecord;
+using zod::errorpath::ThreadErrorTable;
 
 namespace {
 constexpr int kThreads = 2000;

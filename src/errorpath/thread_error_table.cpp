@@ -1,9 +1,9 @@
-#include "context/thread_errors.h"
+#include "errorpath/thread_error_table.h"
 
 #include <algorithm>
 #include <atomic>
 
-namespace zod_context {
+namespace zod::errorpath {
 
 namespace {
 
@@ -76,4 +76,4 @@ void ThreadErrorTable::Forget(ThreadSlot* slot) {
     m_records.erase(slot);
 }
 
-}  // namespace zod_context
+}  // namespace zod::errorpath

@@ -1,4 +1,5 @@
-#include "api/logging.h"
+#include "errorpath/logging.h"
+#include "errorpath/log_line.h"
 
 #include <atomic>
 #include <cstdarg>
@@ -9,35 +10,10 @@ namespace {
 // Replaced by every successful NQApi_Create; never deleted by the library.
 std::atomic<INQLogger*> g_logger{nullptr};
 
-enum class Level { Error, Warn, Info, Debug };
+using zod::errorpath::LogLevel;
 
-// Long enough for every line the library composes; longer texts are cut rather than dropped.
-constexpr size_t kLineSize = 4096;
-
-void Emit(Level level, const char* format, va_list args) {
-    INQLogger* logger = g_logger.load(std::memory_order_acquire);
-    if (logger == nullptr || format == nullptr) return;
-    char line[kLineSize];
-    int n = vsnprintf(line, sizeof line, format, args);
-    if (n < 0) return;
-    // A host logger that throws must not unwind through the library.
-    try {
-        switch (level) {
-            case Level::Error:
-                logger->LogError("%s", line);
-                break;
-            case Level::Warn:
-                logger->LogWarn("%s", line);
-                break;
-            case Level::Info:
-                logger->LogInfo("%s", line);
-                break;
-            case Level::Debug:
-                logger->LogDebug("%s", line);
-                break;
-        }
-    } catch (...) {
-    }
+void Emit(LogLevel level, const char* format, va_list args) {
+    zod::errorpath::VLogLine(g_logger.load(std::memory_order_acquire), level, format, args);
 }
 
 }  // namespace
@@ -55,7 +31,7 @@ std::string NQExceptionText(std::exception_ptr error) {
 INQLogger* NQGetLogger() { return g_logger.load(std::memory_order_acquire); }
 void NQSetLogger(INQLogger* logger) { g_logger.store(logger, std::memory_order_release); }
 
-#undef NQLogDebug  // the exported function stays for plugins
+#undef NQLogDebug  // the function stays for callers that pass a run-time format
 #define NQ_DEFINE_LOG(name, level)       \
     void name(const char* format, ...) { \
         va_list args;                    \
@@ -63,10 +39,10 @@ void NQSetLogger(INQLogger* logger) { g_logger.store(logger, std::memory_order_r
         Emit(level, format, args);       \
         va_end(args);                    \
     }
-NQ_DEFINE_LOG(NQLogError, Level::Error)
-NQ_DEFINE_LOG(NQLogWarn, Level::Warn)
-NQ_DEFINE_LOG(NQLogInfo, Level::Info)
-NQ_DEFINE_LOG(NQLogDebug, Level::Debug)
+NQ_DEFINE_LOG(NQLogError, LogLevel::Error)
+NQ_DEFINE_LOG(NQLogWarn, LogLevel::Warn)
+NQ_DEFINE_LOG(NQLogInfo, LogLevel::Info)
+NQ_DEFINE_LOG(NQLogDebug, LogLevel::Debug)
 #undef NQ_DEFINE_LOG
 
 // ---- INQLogger and the console logger
@@ -84,7 +60,7 @@ namespace {
 
 void ConsoleWrite(int threshold, int level, const char* tag, const char* format, va_list args) {
     if (level > threshold || format == nullptr) return;
-    char text[kLineSize];
+    char text[zod::errorpath::kLogLineSize];
     if (vsnprintf(text, sizeof text, format, args) < 0) return;
     // One fprintf per line: stdio locks the stream, so lines from several threads do not interleave.
     fprintf(stderr, "[%s] %s\n", tag, text);

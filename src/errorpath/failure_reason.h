@@ -5,10 +5,10 @@
 
 #include <string>
 
-namespace zod_dom {
+namespace zod::errorpath {
 
 void ClearFailureReason();
 void SetFailureReason(const std::string& reason);
 const std::string& FailureReason();
 
-}  // namespace zod_dom
+}  // namespace zod::errorpath

@@ -9,13 +9,13 @@
 #include <zodedado/nq_logger.h>
 #include <zodedado/zodedado_export.h>
 
-ZODEDADO_API INQLogger* NQGetLogger();
-ZODEDADO_API void NQSetLogger(INQLogger* logger);
+INQLogger* NQGetLogger();
+void NQSetLogger(INQLogger* logger);
 
-ZODEDADO_API void NQLogError(const char* format, ...) NQ_PRINTF_FORMAT(1, 2);
-ZODEDADO_API void NQLogWarn(const char* format, ...) NQ_PRINTF_FORMAT(1, 2);
-ZODEDADO_API void NQLogInfo(const char* format, ...) NQ_PRINTF_FORMAT(1, 2);
-ZODEDADO_API void NQLogDebug(const char* format, ...) NQ_PRINTF_FORMAT(1, 2);
+void NQLogError(const char* format, ...) NQ_PRINTF_FORMAT(1, 2);
+void NQLogWarn(const char* format, ...) NQ_PRINTF_FORMAT(1, 2);
+void NQLogInfo(const char* format, ...) NQ_PRINTF_FORMAT(1, 2);
+void NQLogDebug(const char* format, ...) NQ_PRINTF_FORMAT(1, 2);
 
 // Debug lines are the frequent ones (every routed call writes some) and most hosts drop them: inside the
 // library they go to the host's logger as the constant format plus its arguments, so that only a logger

@@ -1,0 +1,8 @@
+// The context subsystem's side of the API object's seam (api/context_seam.h).
+#pragma once
+
+#include "api/context_seam.h"
+
+// The proxies and contexts of this subsystem, in the order DOM, form, render, annotation, invoice,
+// signature, seal, OCR, official, conversion.
+const NQContextSeam& NQContextSubsystem();
