@@ -1053,7 +1053,7 @@ XmlPart* Document::OptionalPart(pugi::xml_node parent, const char* local) {
     return part;
 }
 
-std::vector<Annotation> Document::PageAnnotations(uint32_t pageId, std::string* error) {
+std::vector<Annotation> Document::PageAnnotations(uint32_t pageId, std::string* error, bool bound) {
     std::lock_guard<std::recursive_mutex> lock(package_.Mutex());
     std::vector<Annotation> out;
     std::string path = AnnotationPartFor(pageId, false);
@@ -1061,15 +1061,42 @@ std::vector<Annotation> Document::PageAnnotations(uint32_t pageId, std::string* 
     XmlPart* part = nullptr;
     std::shared_ptr<void> hold = package_.HoldXml(path, &part, error);
     if (!hold) return out;
+    std::map<uint32_t, uint32_t> seen;  // annotations of each ID so far
     for (pugi::xml_node a = part->Root().first_child(); a; a = a.next_sibling())
         if (Is(a, "Annot")) {
-            out.push_back(ReadAnnotation(part, a));
-            out.back().hold = hold;
+            out.push_back(ReadAnnotation(part, a, bound));
+            Annotation& an = out.back();
+            an.ordinal = seen[an.id]++;
+            if (bound) {
+                an.hold = hold;
+            } else {
+                an.part = nullptr;
+                an.node = pugi::xml_node();
+            }
         }
     return out;
 }
 
-Annotation Document::ReadAnnotation(XmlPart* part, pugi::xml_node a) {
+pugi::xml_node Document::AnnotationNode(uint32_t pageId, uint32_t annotId, uint32_t ordinal, XmlPart** partOut,
+                                        std::shared_ptr<void>* holdOut) {
+    std::lock_guard<std::recursive_mutex> lock(package_.Mutex());
+    std::string path = AnnotationPartFor(pageId, false);
+    if (path.empty()) return {};
+    std::string error;
+    XmlPart* part = nullptr;
+    std::shared_ptr<void> hold = package_.HoldXml(path, &part, &error);
+    if (!hold) return {};
+    uint32_t n = 0;
+    for (pugi::xml_node a = part->Root().first_child(); a; a = a.next_sibling())
+        if (Is(a, "Annot") && AttrId(a, "ID").value_or(0) == annotId && n++ == ordinal) {
+            *partOut = part;
+            *holdOut = std::move(hold);
+            return a;
+        }
+    return {};
+}
+
+Annotation Document::ReadAnnotation(XmlPart* part, pugi::xml_node a, bool appearance) {
     std::lock_guard<std::recursive_mutex> lock(package_.Mutex());
     double lim = package_.limits().maxCoordinate;
     Annotation an;
@@ -1087,9 +1114,12 @@ Annotation Document::ReadAnnotation(XmlPart* part, pugi::xml_node a) {
     for (pugi::xml_node p = Child(a, "Parameters").first_child(); p; p = p.next_sibling())
         if (Is(p, "Parameter")) an.parameters.emplace_back(AttrText(p, "Name"), std::string(p.child_value()));
     an.actions = ReadActions(Child(a, "Actions"));
+    an.part = part;
+    an.node = a;
     if (pugi::xml_node ap = Child(a, "Appearance")) {
         an.hasAppearance = true;
         if (auto b = ParseBox(AttrText(ap, "Boundary"), lim)) an.boundary = *b;
+        if (!appearance) return an;
         ParseState st;
         Matrix toPage{1, 0, 0, 1, an.boundary.x, an.boundary.y};
         if (!ParseUnits(ap, part, toPage, an.appearance, 0, st)) {
@@ -1097,8 +1127,6 @@ Annotation Document::ReadAnnotation(XmlPart* part, pugi::xml_node a) {
             an.appearance.clear();
         }
     }
-    an.part = part;
-    an.node = a;
     return an;
 }
 
