@@ -241,6 +241,14 @@ TEST(OfdHostile, NumberParsing) {
     EXPECT_EQ(ofd::NormaliseEntryName("a/./b/../c"), "a/c");
     EXPECT_EQ(ofd::NormaliseEntryName("/a\\b"), "a/b");
     EXPECT_EQ(ofd::NormaliseEntryName("a/../../b"), "");
+    for (auto [raw, norm] : std::vector<std::pair<std::string, std::string>>{
+             {"Doc_0/Pages/Page_0/Content.xml", "Doc_0/Pages/Page_0/Content.xml"},
+             {".a/..b/c.", ".a/..b/c."},
+             {"a//b/", "a/b"},
+             {"./a", "a"},
+             {"a/..", ""},
+             {"", ""}})
+        EXPECT_EQ(ofd::NormaliseEntryName(raw), norm) << raw;
     auto cmds = ofd::ParsePathData("M 0 0 L 10 5 B 1 2 3 4 5 6 C Q 1 1", 100, 1e7);
     ASSERT_EQ(cmds.size(), 4u) << "a command short of operands ends the path";
     EXPECT_EQ(cmds[2].op, 'B');

@@ -8,7 +8,29 @@
 
 namespace ofd {
 
+namespace {
+
+// A name that normalising leaves alone: "/" separators only, and no empty, "." or ".." segment. Nearly
+// every entry name is one.
+bool IsNormalName(const std::string& name) {
+    size_t start = 0;
+    for (size_t i = 0; i <= name.size(); ++i) {
+        if (i < name.size() && name[i] != '/') {
+            if (name[i] == '\\') return false;
+            continue;
+        }
+        size_t len = i - start;
+        if (len == 0 || (name[start] == '.' && (len == 1 || (len == 2 && name[start + 1] == '.'))))
+            return false;
+        start = i + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::string NormaliseEntryName(const std::string& name) {
+    if (IsNormalName(name)) return name;
     std::vector<std::string> parts;
     std::string cur;
     auto flush = [&]() -> bool {
@@ -82,15 +104,18 @@ std::unique_ptr<ZipReader> ZipReader::Open(Bytes data, const Limits& limits, std
         if (!rawName.empty() && (rawName.back() == '/' || rawName.back() == '\\')) continue;  // folder
         std::string norm = NormaliseEntryName(rawName);
         if (norm.empty() || r->index_.count(norm)) continue;  // climbing or repeated names: first one wins
-        r->index_[norm] = static_cast<uint64_t>(i);
-        r->lowerIndex_.emplace(ToLowerAscii(norm), norm);
-        r->names_.push_back(norm);
+        r->index_.emplace(norm, static_cast<uint64_t>(i));
+        r->names_.push_back(std::move(norm));
     }
     return r;
 }
 
 std::optional<std::string> ZipReader::Find(const std::string& name) const {
     if (index_.count(name)) return name;
+    if (!lowerBuilt_) {  // built on the first miss: most packages never need it
+        for (const std::string& n : names_) lowerIndex_.emplace(ToLowerAscii(n), n);
+        lowerBuilt_ = true;
+    }
     auto it = lowerIndex_.find(ToLowerAscii(name));
     if (it != lowerIndex_.end()) return it->second;
     return std::nullopt;
