@@ -2,14 +2,15 @@
 //
 // Without arguments (or with Google Benchmark flags) it runs one benchmark per sample in the shared samples
 // folder, reporting pages per second. With `--file PATH [--repeat N]` it runs that file N times in this
-// process and prints one JSON line {"file", "pages", "seconds", "pages_per_second", "peak_rss_kb"}: the
-// form scripts/bench-ofd uses to compare with other readers process by process.
+// process and prints one JSON line {"file", "pages", "seconds", "cpu_seconds", "pages_per_second",
+// "peak_rss_kb"}: the form scripts/bench-ofd uses to compare with other readers process by process.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
@@ -61,6 +62,12 @@ int RunFile(const std::string& path, int repeat) {
         return 1;
     }
     long pages = 0;
+    auto cpuNow = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+    };
+    double cpuStart = cpuNow();
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < repeat; ++i) {
         long n = OpenParseSave(data);
@@ -71,13 +78,14 @@ int RunFile(const std::string& path, int repeat) {
         pages += n;
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double cpuSeconds = cpuNow() - cpuStart;
     struct rusage ru;
     getrusage(RUSAGE_SELF, &ru);
     std::string name = path.substr(path.rfind('/') + 1);
     std::printf(
-        "{\"file\": \"%s\", \"pages\": %ld, \"seconds\": %.6f, \"pages_per_second\": %.1f, \"peak_rss_kb\": "
-        "%ld}\n",
-        name.c_str(), pages, seconds, seconds > 0 ? pages / seconds : 0.0, ru.ru_maxrss);
+        "{\"file\": \"%s\", \"pages\": %ld, \"seconds\": %.6f, \"cpu_seconds\": %.6f, \"pages_per_second\": "
+        "%.1f, \"peak_rss_kb\": %ld}\n",
+        name.c_str(), pages, seconds, cpuSeconds, seconds > 0 ? pages / seconds : 0.0, ru.ru_maxrss);
     return 0;
 }
 

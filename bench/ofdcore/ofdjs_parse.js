@@ -1,6 +1,6 @@
 // Parses one OFD file with the ofd.js package (parse only, no rendering) REPEAT times and prints one JSON
-// line like bench_ofd --file: {"file", "pages", "seconds", "pages_per_second"}. Run by scripts/bench-ofd
-// with NODE_PATH pointing at the folder where the script installed the package.
+// line like bench_ofd --file: {"file", "pages", "seconds", "cpu_seconds", "pages_per_second"}. Run by
+// scripts/bench-ofd with NODE_PATH pointing at the folder that holds the package.
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -40,11 +40,14 @@ function parseOnce(bytes) {
   const bytes = fs.readFileSync(file);
   let pages = 0;
   const start = process.hrtime.bigint();
+  const cpuStart = process.cpuUsage();
   try {
     for (let i = 0; i < repeat; ++i) pages += await parseOnce(bytes);
   } catch (err) {
     fail(err);
   }
   const seconds = Number(process.hrtime.bigint() - start) / 1e9;
-  out(JSON.stringify({ file: path.basename(file), pages, seconds, pages_per_second: seconds > 0 ? pages / seconds : 0 }));
+  const cpu = process.cpuUsage(cpuStart);
+  const cpuSeconds = (cpu.user + cpu.system) / 1e6;
+  out(JSON.stringify({ file: path.basename(file), pages, seconds, cpu_seconds: cpuSeconds, pages_per_second: seconds > 0 ? pages / seconds : 0 }));
 })();

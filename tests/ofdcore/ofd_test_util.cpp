@@ -65,6 +65,32 @@ std::string PageXml(const std::string& body, const std::string& area) {
            "<ofd:Content><ofd:Layer ID=\"3\">" + body + "</ofd:Layer></ofd:Content></ofd:Page>";
 }
 
+// Pages 1000 + i, each with an annotation part holding two annotations of the same ID 5000 + i (producers
+// repeat IDs) told apart by their remarks "i a" and "i b"; the first one has an appearance.
+ofd::Bytes AnnotatedPages(size_t count) {
+    auto parts = SmallPackageParts();
+    std::string list, entries;
+    for (size_t i = 0; i < count; ++i) {
+        std::string n = std::to_string(i), id = std::to_string(5000 + i);
+        list += "<ofd:Page ID=\"" + std::to_string(1000 + i) + "\" BaseLoc=\"Pages/Page_" + n +
+                "/Content.xml\"/>";
+        SetPart(parts, "Doc_0/Pages/Page_" + n + "/Content.xml", PageXml(""));
+        entries += "<ofd:Page PageID=\"" + std::to_string(1000 + i) + "\"><ofd:FileLoc>Page_" + n +
+                   "/Annotation.xml</ofd:FileLoc></ofd:Page>";
+        SetPart(parts, "Doc_0/Annots/Page_" + n + "/Annotation.xml",
+                "<ofd:PageAnnot xmlns:ofd=\"http://www.ofdspec.org/2016\"><ofd:Annot ID=\"" + id +
+                    "\" Type=\"Link\"><ofd:Remark>" + n +
+                    " a</ofd:Remark><ofd:Appearance Boundary=\"10 10 20 20\"><ofd:PathObject ID=\"9\" "
+                    "Boundary=\"0 0 20 20\"/></ofd:Appearance></ofd:Annot><ofd:Annot ID=\"" +
+                    id + "\" Type=\"Link\"><ofd:Remark>" + n + " b</ofd:Remark></ofd:Annot></ofd:PageAnnot>");
+    }
+    SetPart(parts, "Doc_0/Document.xml",
+            DocumentXml(list, "", "<ofd:Annotations>Annots/Annotations.xml</ofd:Annotations>"));
+    SetPart(parts, "Doc_0/Annots/Annotations.xml",
+            "<ofd:Annotations xmlns:ofd=\"http://www.ofdspec.org/2016\">" + entries + "</ofd:Annotations>");
+    return MakeZip(parts);
+}
+
 std::vector<std::pair<std::string, std::string>> SmallPackageParts() {
     return {
         {"OFD.xml", OfdXml()},

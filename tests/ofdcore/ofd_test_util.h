@@ -32,6 +32,9 @@ std::string OfdXml(const std::string& docRoot = "Doc_0/Document.xml", const std:
 std::string DocumentXml(const std::string& pages, const std::string& commonExtra = "",
                         const std::string& tail = "");
 std::string PageXml(const std::string& body, const std::string& area = "");
+// Pages with IDs 1000 + i, each with an annotation part holding two annotations of the same ID 5000 + i
+// (producers repeat IDs) told apart by their remarks "i a" and "i b"; the first one has an appearance.
+ofd::Bytes AnnotatedPages(size_t count);
 // Replaces (or adds) one part of a part list.
 void SetPart(std::vector<std::pair<std::string, std::string>>& parts, const std::string& name,
              const std::string& text);

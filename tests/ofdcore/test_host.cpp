@@ -779,3 +779,49 @@ TEST_F(OfdHost, APageThatDoesNotParseGivesTheComponentsReason) {
     EXPECT_NE(std::string(IG_FailureReason()).find("refers to itself"), std::string::npos);
     doc->ClosePage(0);
 }
+
+TEST_F(OfdHost, AnnotationsListedPageByPageAreEditedWhereTheyLive) {
+    IG_Document* doc = OpenBytes(AnnotatedPages(40));
+    ASSERT_NE(doc, nullptr) << ctx->GetErrorMessage();
+    ASSERT_EQ(doc->ParseDocument(), 0);
+    // Every page lists its annotations and is closed again, as a count over the document does.
+    for (int i = 0; i < doc->PageCount(); ++i) {
+        IG_Page* page = doc->LoadPage(i);
+        ASSERT_NE(page, nullptr);
+        ASSERT_EQ(page->LoadAnnot(), 0);
+        EXPECT_EQ(page->AnnotCount(), 2) << "page " << i;
+        doc->ClosePage(i);
+    }
+    // Two annotations share an ID on each page: the edit of the second lands on the second, the first
+    // shows its appearance when asked, and once the first is removed the second is still the one edited.
+    IG_Page* page = doc->LoadPage(7);
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->LoadAnnot(), 0);
+    IG_Annot* first = page->Annot(0);
+    IG_Annot* second = page->Annot(1);
+    ASSERT_TRUE(first && second);
+    EXPECT_STREQ(second->Remark().c_str(), "7 b");
+    second->SetRemark("7 b edited");
+    IG_Appearance* appearance = first->Appearance();
+    ASSERT_NE(appearance, nullptr);
+    EXPECT_EQ(appearance->PageObjectCount(), 1);
+    EXPECT_EQ(second->Appearance(), nullptr);
+    IG_Annot* removed = page->RemoveAnnot(0, false);
+    ASSERT_EQ(removed, first);
+    removed->SetRemark("gone");  // changes the view only
+    second->SetCreator("editor");
+    doc->ClosePage(7);
+
+    std::string error;
+    auto saved = Open(SaveToMemory(), &error);
+    ASSERT_TRUE(saved) << error;
+    ofd::Document& model = *saved->Doc(0);
+    auto seven = model.PageAnnotations(model.PageId(7), &error);
+    ASSERT_EQ(seven.size(), 1u);
+    EXPECT_EQ(seven[0].remark, "7 b edited");
+    EXPECT_EQ(seven[0].creator, "editor");
+    auto eight = model.PageAnnotations(model.PageId(8), &error);
+    ASSERT_EQ(eight.size(), 2u);
+    EXPECT_EQ(eight[0].remark, "8 a");
+    EXPECT_EQ(eight[1].remark, "8 b");
+}

@@ -1,7 +1,10 @@
 // Hostile and broken packages: every one is refused with a message naming what is wrong, or opens with
 // what can be read; nothing crashes, hangs or reaches outside the package.
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <random>
 
 #include "ofd_test_util.h"
 
@@ -238,9 +241,56 @@ TEST(OfdHostile, NumberParsing) {
     EXPECT_EQ(ofd::NormaliseEntryName("a/./b/../c"), "a/c");
     EXPECT_EQ(ofd::NormaliseEntryName("/a\\b"), "a/b");
     EXPECT_EQ(ofd::NormaliseEntryName("a/../../b"), "");
+    for (auto [raw, norm] : std::vector<std::pair<std::string, std::string>>{
+             {"Doc_0/Pages/Page_0/Content.xml", "Doc_0/Pages/Page_0/Content.xml"},
+             {".a/..b/c.", ".a/..b/c."},
+             {"a//b/", "a/b"},
+             {"./a", "a"},
+             {"a/..", ""},
+             {"", ""}})
+        EXPECT_EQ(ofd::NormaliseEntryName(raw), norm) << raw;
     auto cmds = ofd::ParsePathData("M 0 0 L 10 5 B 1 2 3 4 5 6 C Q 1 1", 100, 1e7);
     ASSERT_EQ(cmds.size(), 4u) << "a command short of operands ends the path";
     EXPECT_EQ(cmds[2].op, 'B');
+}
+
+TEST(OfdHostile, PlainDecimalsReadToTheValueOfTheGeneralConversion) {
+    // Numbers are read by a quick path when they are plain decimals: every value must be the one the
+    // general conversion gives, to the last bit and the sign of zero.
+    std::vector<std::string> texts = {"0",
+                                      "-0",
+                                      "5.",
+                                      ".5",
+                                      "-.5",
+                                      "0.1",
+                                      "0.3",
+                                      "3.53",
+                                      "3.88",
+                                      "-0.0",
+                                      "1.0000",
+                                      "123456789012345",
+                                      "1234567890123456",
+                                      "0.000000000000001",
+                                      "999999999999999.9"};
+    std::mt19937 random(12);
+    for (int i = 0; i < 20000; ++i) {
+        std::string t = random() % 4 == 0 ? "-" : "";
+        int digits = 1 + static_cast<int>(random() % 17);
+        int dot = static_cast<int>(random() % static_cast<unsigned>(digits + 2)) - 1;  // -1: none
+        for (int d = 0; d < digits; ++d) {
+            if (d == dot) t += '.';
+            t += static_cast<char>('0' + random() % 10);
+        }
+        texts.push_back(t);
+    }
+    for (const std::string& t : texts) {
+        double want = 0;
+        auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), want);
+        ASSERT_TRUE(ec == std::errc() && ptr == t.data() + t.size()) << t;
+        auto got = ofd::ParseNumber(t, 1e300);
+        ASSERT_TRUE(got) << t;
+        EXPECT_EQ(std::memcmp(&*got, &want, sizeof want), 0) << t << ": " << *got << " != " << want;
+    }
 }
 
 TEST(OfdHostile, DamagedXmlKeepsWhatWasRead) {

@@ -276,3 +276,48 @@ TEST(OfdLarge, PagesFindTheirOwnAnnotationsThroughPageEdits) {
         EXPECT_EQ(a, b) << "page " << i << " after saving";
     }
 }
+
+TEST(OfdLarge, UnboundAnnotationViewsLetTheirPartsGoAndFindTheirElementAgain) {
+    std::string error;
+    auto pkg = Open(AnnotatedPages(300), &error);
+    ASSERT_TRUE(pkg) << error;
+    ofd::Document& doc = *pkg->Doc(0);
+    for (size_t i = 0; i < doc.PageCount(); ++i) {
+        auto list = doc.PageAnnotations(doc.PageId(i), &error, false);
+        ASSERT_EQ(list.size(), 2u) << error;
+        EXPECT_EQ(list[0].remark, std::to_string(i) + " a");
+        EXPECT_TRUE(list[0].hasAppearance);
+        EXPECT_TRUE(list[0].appearance.empty()) << "units are built when asked for";
+        EXPECT_EQ(list[1].ordinal, 1u);
+        EXPECT_FALSE(list[0].node || list[0].part || list[0].hold);
+        EXPECT_EQ(pkg->LoadedXml("Doc_0/Annots/Page_" + std::to_string(i) + "/Annotation.xml"), nullptr);
+    }
+    // The second of two annotations of one ID is found as the second, edited there, and its part stays
+    // loaded while the hold lives and because it changed.
+    const uint32_t page = doc.PageId(7), id = 5007;
+    const std::string part7 = "Doc_0/Annots/Page_7/Annotation.xml";
+    {
+        ofd::XmlPart* part = nullptr;
+        std::shared_ptr<void> hold;
+        pugi::xml_node second = doc.AnnotationNode(page, id, 1, &part, &hold);
+        ASSERT_TRUE(second);
+        EXPECT_EQ(ofd::ChildText(second, "Remark"), "7 b");
+        EXPECT_FALSE(doc.AnnotationNode(page, id, 2, &part, &hold)) << "there is no third";
+        EXPECT_FALSE(doc.AnnotationNode(page, 4242, 0, &part, &hold));
+        ofd::SetChildText(second, "Remark", "7 b edited");
+        doc.Touch(part);
+    }
+    ASSERT_NE(pkg->LoadedXml(part7), nullptr);
+    // Removing the first of the two leaves the edited one, now the first of its ID.
+    ASSERT_TRUE(doc.RemoveAnnotation(page, id, 0));
+    auto left = doc.PageAnnotations(page, &error, false);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].remark, "7 b edited");
+    EXPECT_EQ(left[0].ordinal, 0u);
+    auto again = Reopen(*pkg);
+    ASSERT_TRUE(again);
+    auto saved = again->Doc(0)->PageAnnotations(page, &error);
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].remark, "7 b edited");
+    EXPECT_EQ(again->Doc(0)->PageAnnotations(again->Doc(0)->PageId(8), &error).size(), 2u);
+}

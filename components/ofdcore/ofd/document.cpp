@@ -25,7 +25,7 @@ Color ReadColor(pugi::xml_node n, double limit) {
     Color c;
     if (!n) return c;
     c.present = true;
-    if (auto v = ParseNumbers(AttrText(n, "Value"), 8, limit)) c.value = *v;
+    if (auto v = ParseNumbers(AttrView(Attr(n, "Value")), 8, limit)) c.value = *v;
     if (auto idx = AttrId(n, "Index")) c.index = static_cast<int>(std::min<uint32_t>(*idx, 1u << 30));
     if (auto cs = AttrId(n, "ColorSpace")) c.colorSpace = *cs;
     if (auto a = AttrNumber(n, "Alpha")) c.alpha = static_cast<int>(Clamp255(*a));
@@ -653,8 +653,8 @@ bool Document::ParseObject(pugi::xml_node n, XmlPart* part, const Matrix& parent
     }
     o.id = AttrId(at[kId]).value_or(0);
     o.name = AttrText(at[kName]);
-    if (auto b = ParseBox(AttrText(at[kBoundary]), lim.maxCoordinate)) o.boundary = *b;
-    if (auto m = ParseMatrix(AttrText(at[kCtm]), lim.maxCoordinate)) {
+    if (auto b = ParseBox(AttrView(at[kBoundary]), lim.maxCoordinate)) o.boundary = *b;
+    if (auto m = ParseMatrix(AttrView(at[kCtm]), lim.maxCoordinate)) {
         o.ctm = *m;
         o.hasCtm = true;
     }
@@ -695,8 +695,8 @@ bool Document::ParseObject(pugi::xml_node n, XmlPart* part, const Matrix& parent
                     AttrsOf(c, kCodeNames, ca);
                     tc.x = AttrNumber(ca[0], lim.maxCoordinate).value_or(lastX);
                     tc.y = AttrNumber(ca[1], lim.maxCoordinate).value_or(lastY);
-                    tc.dx = ParseDeltas(AttrText(ca[2]), maxDeltas, lim.maxCoordinate);
-                    tc.dy = ParseDeltas(AttrText(ca[3]), maxDeltas, lim.maxCoordinate);
+                    tc.dx = ParseDeltas(AttrView(ca[2]), maxDeltas, lim.maxCoordinate);
+                    tc.dy = ParseDeltas(AttrView(ca[3]), maxDeltas, lim.maxCoordinate);
                     lastX = tc.x;
                     lastY = tc.y;
                     for (double d : tc.dx) lastX += d;
@@ -704,11 +704,17 @@ bool Document::ParseObject(pugi::xml_node n, XmlPart* part, const Matrix& parent
                     o.codes.push_back(std::move(tc));
                 } else if (Is(c, "CGTransform")) {
                     GlyphTransform t;
-                    t.codePosition = static_cast<int>(AttrNumber(c, "CodePosition", 1e9).value_or(0));
-                    t.codeCount = static_cast<int>(AttrNumber(c, "CodeCount", 1e9).value_or(1));
-                    t.glyphCount = static_cast<int>(AttrNumber(c, "GlyphCount", 1e9).value_or(1));
-                    if (auto g = ParseNumbers(ChildText(c, "Glyphs"), 100000, 4294967295.0))
+                    static constexpr std::string_view kTransformNames[] = {"CodePosition", "CodeCount",
+                                                                           "GlyphCount"};
+                    pugi::xml_attribute ta[3];
+                    AttrsOf(c, kTransformNames, ta);
+                    t.codePosition = static_cast<int>(AttrNumber(ta[0], 1e9).value_or(0));
+                    t.codeCount = static_cast<int>(AttrNumber(ta[1], 1e9).value_or(1));
+                    t.glyphCount = static_cast<int>(AttrNumber(ta[2], 1e9).value_or(1));
+                    if (auto g = ParseNumbers(Trim(Child(c, "Glyphs").child_value()), 100000, 4294967295.0)) {
+                        t.glyphs.reserve(g->size());
                         for (double v : *g) t.glyphs.push_back(static_cast<uint32_t>(v));
+                    }
                     o.transforms.push_back(std::move(t));
                 }
             }
@@ -717,7 +723,7 @@ bool Document::ParseObject(pugi::xml_node n, XmlPart* part, const Matrix& parent
         case ObjKind::Path: {
             o.doStroke = AttrBool(at[kStroke], true);
             o.doFill = AttrBool(at[kFill], false);
-            o.evenOdd = AttrText(at[kRule]) == "Even-Odd";
+            o.evenOdd = AttrView(at[kRule]) == "Even-Odd";
             o.pathData = ChildText(n, "AbbreviatedData");
             break;
         }
@@ -756,6 +762,12 @@ bool Document::ParseUnits(pugi::xml_node parent, XmlPart* part, const Matrix& pa
     if (depth > package_.limits().maxDepth) {
         st.error = "Page blocks are nested too deeply";
         return false;
+    }
+    if (out.empty()) {  // units are large: room for a layer's units at once rather than moves as it grows
+        size_t elements = 0;
+        for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling())
+            elements += c.type() == pugi::node_element;
+        out.reserve(elements);
     }
     for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling()) {
         if (c.type() != pugi::node_element) continue;
@@ -1053,7 +1065,7 @@ XmlPart* Document::OptionalPart(pugi::xml_node parent, const char* local) {
     return part;
 }
 
-std::vector<Annotation> Document::PageAnnotations(uint32_t pageId, std::string* error) {
+std::vector<Annotation> Document::PageAnnotations(uint32_t pageId, std::string* error, bool bound) {
     std::lock_guard<std::recursive_mutex> lock(package_.Mutex());
     std::vector<Annotation> out;
     std::string path = AnnotationPartFor(pageId, false);
@@ -1061,15 +1073,42 @@ std::vector<Annotation> Document::PageAnnotations(uint32_t pageId, std::string* 
     XmlPart* part = nullptr;
     std::shared_ptr<void> hold = package_.HoldXml(path, &part, error);
     if (!hold) return out;
+    std::map<uint32_t, uint32_t> seen;  // annotations of each ID so far
     for (pugi::xml_node a = part->Root().first_child(); a; a = a.next_sibling())
         if (Is(a, "Annot")) {
-            out.push_back(ReadAnnotation(part, a));
-            out.back().hold = hold;
+            out.push_back(ReadAnnotation(part, a, bound));
+            Annotation& an = out.back();
+            an.ordinal = seen[an.id]++;
+            if (bound) {
+                an.hold = hold;
+            } else {
+                an.part = nullptr;
+                an.node = pugi::xml_node();
+            }
         }
     return out;
 }
 
-Annotation Document::ReadAnnotation(XmlPart* part, pugi::xml_node a) {
+pugi::xml_node Document::AnnotationNode(uint32_t pageId, uint32_t annotId, uint32_t ordinal,
+                                        XmlPart** partOut, std::shared_ptr<void>* holdOut) {
+    std::lock_guard<std::recursive_mutex> lock(package_.Mutex());
+    std::string path = AnnotationPartFor(pageId, false);
+    if (path.empty()) return {};
+    std::string error;
+    XmlPart* part = nullptr;
+    std::shared_ptr<void> hold = package_.HoldXml(path, &part, &error);
+    if (!hold) return {};
+    uint32_t n = 0;
+    for (pugi::xml_node a = part->Root().first_child(); a; a = a.next_sibling())
+        if (Is(a, "Annot") && AttrId(a, "ID").value_or(0) == annotId && n++ == ordinal) {
+            *partOut = part;
+            *holdOut = std::move(hold);
+            return a;
+        }
+    return {};
+}
+
+Annotation Document::ReadAnnotation(XmlPart* part, pugi::xml_node a, bool appearance) {
     std::lock_guard<std::recursive_mutex> lock(package_.Mutex());
     double lim = package_.limits().maxCoordinate;
     Annotation an;
@@ -1087,9 +1126,12 @@ Annotation Document::ReadAnnotation(XmlPart* part, pugi::xml_node a) {
     for (pugi::xml_node p = Child(a, "Parameters").first_child(); p; p = p.next_sibling())
         if (Is(p, "Parameter")) an.parameters.emplace_back(AttrText(p, "Name"), std::string(p.child_value()));
     an.actions = ReadActions(Child(a, "Actions"));
+    an.part = part;
+    an.node = a;
     if (pugi::xml_node ap = Child(a, "Appearance")) {
         an.hasAppearance = true;
         if (auto b = ParseBox(AttrText(ap, "Boundary"), lim)) an.boundary = *b;
+        if (!appearance) return an;
         ParseState st;
         Matrix toPage{1, 0, 0, 1, an.boundary.x, an.boundary.y};
         if (!ParseUnits(ap, part, toPage, an.appearance, 0, st)) {
@@ -1097,8 +1139,6 @@ Annotation Document::ReadAnnotation(XmlPart* part, pugi::xml_node a) {
             an.appearance.clear();
         }
     }
-    an.part = part;
-    an.node = a;
     return an;
 }
 

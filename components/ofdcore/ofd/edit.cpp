@@ -373,14 +373,15 @@ pugi::xml_node Document::AddAnnotation(uint32_t pageId, const std::string& type,
     return n;
 }
 
-bool Document::RemoveAnnotation(uint32_t pageId, uint32_t annotId) {
+bool Document::RemoveAnnotation(uint32_t pageId, uint32_t annotId, uint32_t ordinal) {
     std::lock_guard<std::recursive_mutex> lock(package_.Mutex());
     std::string path = AnnotationPartFor(pageId, false);
     std::string error;
     XmlPart* part = path.empty() ? nullptr : package_.Xml(path, &error);
     if (!part) return false;
+    uint32_t n = 0;
     for (pugi::xml_node a = part->Root().first_child(); a; a = a.next_sibling())
-        if (Is(a, "Annot") && AttrId(a, "ID") == annotId) {
+        if (Is(a, "Annot") && AttrId(a, "ID").value_or(0) == annotId && n++ == ordinal) {
             part->Root().remove_child(a);
             Touch(part);
             return true;

@@ -204,6 +204,7 @@ struct Annotation {
     bool hasAppearance = false;
     std::vector<GraphicObject> appearance;
     std::vector<Action> actions;
+    uint32_t ordinal = 0;  // place among the part's Annot elements of the same ID (IDs may repeat)
     XmlPart* part = nullptr;
     pugi::xml_node node;
     std::shared_ptr<void> hold;  // keeps the annotation part loaded while a view of it lives
@@ -322,13 +323,20 @@ public:
     std::vector<CustomTag> CustomTags();
     std::vector<Signature> Signatures();
 
-    // Annotations of a page (by page ID); empty when none.
-    std::vector<Annotation> PageAnnotations(uint32_t pageId, std::string* error);
+    // Annotations of a page (by page ID); empty when none. Unbound views (`bound` false) carry values only:
+    // no part, node, hold or appearance units, so the part's tree is let go at once; AnnotationNode finds
+    // the element again when it is needed.
+    std::vector<Annotation> PageAnnotations(uint32_t pageId, std::string* error, bool bound = true);
+    // The Annot element `ordinal` among those of ID `annotId` on the page, with its part kept loaded by
+    // *hold; null when it is gone.
+    pugi::xml_node AnnotationNode(uint32_t pageId, uint32_t annotId, uint32_t ordinal, XmlPart** part,
+                                  std::shared_ptr<void>* hold);
     // Adds an annotation element to the page's annotation part (created when needed); returns it.
     pugi::xml_node AddAnnotation(uint32_t pageId, const std::string& type, int index, XmlPart** part);
-    bool RemoveAnnotation(uint32_t pageId, uint32_t annotId);
-    // The view of one Annot element.
-    Annotation ReadAnnotation(XmlPart* part, pugi::xml_node a);
+    // Removes the Annot element `ordinal` among those of ID `annotId` on the page.
+    bool RemoveAnnotation(uint32_t pageId, uint32_t annotId, uint32_t ordinal = 0);
+    // The view of one Annot element; its appearance's units only when `appearance`.
+    Annotation ReadAnnotation(XmlPart* part, pugi::xml_node a, bool appearance = true);
     // ID of a font resource named `name`, added to a document resource part when there is none.
     uint32_t EnsureFont(const std::string& name);
     // Adds a MultiMedia resource (`type` Image, Audio or Video; `format` such as "PNG") whose file, named

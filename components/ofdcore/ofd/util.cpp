@@ -39,11 +39,49 @@ Box Matrix::MapBox(const Box& r) const {
     return {minx, miny, maxx - minx, maxy - miny};
 }
 
+namespace {
+
+// Plain decimals of up to 15 digits ("12.5", "-0.353"), which is nearly every number of a page: the
+// digits make an exact integer and the power of ten is exact too, so one division rounds correctly and
+// gives the very value the general conversion gives. Anything else is left to it.
+bool ParseShortDecimal(std::string_view t, double& v) {
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    size_t i = 0;
+    bool negative = !t.empty() && t[0] == '-';
+    if (negative) ++i;
+    uint64_t digits = 0;
+    int count = 0, fraction = -1;
+    for (; i < t.size(); ++i) {
+        char c = t[i];
+        if (c >= '0' && c <= '9') {
+            if (++count > 15) return false;
+            digits = digits * 10 + static_cast<uint64_t>(c - '0');
+            if (fraction >= 0) ++fraction;
+        } else if (c == '.' && fraction < 0) {
+            fraction = 0;
+        } else {
+            return false;
+        }
+    }
+    if (count == 0) return false;
+    v = static_cast<double>(digits);
+    if (fraction > 0) v /= kPow10[fraction];
+    if (negative) v = -v;
+    return true;
+}
+
+}  // namespace
+
 std::optional<double> ParseNumber(std::string_view text, double limit) {
     text = Trim(text);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     if (text.empty()) return std::nullopt;
     double v = 0;
+    if (ParseShortDecimal(text, v)) {
+        if (std::fabs(v) > limit) return std::nullopt;
+        return v;
+    }
     auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
     if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
     if (!std::isfinite(v) || std::fabs(v) > limit) return std::nullopt;
@@ -52,6 +90,7 @@ std::optional<double> ParseNumber(std::string_view text, double limit) {
 
 std::optional<std::vector<double>> ParseNumbers(std::string_view text, size_t maxCount, double limit) {
     std::vector<double> out;
+    out.reserve(std::min(maxCount, text.size() / 2 + 1));  // numbers take two characters at least
     while (true) {
         std::string_view tok = NextToken(text);
         if (tok.empty()) break;
@@ -63,17 +102,35 @@ std::optional<std::vector<double>> ParseNumbers(std::string_view text, size_t ma
     return out;
 }
 
+namespace {
+
+// Exactly N numbers (every page unit has a box, many a matrix: no allocation for them).
+template <size_t N>
+bool ParseExactly(std::string_view text, double limit, double (&v)[N]) {
+    size_t n = 0;
+    while (true) {
+        std::string_view tok = NextToken(text);
+        if (tok.empty()) break;
+        if (n >= N) return false;
+        auto x = ParseNumber(tok, limit);
+        if (!x) return false;
+        v[n++] = *x;
+    }
+    return n == N;
+}
+
+}  // namespace
+
 std::optional<Box> ParseBox(std::string_view text, double limit) {
-    auto v = ParseNumbers(text, 4, limit);
-    if (!v || v->size() != 4) return std::nullopt;
-    if ((*v)[2] < 0 || (*v)[3] < 0) return std::nullopt;
-    return Box{(*v)[0], (*v)[1], (*v)[2], (*v)[3]};
+    double v[4];
+    if (!ParseExactly(text, limit, v) || v[2] < 0 || v[3] < 0) return std::nullopt;
+    return Box{v[0], v[1], v[2], v[3]};
 }
 
 std::optional<Matrix> ParseMatrix(std::string_view text, double limit) {
-    auto v = ParseNumbers(text, 6, limit);
-    if (!v || v->size() != 6) return std::nullopt;
-    return Matrix{(*v)[0], (*v)[1], (*v)[2], (*v)[3], (*v)[4], (*v)[5]};
+    double v[6];
+    if (!ParseExactly(text, limit, v)) return std::nullopt;
+    return Matrix{v[0], v[1], v[2], v[3], v[4], v[5]};
 }
 
 std::optional<uint32_t> ParseId(std::string_view text) {
@@ -94,6 +151,7 @@ bool ParseBool(std::string_view text, bool fallback) {
 
 std::vector<double> ParseDeltas(std::string_view text, size_t maxCount, double limit) {
     std::vector<double> out;
+    if (!Trim(text).empty()) out.reserve(std::min<size_t>(maxCount, 4096));
     while (out.size() < maxCount) {
         std::string_view tok = NextToken(text);
         if (tok.empty()) break;

@@ -36,6 +36,7 @@ pugi::xml_attribute Attr(pugi::xml_node n, std::string_view local) {
 }
 
 std::string AttrText(pugi::xml_attribute a) { return std::string(Trim(a.value())); }
+std::string_view AttrView(pugi::xml_attribute a) { return Trim(a.value()); }
 
 std::optional<uint32_t> AttrId(pugi::xml_attribute a) {
     if (!a) return std::nullopt;

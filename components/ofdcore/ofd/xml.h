@@ -26,8 +26,10 @@ std::string AttrText(pugi::xml_node n, std::string_view local);
 std::optional<uint32_t> AttrId(pugi::xml_node n, std::string_view local);
 std::optional<double> AttrNumber(pugi::xml_node n, std::string_view local, double limit = 1.0e7);
 bool AttrBool(pugi::xml_node n, std::string_view local, bool fallback);
-// The same readings of an attribute already found (a null attribute reads as absent).
+// The same readings of an attribute already found (a null attribute reads as absent). AttrView is the
+// trimmed text without a copy, valid while the tree is.
 std::string AttrText(pugi::xml_attribute a);
+std::string_view AttrView(pugi::xml_attribute a);
 std::optional<uint32_t> AttrId(pugi::xml_attribute a);
 std::optional<double> AttrNumber(pugi::xml_attribute a, double limit = 1.0e7);
 bool AttrBool(pugi::xml_attribute a, bool fallback);

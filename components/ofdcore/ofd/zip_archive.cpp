@@ -8,7 +8,29 @@
 
 namespace ofd {
 
+namespace {
+
+// A name that normalising leaves alone: "/" separators only, and no empty, "." or ".." segment. Nearly
+// every entry name is one.
+bool IsNormalName(const std::string& name) {
+    size_t start = 0;
+    for (size_t i = 0; i <= name.size(); ++i) {
+        if (i < name.size() && name[i] != '/') {
+            if (name[i] == '\\') return false;
+            continue;
+        }
+        size_t len = i - start;
+        if (len == 0 || (name[start] == '.' && (len == 1 || (len == 2 && name[start + 1] == '.'))))
+            return false;
+        start = i + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::string NormaliseEntryName(const std::string& name) {
+    if (IsNormalName(name)) return name;
     std::vector<std::string> parts;
     std::string cur;
     auto flush = [&]() -> bool {
@@ -82,15 +104,18 @@ std::unique_ptr<ZipReader> ZipReader::Open(Bytes data, const Limits& limits, std
         if (!rawName.empty() && (rawName.back() == '/' || rawName.back() == '\\')) continue;  // folder
         std::string norm = NormaliseEntryName(rawName);
         if (norm.empty() || r->index_.count(norm)) continue;  // climbing or repeated names: first one wins
-        r->index_[norm] = static_cast<uint64_t>(i);
-        r->lowerIndex_.emplace(ToLowerAscii(norm), norm);
-        r->names_.push_back(norm);
+        r->index_.emplace(norm, static_cast<uint64_t>(i));
+        r->names_.push_back(std::move(norm));
     }
     return r;
 }
 
 std::optional<std::string> ZipReader::Find(const std::string& name) const {
     if (index_.count(name)) return name;
+    if (!lowerBuilt_) {  // built on the first miss: most packages never need it
+        for (const std::string& n : names_) lowerIndex_.emplace(ToLowerAscii(n), n);
+        lowerBuilt_ = true;
+    }
     auto it = lowerIndex_.find(ToLowerAscii(name));
     if (it != lowerIndex_.end()) return it->second;
     return std::nullopt;
@@ -250,21 +275,112 @@ bool ZipReader::ReadDeflated(int64_t idx, uint64_t most, Bytes& out) const {
     return true;
 }
 
+namespace {
+
+// Where a package being written goes: libzip writes the archive straight into the caller's buffer, instead
+// of gathering it in fragments of its own that are copied out (and zero-filled first) afterwards.
+struct BufferSink {
+    Bytes* out = nullptr;
+    uint64_t readAt = 0, writeAt = 0;
+    zip_error_t error;
+};
+
+zip_int64_t SinkCallback(void* user, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    BufferSink& sink = *static_cast<BufferSink*>(user);
+    Bytes& out = *sink.out;
+    switch (cmd) {
+        case ZIP_SOURCE_SUPPORTS:
+            return ZIP_SOURCE_SUPPORTS_WRITABLE;
+        case ZIP_SOURCE_OPEN:
+            sink.readAt = 0;
+            return 0;
+        case ZIP_SOURCE_READ: {
+            uint64_t n = sink.readAt < out.size() ? std::min<uint64_t>(len, out.size() - sink.readAt) : 0;
+            if (n) std::memcpy(data, out.data() + sink.readAt, n);
+            sink.readAt += n;
+            return static_cast<zip_int64_t>(n);
+        }
+        case ZIP_SOURCE_CLOSE:
+        case ZIP_SOURCE_COMMIT_WRITE:
+        case ZIP_SOURCE_FREE:
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            zip_stat_t* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &sink.error);
+            if (!st) return -1;
+            zip_stat_init(st);
+            st->size = out.size();
+            st->valid |= ZIP_STAT_SIZE;
+            return sizeof(*st);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&sink.error, data, len);
+        case ZIP_SOURCE_SEEK:
+        case ZIP_SOURCE_SEEK_WRITE: {
+            uint64_t& at = cmd == ZIP_SOURCE_SEEK ? sink.readAt : sink.writeAt;
+            zip_int64_t pos = zip_source_seek_compute_offset(at, out.size(), data, len, &sink.error);
+            if (pos < 0) return -1;
+            at = static_cast<uint64_t>(pos);
+            return 0;
+        }
+        case ZIP_SOURCE_TELL:
+            return static_cast<zip_int64_t>(sink.readAt);
+        case ZIP_SOURCE_TELL_WRITE:
+            return static_cast<zip_int64_t>(sink.writeAt);
+        case ZIP_SOURCE_BEGIN_WRITE:
+        case ZIP_SOURCE_ROLLBACK_WRITE:
+        case ZIP_SOURCE_REMOVE:
+            out.clear();
+            sink.writeAt = 0;
+            return 0;
+        case ZIP_SOURCE_WRITE: {
+            const uint8_t* p = static_cast<const uint8_t*>(data);
+            // Headers are written again in place once their entry's sizes are known; the rest appends.
+            uint64_t inside =
+                sink.writeAt < out.size() ? std::min<uint64_t>(len, out.size() - sink.writeAt) : 0;
+            if (inside) std::memcpy(out.data() + sink.writeAt, p, inside);
+            if (inside < len) {
+                if (sink.writeAt > out.size()) out.resize(sink.writeAt);
+                out.insert(out.end(), p + inside, p + len);
+            }
+            sink.writeAt += len;
+            return static_cast<zip_int64_t>(len);
+        }
+        default:
+            zip_error_set(&sink.error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+    }
+}
+
+}  // namespace
+
 bool WriteZip(const std::vector<ZipOutEntry>& entries, Bytes& out, std::string* error) {
+    out.clear();
+    size_t expected = 0;
+    const ZipReader* copied = nullptr;
+    for (const ZipOutEntry& e : entries) {
+        expected += e.data.size() + 2 * e.name.size() + 128;
+        if (e.source) copied = e.source;
+    }
+    if (copied) expected += copied->Image().size();
+    out.reserve(expected);
+    BufferSink sink;
+    sink.out = &out;
+    zip_error_init(&sink.error);
     zip_error_t zerr;
     zip_error_init(&zerr);
-    zip_source_t* mem = zip_source_buffer_create(nullptr, 0, 0, &zerr);
-    if (!mem) {
+    zip_source_t* dest = zip_source_function_create(SinkCallback, &sink, &zerr);
+    if (!dest) {
         *error = std::string("Cannot create the package: ") + zip_error_strerror(&zerr);
         zip_error_fini(&zerr);
+        zip_error_fini(&sink.error);
         return false;
     }
-    zip_source_keep(mem);
-    zip_t* za = zip_open_from_source(mem, ZIP_TRUNCATE, &zerr);
+    zip_t* za = zip_open_from_source(dest, ZIP_TRUNCATE, &zerr);
     if (!za) {
         *error = std::string("Cannot create the package: ") + zip_error_strerror(&zerr);
         zip_error_fini(&zerr);
-        zip_source_free(mem);
+        zip_source_free(dest);
+        zip_error_fini(&sink.error);
         return false;
     }
     zip_error_fini(&zerr);
@@ -306,33 +422,15 @@ bool WriteZip(const std::vector<ZipOutEntry>& entries, Bytes& out, std::string* 
                 zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), st.comp_method, 0);
         }
     }
-    if (!ok) {
-        zip_discard(za);
-        zip_source_free(mem);
-        return false;
-    }
-    if (zip_close(za) != 0) {
+    if (ok && zip_close(za) != 0) {
         *error = std::string("Cannot write the package: ") + zip_strerror(za);
-        zip_discard(za);
-        zip_source_free(mem);
-        return false;
-    }
-    out.clear();
-    if (zip_source_open(mem) == 0) {
-        zip_source_seek(mem, 0, SEEK_END);
-        zip_int64_t size = zip_source_tell(mem);
-        zip_source_seek(mem, 0, SEEK_SET);
-        if (size > 0) {
-            out.resize(static_cast<size_t>(size));
-            zip_int64_t got = zip_source_read(mem, out.data(), out.size());
-            if (got != size) ok = false;
-        }
-        zip_source_close(mem);
-    } else {
         ok = false;
     }
-    zip_source_free(mem);
-    if (!ok) *error = "Cannot read back the written package";
+    if (!ok) {
+        zip_discard(za);  // frees the destination too
+        out.clear();
+    }
+    zip_error_fini(&sink.error);
     return ok;
 }
 

@@ -48,7 +48,8 @@ private:
     Limits limits_;
     std::vector<std::string> names_;
     std::map<std::string, uint64_t> index_;
-    std::map<std::string, std::string> lowerIndex_;
+    mutable std::map<std::string, std::string> lowerIndex_;  // lower-case name to the name, first one wins
+    mutable bool lowerBuilt_ = false;
 };
 
 // One entry of a package being written: either new bytes or a raw copy of an entry of a reader.

@@ -5,7 +5,7 @@
 namespace ofdcore {
 
 OfdAnnot::OfdAnnot(OfdPage* page, ofd::Annotation info) : page_(page), info_(std::move(info)) {
-    if (info_.hasAppearance && page_) {
+    if (info_.hasAppearance && page_ && info_.node) {
         pugi::xml_node ap = ofd::Child(info_.node, "Appearance");
         appearance_ =
             std::make_unique<OfdAppearance>(page_, page_->Doc(), info_.part, ap, std::move(info_.appearance),
@@ -37,31 +37,47 @@ G_AnnotType OfdAnnot::Type() {
     return G_AnnotUnknown;
 }
 
+bool OfdAnnot::Bind() {
+    if (info_.node) return true;
+    if (!page_ || signatureId_ || detached_) return false;
+    ofd::Document& model = page_->Doc()->Model();
+    std::lock_guard<std::recursive_mutex> lock(model.Owner().Mutex());
+    info_.node = model.AnnotationNode(page_->PageID(), info_.id, info_.ordinal, &info_.part, &info_.hold);
+    return static_cast<bool>(info_.node);
+}
+
+void OfdAnnot::Detach() {
+    detached_ = true;
+    info_.node = pugi::xml_node();
+    info_.part = nullptr;
+    info_.hold.reset();
+}
+
 void OfdAnnot::Touch() {
     if (info_.part && page_) page_->Doc()->Model().Touch(info_.part);
 }
 
 void OfdAnnot::SetSubType(const CCA_String& v) {
     info_.subtype = v.str();
-    if (info_.node) ofd::SetAttr(info_.node, "Subtype", info_.subtype);
+    if (Bind()) ofd::SetAttr(info_.node, "Subtype", info_.subtype);
     Touch();
 }
 
 void OfdAnnot::SetCreator(const CCA_String& v) {
     info_.creator = v.str();
-    if (info_.node) ofd::SetAttr(info_.node, "Creator", info_.creator);
+    if (Bind()) ofd::SetAttr(info_.node, "Creator", info_.creator);
     Touch();
 }
 
 void OfdAnnot::SetModDate(const CCA_String& v) {
     info_.lastModDate = v.str();
-    if (info_.node) ofd::SetAttr(info_.node, "LastModDate", info_.lastModDate);
+    if (Bind()) ofd::SetAttr(info_.node, "LastModDate", info_.lastModDate);
     Touch();
 }
 
 void OfdAnnot::SetFlag(const char* name, bool value, bool& field) {
     field = value;
-    if (info_.node) ofd::SetAttr(info_.node, name, value ? "true" : "false");
+    if (Bind()) ofd::SetAttr(info_.node, name, value ? "true" : "false");
     Touch();
 }
 
@@ -73,7 +89,7 @@ void OfdAnnot::SetReadOnly(const bool& v) { SetFlag("ReadOnly", v, info_.readOnl
 
 void OfdAnnot::SetRemark(const CCA_String& v) {
     info_.remark = v.str();
-    if (info_.node) {
+    if (Bind()) {
         pugi::xml_node r = ofd::Child(info_.node, "Remark");
         if (info_.remark.empty()) {
             if (r) info_.node.remove_child(r);
@@ -92,7 +108,7 @@ void OfdAnnot::SetBoundary(const CCA_GRect& rect) {
         std::fabs(b.x) > lim || std::fabs(b.y) > lim || b.w > lim || b.h > lim)
         return;
     info_.boundary = b;
-    if (!info_.node || !page_) return;
+    if (!Bind() || !page_) return;
     pugi::xml_node ap = ofd::Child(info_.node, "Appearance");
     if (!ap) {
         ap = ofd::AddChild(info_.node, "Appearance");
@@ -106,7 +122,18 @@ void OfdAnnot::SetBoundary(const CCA_GRect& rect) {
     Touch();
 }
 
-IG_Appearance* OfdAnnot::Appearance() { return appearance_.get(); }
+IG_Appearance* OfdAnnot::Appearance() {
+    if (!appearance_ && info_.hasAppearance && page_ && Bind()) {
+        ofd::Document& model = page_->Doc()->Model();
+        std::lock_guard<std::recursive_mutex> lock(model.Owner().Mutex());
+        pugi::xml_node ap = ofd::Child(info_.node, "Appearance");
+        ofd::Annotation read = model.ReadAnnotation(info_.part, info_.node);
+        appearance_ =
+            std::make_unique<OfdAppearance>(page_, page_->Doc(), info_.part, ap, std::move(read.appearance),
+                                            ofd::Matrix{1, 0, 0, 1, info_.boundary.x, info_.boundary.y});
+    }
+    return appearance_.get();
+}
 
 void OfdAnnot::SetParameter(const CCA_String& name, const CCA_String& value) {
     bool found = false;
@@ -116,7 +143,7 @@ void OfdAnnot::SetParameter(const CCA_String& name, const CCA_String& value) {
             found = true;
         }
     if (!found) info_.parameters.emplace_back(name.str(), value.str());
-    if (!info_.node) return;
+    if (!Bind()) return;
     pugi::xml_node params = ofd::Child(info_.node, "Parameters");
     if (!params) {
         pugi::xml_node before = ofd::Child(info_.node, "Appearance");

@@ -204,7 +204,9 @@ private:
 
 class OfdAnnot : public IG_Annot {
 public:
-    // An annotation of the page's annotation part.
+    // An annotation of the page's annotation part. An unbound view (no node) finds its element again on
+    // the first edit or look at its appearance, so that pages listing their annotations do not keep every
+    // annotation part loaded.
     OfdAnnot(OfdPage* page, ofd::Annotation info);
     // A signature's stamp (not in the annotation parts; edits stay in memory).
     OfdAnnot(OfdPage* page, const ofd::StampAnnot& stamp, uint32_t signatureId);
@@ -251,13 +253,23 @@ public:
     bool HitTest(float x, float y) override;
 
     const ofd::Annotation& Info() const { return info_; }
+    // The annotation left its page: edits from here on change the view only.
+    void Detach();
+    // Another annotation of the page with ID `id` and place `ordinal` among those of that ID was removed.
+    void SiblingRemoved(uint32_t id, uint32_t ordinal) {
+        if (info_.id == id && info_.ordinal > ordinal) --info_.ordinal;
+    }
 
 private:
+    // Finds the annotation's element (and keeps its part loaded) when the view has none; false when the
+    // element is gone or the view stands for a signature's stamp.
+    bool Bind();
     void SetFlag(const char* name, bool value, bool& field);
     void Touch();
     OfdPage* page_;
     ofd::Annotation info_;
     uint32_t signatureId_ = 0;
+    bool detached_ = false;
     std::unique_ptr<OfdAppearance> appearance_;
 };
 

@@ -364,7 +364,7 @@ bool OfdPage::_RemoveLayer(int index) {
 
 bool OfdPage::_LoadAnnot() {
     std::string error;
-    std::vector<ofd::Annotation> list = doc_->Model().PageAnnotations(pageId_, &error);
+    std::vector<ofd::Annotation> list = doc_->Model().PageAnnotations(pageId_, &error, false);
     if (!error.empty()) {
         error_ = error;
         LogError("OfdPage::LoadAnnot: %s", error.c_str());
@@ -399,7 +399,10 @@ IG_Annot* OfdPage::_InsertAnnot(IG_Annot* annot, int index) {
 IG_Annot* OfdPage::_RemoveAnnot(int index, bool flag) {
     std::unique_ptr<OfdAnnot> annot = std::move(annots_[static_cast<size_t>(index)]);
     annots_.erase(annots_.begin() + index);
-    doc_->Model().RemoveAnnotation(pageId_, annot->ID());
+    const uint32_t id = annot->ID(), ordinal = annot->Info().ordinal;
+    doc_->Model().RemoveAnnotation(pageId_, id, ordinal);
+    annot->Detach();
+    for (auto& other : annots_) other->SiblingRemoved(id, ordinal);
     IG_Annot* raw = annot.get();
     removedAnnots_.push_back(std::move(annot));
     return raw;
