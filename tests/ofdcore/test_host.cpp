@@ -477,6 +477,54 @@ TEST_F(OfdHost, NavigationSignaturesAndAttachmentsOfSamples) {
     EXPECT_EQ(again->SignatureCount(), 1);
 }
 
+// Attachment records give the size of the data (kilobytes), whatever the file declares; an attachment
+// added (or copied by a merge) declares its true size.
+TEST_F(OfdHost, AttachmentSizesAreTheSizeOfTheData) {
+    auto parts = SmallPackageParts();
+    SetPart(parts, "Doc_0/Document.xml",
+            DocumentXml("<ofd:Page ID=\"2\" BaseLoc=\"Pages/Page_0/Content.xml\"/>", "",
+                        "<ofd:Attachments>Attachs/Attachments.xml</ofd:Attachments>"));
+    SetPart(
+        parts, "Doc_0/Attachs/Attachments.xml",
+        "<ofd:Attachments xmlns:ofd=\"http://www.ofdspec.org/2016\">"
+        "<ofd:Attachment ID=\"30\" Name=\"zero\" Format=\"bin\" Size=\"0\"><ofd:FileLoc>a.bin</ofd:FileLoc>"
+        "</ofd:Attachment><ofd:Attachment ID=\"31\" Name=\"huge\" Size=\"99999\"><ofd:FileLoc>b.bin"
+        "</ofd:FileLoc></ofd:Attachment><ofd:Attachment ID=\"32\" Name=\"gone\" Size=\"7\"><ofd:FileLoc>"
+        "c.bin</ofd:FileLoc></ofd:Attachment></ofd:Attachments>");
+    SetPart(parts, "Doc_0/Attachs/a.bin", std::string(3072, 'a'));
+    SetPart(parts, "Doc_0/Attachs/b.bin", std::string(512, 'b'));
+    IG_Document* doc = OpenBytes(MakeZip(parts));
+    ASSERT_NE(doc, nullptr) << ctx->GetErrorMessage();
+    auto atts = doc->Attachments();
+    ASSERT_EQ(atts.GetSize(), 3);
+    EXPECT_FLOAT_EQ(atts[0].size, 3.0f);
+    EXPECT_FLOAT_EQ(atts[1].size, 0.5f);
+    EXPECT_FLOAT_EQ(atts[2].size, 0.0f) << "no data, no size";
+
+    std::string data(2048, 'n');
+    unsigned int added = doc->AddAttachment(CCA_String("note.txt"), CCA_String("txt"),
+                                            reinterpret_cast<const uint8_t*>(data.data()), 2048);
+    ASSERT_NE(added, 0u);
+    EXPECT_FLOAT_EQ(doc->Attachments()[3].size, 2.0f);
+    ofd::Bytes saved = SaveToMemory();
+    std::string error;
+    auto written = Open(saved, &error);
+    ASSERT_TRUE(written) << error;
+    std::vector<ofd::Attachment> declared = written->Doc(0)->Attachments();
+    ASSERT_EQ(declared.size(), 4u);
+    EXPECT_DOUBLE_EQ(declared[3].sizeKB, 2.0);
+
+    // A merge copies the attachments with the sizes of their data.
+    auto target = ofd::Package::Create({});
+    ASSERT_TRUE(target->Doc(0)->AppendPagesFrom(*written->Doc(0), {0}, &error)) << error;
+    auto merged = Reopen(*target);
+    std::vector<ofd::Attachment> copies = merged->Doc(0)->Attachments();
+    ASSERT_EQ(copies.size(), 3u) << "the attachment without data is not copied (with a warning)";
+    EXPECT_DOUBLE_EQ(copies[0].sizeKB, 3.0);
+    EXPECT_DOUBLE_EQ(copies[1].sizeKB, 0.5);
+    EXPECT_DOUBLE_EQ(copies[2].sizeKB, 2.0);
+}
+
 TEST_F(OfdHost, LayersObjectsAndBadArguments) {
     auto parts = SmallPackageParts();
     SetPart(parts, "Doc_0/Document.xml",
@@ -735,10 +783,11 @@ TEST_F(OfdHost, APageWeighsItsUnitsByOneRuleThroughParseAndEdits) {
     // One composite object whose unit holds a path: two graphic units, counted the same way after the
     // parse and after an object is added and removed again.
     auto parts = SmallPackageParts();
-    SetPart(parts, "Doc_0/PublicRes.xml",
-            "<ofd:Res xmlns:ofd=\"x\"><ofd:CompositeGraphicUnits><ofd:CompositeGraphicUnit ID=\"9\" Width=\"5\" "
-            "Height=\"5\"><ofd:Content><ofd:PathObject ID=\"10\" Boundary=\"0 0 5 5\"/></ofd:Content>"
-            "</ofd:CompositeGraphicUnit></ofd:CompositeGraphicUnits></ofd:Res>");
+    SetPart(
+        parts, "Doc_0/PublicRes.xml",
+        "<ofd:Res xmlns:ofd=\"x\"><ofd:CompositeGraphicUnits><ofd:CompositeGraphicUnit ID=\"9\" Width=\"5\" "
+        "Height=\"5\"><ofd:Content><ofd:PathObject ID=\"10\" Boundary=\"0 0 5 5\"/></ofd:Content>"
+        "</ofd:CompositeGraphicUnit></ofd:CompositeGraphicUnits></ofd:Res>");
     SetPart(parts, "Doc_0/Pages/Page_0/Content.xml",
             PageXml("<ofd:CompositeObject ID=\"11\" Boundary=\"0 0 5 5\" ResourceID=\"9\"/>"));
     IG_Document* doc = OpenBytes(MakeZip(parts));
@@ -760,10 +809,11 @@ TEST_F(OfdHost, APageWeighsItsUnitsByOneRuleThroughParseAndEdits) {
 
 TEST_F(OfdHost, APageThatDoesNotParseGivesTheComponentsReason) {
     auto parts = SmallPackageParts();
-    SetPart(parts, "Doc_0/PublicRes.xml",
-            "<ofd:Res xmlns:ofd=\"x\"><ofd:CompositeGraphicUnits><ofd:CompositeGraphicUnit ID=\"9\" Width=\"5\" "
-            "Height=\"5\"><ofd:Content><ofd:CompositeObject ID=\"10\" Boundary=\"0 0 5 5\" ResourceID=\"9\"/>"
-            "</ofd:Content></ofd:CompositeGraphicUnit></ofd:CompositeGraphicUnits></ofd:Res>");
+    SetPart(
+        parts, "Doc_0/PublicRes.xml",
+        "<ofd:Res xmlns:ofd=\"x\"><ofd:CompositeGraphicUnits><ofd:CompositeGraphicUnit ID=\"9\" Width=\"5\" "
+        "Height=\"5\"><ofd:Content><ofd:CompositeObject ID=\"10\" Boundary=\"0 0 5 5\" ResourceID=\"9\"/>"
+        "</ofd:Content></ofd:CompositeGraphicUnit></ofd:CompositeGraphicUnits></ofd:Res>");
     SetPart(parts, "Doc_0/Pages/Page_0/Content.xml",
             PageXml("<ofd:CompositeObject ID=\"11\" Boundary=\"0 0 5 5\" ResourceID=\"9\"/>"));
     IG_Document* doc = OpenBytes(MakeZip(parts));
@@ -772,7 +822,8 @@ TEST_F(OfdHost, APageThatDoesNotParseGivesTheComponentsReason) {
     IG_Page* page = doc->LoadPage(0);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->ParseContent(), NQ_ERR_PARSE_PAGE);
-    EXPECT_NE(std::string(IG_FailureReason()).find("refers to itself"), std::string::npos) << IG_FailureReason();
+    EXPECT_NE(std::string(IG_FailureReason()).find("refers to itself"), std::string::npos)
+        << IG_FailureReason();
     IG_SetFailureReason(nullptr);
     // The result is sticky, and so is its reason.
     EXPECT_EQ(page->ParseContent(), NQ_ERR_PARSE_PAGE);

@@ -108,8 +108,6 @@ void Context::FailToOpen(const std::string& fallback) const {
     }
 }
 
-namespace {
-
 // Why `path` cannot be opened as a document, said before the library tries: a missing file, a folder
 // and an unreadable file each get their own message with the system's reason. Empty when it can.
 std::string WhyNotReadable(const std::string& path) {
@@ -121,6 +119,8 @@ std::string WhyNotReadable(const std::string& path) {
     close(fd);
     return {};
 }
+
+namespace {
 
 // What the first bytes of a file say it is, when that is a well-known kind ("" otherwise): a PDF named
 // .ofd fails as "not a ZIP archive", which does not name the real cause.

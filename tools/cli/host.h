@@ -127,6 +127,9 @@ struct RemoveOnExit {
 
 // Throws UsageError when `path` cannot name an output file (empty, a folder, ending in '/').
 void CheckWritableTarget(const std::string& path);
+// Why `path` cannot be read as an input file ("cannot open X: ..." with the system's reason); "" when
+// it can.
+std::string WhyNotReadable(const std::string& path);
 
 // Renames temp over target (through symbolic links, keeping the target's mode, syncing the folder); throws
 // Failure when that fails (temp stays: pair it with RemoveOnExit).
