@@ -726,6 +726,13 @@ TEST_F(CliEdits, EveryCommandReachesLaterDocumentsOfAPackage) {
     EXPECT_EQ(Widths(dir_ / "x.ofd"), std::vector<int>{50});
     RunResult text = RunCli({"text", two, "--doc", "2"});
     EXPECT_EQ(text.status, 0) << Describe(text);
+    // Merged into another document, a package brings every one of its documents, and says so.
+    RunResult merged = RunCli({"merge", base(), two, "-o", dir_ / "m.ofd"});
+    ASSERT_EQ(merged.status, 0) << Describe(merged);
+    EXPECT_NE(merged.err.find("holds 2 documents"), std::string::npos) << merged.err;
+    JsonDoc m = ParseJson(RunCli({"--json", "info", dir_ / "m.ofd"}).out);
+    ASSERT_TRUE(m.IsObject());
+    EXPECT_EQ(m["PageCount"].GetInt(), 3 + 3 + 2);
 
     RunResult missing = RunCli({"info", two, "--doc", "3"});
     EXPECT_EQ(missing.status, 2) << Describe(missing);

@@ -211,15 +211,29 @@ int RunMerge(Host& host, const MergeOptions& opt) {
     Context target(host);
     IG_Document* doc = target.Open(opt.files[0]);
     for (size_t i = 1; i < opt.files.size(); ++i) {
+        // Every document of a source package goes in, in order (--doc picks the target's document): a
+        // package's later documents are not dropped.
         Context source(host);
-        IG_Document* other = source.Open(opt.files[i]);
-        NQErrorCode rc =
-            doc->MergeDocument(other, NQSharedPtr<const NQJson>(), target.Get()->GetTaskMonitor());
-        if (NQFailed(rc)) {
-            std::string why = rc == NQ_ERR_NOT_SUPPORTED ? "merging is not supported for this document type"
-                                                         : "the merge failed";
-            throw Failure(opt.files[i] + ": " + why, rc);
+        IG_Document* first = source.Open(opt.files[i], false);
+        int count = DocumentCountOf(first);
+        for (int k = 0; k < count; ++k) {
+            IG_Document* other = k == 0 ? first : first->Package()->LoadDocument(k, -1);
+            if (!other) source.Fail(opt.files[i] + ": cannot load document " + std::to_string(k + 1));
+            NQErrorCode rc = other->ParseDocument();
+            if (!NQFailed(rc))
+                rc = doc->MergeDocument(other, NQSharedPtr<const NQJson>(), target.Get()->GetTaskMonitor());
+            if (k > 0) first->Package()->CloseDocument(other);
+            if (NQFailed(rc)) {
+                std::string why = rc == NQ_ERR_NOT_SUPPORTED
+                                      ? "merging is not supported for this document type"
+                                      : "the merge failed";
+                throw Failure(
+                    opt.files[i] + (count > 1 ? " document " + std::to_string(k + 1) : "") + ": " + why, rc);
+            }
         }
+        if (count > 1)
+            host.Note(opt.files[i] + " holds " + std::to_string(count) +
+                      " documents: the pages of each are merged");
         source.FlushWarnings();
         source.Close();
     }

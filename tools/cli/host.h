@@ -81,8 +81,9 @@ public:
     INQApiContext* Get() const { return ctx_; }
     Host& HostRef() const { return host_; }
 
-    // Opens `path` and parses its document; returns the document (never null).
-    IG_Document* Open(const std::string& path);
+    // Opens `path` and parses its document; returns the document (never null): the one --doc names, or
+    // the first when `useDocOption` is false.
+    IG_Document* Open(const std::string& path, bool useDocOption = true);
     // Creates a new OFD document bound to `path`.
     IG_Document* Create(const std::string& path);
     // Builds a new document in this context from `source` (a document of another context) through the
