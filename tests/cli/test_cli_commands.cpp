@@ -738,3 +738,20 @@ TEST_F(CliEdits, EveryCommandReachesLaterDocumentsOfAPackage) {
     EXPECT_EQ(missing.status, 2) << Describe(missing);
     EXPECT_NE(missing.err.find("has 2 documents"), std::string::npos) << missing.err;
 }
+
+// Pages copied out of a signed document cannot take its signatures along: extract and merge say so.
+TEST(CliEditsOfSignedFiles, SignaturesLeftBehindAreNamed) {
+    REQUIRE_OFDCORE();
+    std::string signedFile = clitest::SamplesDir() + "/999.ofd", plain = clitest::SamplesDir() + "/ano.ofd";
+    if (!std::filesystem::exists(signedFile) || !std::filesystem::exists(plain)) GTEST_SKIP() << "no samples";
+    ScratchDir dir;
+    const std::string says = "999.ofd: its signature (with its seal stamps) is not carried";
+    RunResult extracted = RunCli({"extract", signedFile, "--pages", "1", "-o", dir / "e.ofd"});
+    ASSERT_EQ(extracted.status, 0) << extracted.err;
+    EXPECT_NE(extracted.err.find(says), std::string::npos) << extracted.err;
+    RunResult merged = RunCli({"merge", plain, signedFile, "-o", dir / "m.ofd"});
+    ASSERT_EQ(merged.status, 0) << merged.err;
+    EXPECT_NE(merged.err.find(says), std::string::npos) << merged.err;
+    RunResult unsignedOnly = RunCli({"extract", plain, "--pages", "1", "-o", dir / "p.ofd"});
+    EXPECT_EQ(unsignedOnly.err.find("not carried"), std::string::npos) << unsignedOnly.err;
+}

@@ -176,6 +176,18 @@ struct ExtractOptions {
     bool noAttachments = false, noTags = false;
 };
 
+// A signature holds only in the file it was made in, so pages copied elsewhere cannot take it (nor its
+// seal stamps) along; say so rather than let the seals vanish without a word.
+void NoteSignaturesLeftBehind(Host& host, const std::string& file, IG_Document* doc) {
+    doc->LoadSignature();
+    int n = doc->SignatureCount();
+    if (n <= 0) return;
+    host.Note(file + ": " +
+              (n == 1 ? std::string("its signature (with its seal stamps) is")
+                      : "its " + std::to_string(n) + " signatures (with their seal stamps) are") +
+              " not carried: a signature holds only in the file it was made in");
+}
+
 int RunExtract(Host& host, const ExtractOptions& opt) {
     CheckPageListSyntax(opt.pages);
     Context source(host);
@@ -192,6 +204,7 @@ int RunExtract(Host& host, const ExtractOptions& opt) {
     if (opt.noTags) param.AddMember("CustomTags", false, param.GetAllocator());
     MarkModified(target.Extract(doc, param));
     target.Save(opt.output);
+    NoteSignaturesLeftBehind(host, opt.file, doc);
     target.FlushWarnings();
     target.Close();
     source.Close();
@@ -222,6 +235,7 @@ int RunMerge(Host& host, const MergeOptions& opt) {
             NQErrorCode rc = other->ParseDocument();
             if (!NQFailed(rc))
                 rc = doc->MergeDocument(other, NQSharedPtr<const NQJson>(), target.Get()->GetTaskMonitor());
+            if (!NQFailed(rc)) NoteSignaturesLeftBehind(host, opt.files[i], other);
             if (k > 0) first->Package()->CloseDocument(other);
             if (NQFailed(rc)) {
                 std::string why = rc == NQ_ERR_NOT_SUPPORTED
