@@ -68,4 +68,20 @@ TEST(CliConvert, FailuresNameTheCauseAndLeaveNoOutput) {
     }
 }
 
+// Several inputs of one name would write one target in the output folder: refused before anything is
+// written.
+TEST(CliConvert, InputsOfOneNameAreRefusedRatherThanOverwritten) {
+    if (!clitest::HaveOfdCore()) GTEST_SKIP() << "ofdcore.so is not built yet";
+    ScratchDir dir;
+    std::filesystem::create_directories(dir.path() / "a");
+    std::filesystem::create_directories(dir.path() / "b");
+    std::filesystem::create_directories(dir.path() / "out");
+    ASSERT_EQ(RunCli({"new", dir / "a/x.ofd"}).status, 0);
+    ASSERT_EQ(RunCli({"new", dir / "b/x.ofd", "--pages", "2"}).status, 0);
+    RunResult r = RunCli({"convert", dir / "a/x.ofd", dir / "b/x.ofd", dir / "out", "--to", "pdf"});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("would both be written to " + (dir / "out/x.pdf")), std::string::npos) << r.err;
+    EXPECT_TRUE(Listing(dir.path() / "out").empty());
+}
+
 }  // namespace

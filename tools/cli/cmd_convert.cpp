@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 
 #include <zodedado/ig_package.h>
@@ -177,6 +178,19 @@ int RunConvert(Host& host, const ConvertOptions& opt) {
         throw UsageError("with several inputs OUT must be an existing folder");
     if (to.empty()) throw UsageError("with OUT a folder, --to names the target type");
 
+    // Two inputs of one name (a/x.ofd, b/x.ofd) would write one target, the second over the first.
+    std::vector<std::filesystem::path> targets;
+    std::map<std::filesystem::path, size_t> firstFor;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        std::filesystem::path target = output / std::filesystem::path(inputs[i]).filename();
+        target.replace_extension(ExtensionFor(to));
+        auto [at, fresh] = firstFor.emplace(target, i);
+        if (!fresh)
+            throw UsageError(inputs[at->second] + " and " + inputs[i] + " would both be written to " +
+                             target.string() + "; convert them into different folders");
+        targets.push_back(target);
+    }
+
     Console& console = host.Out();
     std::vector<char> failed(inputs.size(), 0);
     console.BeginBatch(inputs.size());
@@ -184,8 +198,7 @@ int RunConvert(Host& host, const ConvertOptions& opt) {
         inputs.size(), WorkerCount(host.Options().jobs, inputs.size()),
         [&] { return std::make_unique<Context>(host); },
         [&](std::unique_ptr<Context>& ctx, size_t i) {
-            std::filesystem::path target = output / std::filesystem::path(inputs[i]).filename();
-            target.replace_extension(ExtensionFor(to));
+            const std::filesystem::path& target = targets[i];
             try {
                 ConvertOne(host, *ctx, api, inputs[i], target, param);
             } catch (const Failure& f) {
