@@ -5,6 +5,7 @@
 #include <new>
 #include <system_error>
 
+#include <ravuzudez/nq_util.h>
 #include <zaz20/ca_stream.h>
 #include <zodedado/nq_context.h>
 
@@ -16,7 +17,7 @@ constexpr int32_t kInvalidParam = 0x2000002;
 constexpr int32_t kFailed = 0x2000005;
 
 std::filesystem::path ToPath(const NQWChar* path) {
-    return std::filesystem::path(CCA_StringConverter::unicode_to_utf8(path).str());
+    return std::filesystem::path(NQPathToNative(path).c_str());  // names that are not UTF-8 stay as they are
 }
 
 }  // namespace
@@ -68,7 +69,7 @@ bool ByteConverter::Guarded(INQApiContext* ctx, ICA_StreamReader* src, const NQW
             if (!opened) {
                 ctx->SetErrorFormat(
                     kInvalidParam, "Invalid srcfile(%s)",
-                    srcPath ? CCA_StringConverter::unicode_to_utf8(srcPath).c_str() : "nullptr");
+                    srcPath ? NQPathToNative(srcPath).c_str() : "nullptr");
                 return false;
             }
             src = opened.get();

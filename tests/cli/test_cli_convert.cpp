@@ -84,4 +84,17 @@ TEST(CliConvert, InputsOfOneNameAreRefusedRatherThanOverwritten) {
     EXPECT_TRUE(Listing(dir.path() / "out").empty());
 }
 
+// File names are bytes: a GBK name of the input, and of the folder the output goes into, converts.
+TEST(CliConvert, NamesThatAreNotUtf8Convert) {
+    if (!clitest::HaveOfdCore()) GTEST_SKIP() << "ofdcore.so is not built yet";
+    ScratchDir dir;
+    const std::string gbk = "\xc4\xe3\xba\xc3";  // not valid UTF-8
+    std::filesystem::create_directories(dir.path() / ("out" + gbk));
+    ASSERT_EQ(RunCli({"new", dir / "in.ofd"}).status, 0);
+    std::filesystem::rename(dir / "in.ofd", dir / (gbk + ".ofd"));
+    RunResult r = RunCli({"convert", dir / (gbk + ".ofd"), dir / ("out" + gbk + "/page.png")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Listing(dir.path() / ("out" + gbk)), std::set<std::string>{"page.png"});
+}
+
 }  // namespace

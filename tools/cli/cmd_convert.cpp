@@ -95,7 +95,9 @@ std::string PictureFormat(const std::filesystem::path& out) {
 // of the conversion is done. Throws Failure naming `out`, never the temporary file.
 void ConvertToTemp(Context& ctx, INQApi* api, const std::string& in, const std::filesystem::path& temp,
                    const std::filesystem::path& out, const JsonDoc& param) {
-    if (api->GetX2Y()->Convert(ctx.Get(), in.c_str(), temp.string().c_str(), ToNQJson(param))) return;
+    // File names are bytes: the wide forms carry names that are not UTF-8 to the converters unchanged.
+    CCA_WString wideIn = NQPathFromNative(in.c_str()), wideTemp = NQPathFromNative(temp.c_str());
+    if (api->GetX2Y()->Convert(ctx.Get(), wideIn.c_str(), wideTemp.c_str(), ToNQJson(param))) return;
     try {
         ctx.Fail("conversion of " + in + " failed");
     } catch (const Failure& f) {
