@@ -386,7 +386,7 @@ bool NQApiX2Y_Proxy::Run(INQApiContext* ctx, const Side& x, const Side& y, NQSha
         target.Failed();
         // A file named for one type holding another (a PDF renamed .ofd), or a damaged one, fails in the
         // converter with a message about what it could not do; say what the source really is.
-        if (named.empty()) ExplainSource(ctx, ContentType(x), xType);
+        if (named.empty() && x.form != NQFORM_DOC) ExplainSource(ctx, ContentType(x), xType);
     }
     return result;
 }
