@@ -121,3 +121,7 @@ constexpr bool NQIsWarning(NQErrorCode code) { return (code & NQ_WARNING_BIT) !=
 ZODEDADO_API const char* GetMethodName(unsigned char interfaceType, unsigned char method);
 // Same for a qualified code (interface type << 8) | method; bits above 15 are ignored.
 ZODEDADO_API const char* GetMethodName(unsigned int code);
+// Name of a method for people reading lists of methods: GetMethodName's name when it has one, else the
+// name of the operation that uses the code ("SAVEAS", "PROCESSSIGN"), else "METHOD_<n>". Never null or
+// empty; the text is static. Any thread.
+ZODEDADO_API const char* NQMethodFullName(unsigned char interfaceType, unsigned char method);

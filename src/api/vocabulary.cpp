@@ -89,6 +89,87 @@ const MethodNames& Methods() {
     return table;
 }
 
+// The names GetMethodName leaves empty, for people reading a list of methods: the codes the families
+// use without a name in that table, and "METHOD_<n>" for a code no family uses.
+struct FullMethodNames {
+    std::string names[NQ_ITF_COUNT][256];
+    FullMethodNames() {
+        for (int t = 0; t < NQ_ITF_COUNT; ++t)
+            for (int m = 0; m < 256; ++m) {
+                const char* named = Methods().names[t][m];
+                names[t][m] = *named ? named : "METHOD_" + std::to_string(m);
+            }
+        auto set = [this](unsigned char itf, unsigned char m, const char* n) { names[itf][m] = n; };
+        set(NQ_ITF_DOM, 7, "SAVEAS");
+        set(NQ_ITF_DOM, 22, "OCRDOCTOJSON");
+        set(NQ_ITF_DOM, 23, "OCRDOCTOSTRING");
+        set(NQ_ITF_DOM, 24, "OCRPAGETOTEXTPAGE");
+        set(NQ_ITF_DOM, 25, "OCRPAGETOJSON");
+        set(NQ_ITF_DOM, 26, "OCRPAGETOSTRING");
+        set(NQ_ITF_DOM, 27, "CONVERTTOSEARCHABLEDOC");
+        set(NQ_ITF_SIGN, 6, "PROCESSSIGN");
+        set(NQ_ITF_SIGN, 7, "PROCESSRAWSIGN");
+        set(NQ_ITF_SIGN, 8, "PROCESSADDTIMESTAMP");
+        set(NQ_ITF_SIGN, 9, "SIGN");
+        set(NQ_ITF_SIGN, 10, "RAWSIGN");
+        set(NQ_ITF_SIGN, 11, "ADDTIMESTAMP");
+        set(NQ_ITF_SIGN, 12, "APPLYSIGN");
+        set(NQ_ITF_SIGN, 13, "REMOVESIGNATURES");
+        set(NQ_ITF_SIGN, 14, "REMOVESIGNATUREBYID");
+        set(NQ_ITF_SIGN, 15, "CANEDIT");
+        set(NQ_ITF_SIGN, 16, "CANSIGN");
+        set(NQ_ITF_INVOICE, 1, "ISINVOICE");
+        set(NQ_ITF_INVOICE, 2, "INVOICEDATA");
+        set(NQ_ITF_INVOICE, 4, "INVOICEDATATOXML");
+        set(NQ_ITF_OFFICIAL, 1, "OFFICIALDATATOJSON");
+        set(NQ_ITF_OES, 1, "GETOESPLUGINS");
+        set(NQ_ITF_OES, 2, "GETOESPLUGIN");
+        set(NQ_ITF_OES, 3, "OPENOESSESSION");
+        set(NQ_ITF_OES, 4, "CLOSEOESSESSION");
+        set(NQ_ITF_OES, 5, "GETSEALLIST");
+        set(NQ_ITF_OES, 6, "GETUSERSEALLIST");
+        set(NQ_ITF_OES, 7, "GETSEAL");
+        set(NQ_ITF_OES, 8, "GETSEALIMAGE");
+        set(NQ_ITF_OES, 9, "GETSEALINFO");
+        set(NQ_ITF_OES, 10, "SIGN");
+        set(NQ_ITF_OES, 11, "VERIFY");
+        set(NQ_ITF_OES, 12, "VERIFYSIGNATUREINFILE");
+        set(NQ_ITF_OES, 13, "GETSIGNDATETIME");
+        set(NQ_ITF_OES, 14, "GETSIGNMETHOD");
+        set(NQ_ITF_OES, 15, "GETDIGESTMETHOD");
+        set(NQ_ITF_OES, 16, "DIGEST");
+        set(NQ_ITF_OES, 17, "PRINTCHECK");
+        set(NQ_ITF_OES, 18, "REGISTERDOC");
+        set(NQ_ITF_OES, 19, "OES_SETOESENV");
+        set(NQ_ITF_OES, 20, "OES_CANCELSEAL");
+        set(NQ_ITF_OES, 21, "OES_PROTECTSIGN");
+        set(NQ_ITF_OES, 22, "ISEXISTOES_PROTECTSIGN");
+        set(NQ_ITF_OES, 23, "GETSIGNINFO");
+        set(NQ_ITF_OES, 24, "GETPROTOCOLVERSION");
+        set(NQ_ITF_OES, 25, "GETCERTLIST");
+        set(NQ_ITF_OES, 26, "GETCERT");
+        set(NQ_ITF_OES, 27, "GETRAWSIGNINFO");
+        set(NQ_ITF_OES, 28, "RAWSIGN");
+        set(NQ_ITF_OES, 29, "GETTIMESTAMP");
+        set(NQ_ITF_OES, 30, "GETTIMESTAMPINFO");
+        set(NQ_ITF_OES, 31, "VERIFYTIMESTAMP");
+        set(NQ_ITF_OES, 32, "GETESLSEALIMAGE");
+        set(NQ_ITF_OES, 33, "ISNEEDLOGOUT");
+        set(NQ_ITF_OES, 34, "GETOESTYPE");
+        set(NQ_ITF_OES, 35, "SETHANDLER");
+        set(NQ_ITF_OES, 36, "GETVERSION");
+        set(NQ_ITF_OES, 37, "GETNAME");
+        set(NQ_ITF_OES, 38, "GETCOMPANY");
+        set(NQ_ITF_OES, 39, "GETDESCRIPTION");
+        set(NQ_ITF_OES, 40, "GETWEBSITE");
+        set(NQ_ITF_OES, 41, "GETDLLPATH");
+        set(NQ_ITF_OES, 42, "GETEXTEND");
+        set(NQ_ITF_OES, 43, "GETSEALIMAGE2");
+        set(NQ_ITF_OES, 44, "GETSIGNIMAGE");
+        set(NQ_ITF_OES, 45, "SETOESCALLBACK");
+    }
+};
+
 template <typename Map>
 Map BuildMap(bool byExt) {
     Map m;
@@ -121,6 +202,11 @@ NQDocType Lookup(const std::map<std::string, NQDocType, std::less<>>& m, const c
 const char* GetMethodName(unsigned char interfaceType, unsigned char method) {
     if (!NQIsValidInterfaceType(interfaceType)) return "";
     return Methods().names[interfaceType][method];
+}
+
+const char* NQMethodFullName(unsigned char interfaceType, unsigned char method) {
+    static const FullMethodNames table;
+    return table.names[NQIsValidInterfaceType(interfaceType) ? interfaceType : 0][method].c_str();
 }
 
 const char* GetMethodName(unsigned int code) {

@@ -1,4 +1,11 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <ravuzudez/nq_tempfile.h>
@@ -187,6 +194,88 @@ Side PathSide(const NQWChar* p) {
     return s;
 }
 
+// What stands in the way of reading `path` as the source, in words ("" when nothing does).
+std::string WhySourceUnusable(const NQWChar* path) {
+    if (!path) return "no path given";
+    CCA_String native = NQPathToNative(path);
+    if (native.IsEmpty()) return "the path is empty or not valid UTF-8";
+    std::string fault = zod::context::FilePathFault(native.c_str());  // ": <cause>"
+    return fault.size() > 2 ? fault.substr(2) : "it cannot be read";
+}
+
+// What stands in the way of writing `path` as the target ("" when nothing is known to): a folder, or a
+// folder to hold it that is missing or closed to us.
+std::string WhyTargetUnusable(const NQWChar* path) {
+    CCA_String native = NQPathToNative(path);
+    std::string target(native.c_str());
+    if (target.empty()) return "the path is empty or not valid UTF-8";
+    struct stat st;
+    if (target.back() == '/' || (::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
+        return "it is a folder, not a file";
+    size_t slash = target.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    if (::stat(dir.c_str(), &st) != 0)
+        return "its folder " + dir + " cannot be found: " + std::strerror(errno);
+    if (!S_ISDIR(st.st_mode)) return dir + " is not a folder";
+    if (::access(dir.c_str(), W_OK | X_OK) != 0)
+        return "its folder " + dir + " cannot be written: " + std::strerror(errno);
+    return {};
+}
+
+// The type a source's content shows (0 when it shows none or cannot be read), for naming a file whose
+// extension says one thing and whose content another.
+NQDocType ContentType(const NQConvertSide& x) {
+    if (x.form == NQFORM_STREAM) return NQDetectStreamDocType(x.reader);
+    if (x.form != NQFORM_FILE || !x.path) return NQDOC_UNKNOWN;
+    std::unique_ptr<ICA_StreamReader> reader(ICA_StreamReader::CreateFileStreamReader(x.path, 0));
+    return reader ? NQDetectStreamDocType(reader.get()) : NQDOC_UNKNOWN;
+}
+
+// Adds to the converter's failure what the source's content shows when that is not its type: another
+// type, or nothing readable where the type is one whose content can be recognised (damaged data).
+void ExplainSource(INQApiContext* ctx, NQDocType content, NQDocType expected) {
+    bool recognisable =
+        expected == NQDOC_OFD || expected == NQDOC_PDF || expected == NQDOC_IMAGE || expected == NQDOC_DOC;
+    std::string why;
+    if (NQIsValidDocType(content) && content != expected)
+        why = std::string("the source holds ") + NQDocTypeName(content) + " data, not " +
+              NQDocTypeName(expected) + "; name its type with XDocType";
+    else if (!NQIsValidDocType(content) && recognisable)
+        why = std::string("the source does not read as ") + NQDocTypeName(expected) +
+              " data: it is damaged or truncated";
+    if (why.empty()) return;
+    std::string message = ctx->GetErrorMessage() ? ctx->GetErrorMessage() : "";
+    NQErrorCode code = NQFailed(ctx->GetErrorCode()) ? ctx->GetErrorCode() : NQ_ERR_NOT_SUPPORTED;
+    ctx->SetErrorFormat(code, "%s%s%s", message.c_str(), message.empty() ? "" : "; ", why.c_str());
+}
+
+const char* FormName(int32_t form) {
+    return form == NQFORM_FILE ? "file" : form == NQFORM_STREAM ? "stream" : "document";
+}
+
+std::string PathText(const NQWChar* path) {
+    return path ? std::string(NQPathToNative(path).c_str()) : std::string("nullptr");
+}
+
+// Removes a target file that a failed chain made (a file that was there before stays: it may be
+// the caller's, and it was the converter's to keep intact).
+class PartialTarget {
+public:
+    explicit PartialTarget(const NQConvertSide& y) {
+        if (y.form != NQFORM_FILE || !y.path) return;
+        m_path = NQPathToNative(y.path).c_str();
+        struct stat st;
+        m_existed = m_path.empty() || ::lstat(m_path.c_str(), &st) == 0;
+    }
+    void Failed() const {
+        if (!m_existed) ::unlink(m_path.c_str());
+    }
+
+private:
+    std::string m_path;
+    bool m_existed = true;
+};
+
 }  // namespace
 
 bool NQApiX2Y_Proxy::CheckSupportMethod(NQDocType xDocType, NQDocType yDocType, uint8_t method) {
@@ -222,10 +311,10 @@ bool NQApiX2Y_Proxy::Run(INQApiContext* ctx, const Side& x, const Side& y, NQSha
                             param->GetJsonTypeString());
         return false;
     }
+    // Each refusal names its cause after the fixed words, so that hosts matching the words keep working.
     if (x.form == NQFORM_FILE && CheckFilePath(x.path, 3) != 3) {
-        CCA_String native = x.path ? NQPathToNative(x.path) : CCA_String("nullptr");
-        ctx->SetErrorFormat(NQ_ERR_INVALID_PARAM, "xFilePath(%s) is incorrect%s", native.c_str(),
-                            zod::context::FilePathFault(x.path ? native.c_str() : nullptr).c_str());
+        ctx->SetErrorFormat(NQ_ERR_INVALID_PARAM, "xFilePath(%s) is incorrect: %s", PathText(x.path).c_str(),
+                            WhySourceUnusable(x.path).c_str());
         return false;
     }
     if (x.form == NQFORM_STREAM && !x.reader) {
@@ -236,14 +325,29 @@ bool NQApiX2Y_Proxy::Run(INQApiContext* ctx, const Side& x, const Side& y, NQSha
         ctx->SetError(NQ_ERR_INVALID_PARAM, "Invalid dest stream");
         return false;
     }
+    std::string named = param ? param->GetString("XDocType", "").c_str() : "";
     NQDocType xType = XType(x, param);
     if (!NQIsValidDocType(xType)) {
-        ctx->SetError(NQ_ERR_NOT_SUPPORTED, "Unknown x doc type");
+        std::string why =
+            x.form == NQFORM_DOC    ? (x.doc ? "the document has no known type" : "no document given")
+            : !named.empty()        ? "XDocType(" + named + ") names no document type"
+            : x.form == NQFORM_FILE ? "neither the extension nor the content of " + PathText(x.path) +
+                                          " shows its type; name it with XDocType"
+                                    : "the content of the stream shows no type; name it with XDocType";
+        ctx->SetErrorFormat(NQ_ERR_NOT_SUPPORTED, "Unknown x doc type: %s", why.c_str());
         return false;
     }
     NQDocType yType = YType(y, param);
     if (!NQIsValidDocType(yType)) {
-        ctx->SetError(NQ_ERR_NOT_SUPPORTED, "Unknown y doc type");
+        std::string yNamed = param ? param->GetString("YDocType", "").c_str() : "";
+        std::string why =
+            y.form == NQFORM_DOC ? (y.doc ? "the document has no known type" : "no document given")
+            : !yNamed.empty()    ? "YDocType(" + yNamed + ") names no document type"
+            : y.form != NQFORM_FILE || !y.path ? "name the target type with YDocType"
+            : PathText(y.path).empty()
+                ? "the path is empty or not valid UTF-8"
+                : "the extension of " + PathText(y.path) + " names no type; name it with YDocType";
+        ctx->SetErrorFormat(NQ_ERR_NOT_SUPPORTED, "Unknown y doc type: %s", why.c_str());
         return false;
     }
     if (xType == yType) {
@@ -253,13 +357,32 @@ bool NQApiX2Y_Proxy::Run(INQApiContext* ctx, const Side& x, const Side& y, NQSha
     }
     std::vector<NQConvertNode> path;
     if (!api->FindConvertPath({xType, x.form}, {yType, y.form}, &path) || path.size() < 2) {
-        ctx->SetError(NQ_ERR_NOT_SUPPORTED, "Cannot find convert path");
+        ctx->SetErrorFormat(NQ_ERR_NOT_SUPPORTED,
+                            "Cannot find convert path: no converter, nor chain of converters, turns %s (%s) "
+                            "into %s (%s)",
+                            api->GetDocTypeName(xType), FormName(x.form), api->GetDocTypeName(yType),
+                            FormName(y.form));
         return false;
     }
+    if (y.form == NQFORM_FILE) {
+        std::string why = WhyTargetUnusable(y.path);
+        if (!why.empty()) {
+            ctx->SetErrorFormat(NQ_ERR_INVALID_PARAM, "yFilePath(%s) is incorrect: %s",
+                                PathText(y.path).c_str(), why.c_str());
+            return false;
+        }
+    }
+    PartialTarget target(y);
     IG_TaskMonitor* monitor = ctx->GetTaskMonitor();
     monitor->Begin("Convert", "", 0, 100);
     bool result = RunChain(ctx, path, x, y, param);
     if (!monitor->IsCancelled()) monitor->End();
+    if (!result) {
+        target.Failed();
+        // A file named for one type holding another (a PDF renamed .ofd), or a damaged one, fails in the
+        // converter with a message about what it could not do; say what the source really is.
+        if (named.empty() && x.form != NQFORM_DOC) ExplainSource(ctx, ContentType(x), xType);
+    }
     return result;
 }
 

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include <zaz20/ca_memory.h>
+#include <ravuzudez/nq_util.h>
 #include <zaz20/ca_stream.h>
 #include <zodedado/ig_package.h>
 #include <zodedado/nq_context.h>
@@ -21,7 +22,7 @@ constexpr int32_t kInvalidParam = 0x2000002;
 constexpr int32_t kFailed = 0x2000005;
 
 std::filesystem::path ToPath(const NQWChar* path) {
-    return std::filesystem::path(CCA_StringConverter::unicode_to_utf8(path).str());
+    return std::filesystem::path(NQPathToNative(path).c_str());  // names that are not UTF-8 stay as they are
 }
 
 }  // namespace
@@ -122,7 +123,7 @@ bool ByteConverter::Guarded(INQApiContext* ctx, ICA_StreamReader* src, const NQW
             if (!opened) {
                 ctx->SetErrorFormat(
                     kInvalidParam, "Invalid srcfile(%s)",
-                    srcPath ? CCA_StringConverter::unicode_to_utf8(srcPath).c_str() : "nullptr");
+                    srcPath ? NQPathToNative(srcPath).c_str() : "nullptr");
                 return false;
             }
             src = opened.get();

@@ -126,3 +126,40 @@ TEST(Vocabulary, MethodNames) {
     EXPECT_STREQ(GetMethodName(0x509u), "CONVERT_DOC_TO_DOC");
     EXPECT_STREQ(GetMethodName(0xFFFF0509u), "CONVERT_DOC_TO_DOC");  // bits above 15 are ignored
 }
+
+// Lists of methods name every code: GetMethodName's names, the names of the operations that use codes
+// without one, and "METHOD_<n>" for codes no family uses.
+TEST(Vocabulary, FullMethodNames) {
+    struct Row {
+        unsigned char itf, method;
+        const char* name;
+    } rows[] = {
+        {1, 1, "OPENFROMFILE"},
+        {1, 7, "SAVEAS"},
+        {1, 8, "SAVETOFILE"},
+        {1, 22, "OCRDOCTOJSON"},
+        {1, 27, "CONVERTTOSEARCHABLEDOC"},
+        {1, 28, "METHOD_28"},
+        {4, 4, "GETSIGNINFO"},
+        {4, 5, "METHOD_5"},
+        {4, 6, "PROCESSSIGN"},
+        {4, 16, "CANSIGN"},
+        {5, 9, "CONVERT_DOC_TO_DOC"},
+        {6, 1, "ISINVOICE"},
+        {6, 2, "INVOICEDATA"},
+        {6, 4, "INVOICEDATATOXML"},
+        {9, 1, "GETOESPLUGINS"},
+        {9, 45, "SETOESCALLBACK"},
+        {10, 1, "OFFICIALDATATOJSON"},
+        {0, 1, "METHOD_1"},
+        {11, 7, "METHOD_7"},
+        {255, 255, "METHOD_255"},
+    };
+    for (const auto& r : rows)
+        EXPECT_STREQ(NQMethodFullName(r.itf, r.method), r.name) << int(r.itf) << "/" << int(r.method);
+    // Every code of every family has a name that is not empty.
+    for (int t = 0; t < 256; ++t)
+        for (int m = 0; m < 256; ++m)
+            EXPECT_NE(*NQMethodFullName(static_cast<unsigned char>(t), static_cast<unsigned char>(m)), '\0');
+    EXPECT_STREQ(GetMethodName(1, 7), "") << "the short table keeps its gaps";
+}

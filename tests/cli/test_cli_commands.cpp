@@ -779,8 +779,32 @@ TEST_F(CliEdits, EveryCommandReachesLaterDocumentsOfAPackage) {
     EXPECT_EQ(Widths(dir_ / "x.ofd"), std::vector<int>{50});
     RunResult text = RunCli({"text", two, "--doc", "2"});
     EXPECT_EQ(text.status, 0) << Describe(text);
+    // Merged into another document, a package brings every one of its documents, and says so.
+    RunResult merged = RunCli({"merge", base(), two, "-o", dir_ / "m.ofd"});
+    ASSERT_EQ(merged.status, 0) << Describe(merged);
+    EXPECT_NE(merged.err.find("holds 2 documents"), std::string::npos) << merged.err;
+    JsonDoc m = ParseJson(RunCli({"--json", "info", dir_ / "m.ofd"}).out);
+    ASSERT_TRUE(m.IsObject());
+    EXPECT_EQ(m["PageCount"].GetInt(), 3 + 3 + 2);
 
     RunResult missing = RunCli({"info", two, "--doc", "3"});
     EXPECT_EQ(missing.status, 2) << Describe(missing);
     EXPECT_NE(missing.err.find("has 2 documents"), std::string::npos) << missing.err;
+}
+
+// Pages copied out of a signed document cannot take its signatures along: extract and merge say so.
+TEST(CliEditsOfSignedFiles, SignaturesLeftBehindAreNamed) {
+    REQUIRE_OFDCORE();
+    std::string signedFile = clitest::SamplesDir() + "/999.ofd", plain = clitest::SamplesDir() + "/ano.ofd";
+    if (!std::filesystem::exists(signedFile) || !std::filesystem::exists(plain)) GTEST_SKIP() << "no samples";
+    ScratchDir dir;
+    const std::string says = "999.ofd: its signature (with its seal stamps) is not carried";
+    RunResult extracted = RunCli({"extract", signedFile, "--pages", "1", "-o", dir / "e.ofd"});
+    ASSERT_EQ(extracted.status, 0) << extracted.err;
+    EXPECT_NE(extracted.err.find(says), std::string::npos) << extracted.err;
+    RunResult merged = RunCli({"merge", plain, signedFile, "-o", dir / "m.ofd"});
+    ASSERT_EQ(merged.status, 0) << merged.err;
+    EXPECT_NE(merged.err.find(says), std::string::npos) << merged.err;
+    RunResult unsignedOnly = RunCli({"extract", plain, "--pages", "1", "-o", dir / "p.ofd"});
+    EXPECT_EQ(unsignedOnly.err.find("not carried"), std::string::npos) << unsignedOnly.err;
 }

@@ -53,7 +53,9 @@ TEST_F(ChoiceTest, TakesTheDirectHopOverACheaperLookingChain) {
     EXPECT_FALSE(api->GetX2Y()->Convert(ctx, reader.get(), writer.get(),
                                         Json(R"({"XDocType":"CEB","YDocType":"PS"})")));
     EXPECT_EQ(ctx->GetErrorCode(), 0x2000005);
-    EXPECT_EQ(Message(), "Cannot find convert path");
+    EXPECT_EQ(Message(),
+              "Cannot find convert path: no converter, nor chain of converters, turns CEB (stream) "
+              "into PS (stream)");
 }
 
 TEST_F(ChoiceTest, RefusesBadInputWithCodeAndMessage) {
@@ -78,28 +80,52 @@ TEST_F(ChoiceTest, RefusesBadInputWithCodeAndMessage) {
          0x2000002, "Invalid dest stream"},
         {"null x document",
          [&] { return x2y->Convert(ctx, static_cast<IG_Document*>(nullptr), "o.ps", nullptr); }, 0x2000005,
-         "Unknown x doc type"},
+         "Unknown x doc type: no document given"},
         {"unknown stream content",
          [&] { return x2y->Convert(ctx, plainReader.get(), writer.get(), nullptr); }, 0x2000005,
-         "Unknown x doc type"},
+         "Unknown x doc type: the content of the stream shows no type; name it with XDocType"},
+        {"unknown XDocType",
+         [&] {
+             return x2y->Convert(ctx, WriteFile("notes.txt", plain).c_str(), "o.ps",
+                                 Json(R"({"XDocType":"ceb"})"));
+         },
+         0x2000005, "Unknown x doc type: XDocType(ceb) names no document type"},
+        {"unknown file content",
+         [&] { return x2y->Convert(ctx, WriteFile("notes.txt", plain).c_str(), "o.ps", nullptr); }, 0x2000005,
+         "Unknown x doc type: neither the extension nor the content of " + (dir / "notes.txt").string() +
+             " shows its type; name it with XDocType"},
         {"null x path",
          [&] { return x2y->Convert(ctx, static_cast<const NQWChar*>(nullptr), u"o.ps", nullptr); }, 0x2000002,
-         "xFilePath(nullptr) is incorrect"},
+         "xFilePath(nullptr) is incorrect: no path given"},
         {"missing x path", [&] { return x2y->Convert(ctx, "/no/such.ceb", "o.ps", nullptr); }, 0x2000002,
          "xFilePath(/no/such.ceb) is incorrect: no such file (No such file or directory)"},
+        {"folder as x path", [&] { return x2y->Convert(ctx, dir.c_str(), "o.ps", nullptr); }, 0x2000002,
+         "xFilePath(" + dir.string() + ") is incorrect: it is a directory"},
         {"invalid UTF-8 x path", [&] { return x2y->Convert(ctx, "bad\xff.ceb", "o.ps", nullptr); }, 0x2000002,
-         "xFilePath() is incorrect"},
+         "xFilePath() is incorrect: the path is empty or not valid UTF-8"},
         {"invalid UTF-8 y path", [&] { return x2y->Convert(ctx, in.c_str(), "bad\xff.ps", nullptr); },
-         0x2000005, "Unknown y doc type"},
+         0x2000005, "Unknown y doc type: the path is empty or not valid UTF-8"},
         {"no YDocType", [&] { return x2y->Convert(ctx, in.c_str(), writer.get(), nullptr); }, 0x2000005,
-         "Unknown y doc type"},
+         "Unknown y doc type: name the target type with YDocType"},
+        {"y extension without type", [&] { return x2y->Convert(ctx, in.c_str(), "o.txt", nullptr); },
+         0x2000005, "Unknown y doc type: the extension of o.txt names no type; name it with YDocType"},
+        {"unknown YDocType",
+         [&] { return x2y->Convert(ctx, in.c_str(), writer.get(), Json(R"({"YDocType":"Word"})")); },
+         0x2000005, "Unknown y doc type: YDocType(Word) names no document type"},
+        {"folder as y path",
+         [&] { return x2y->Convert(ctx, in.c_str(), dir.c_str(), Json(R"({"YDocType":"PS"})")); }, 0x2000002,
+         "yFilePath(" + dir.string() + ") is incorrect: it is a folder, not a file"},
+        {"y folder missing",
+         [&] { return x2y->Convert(ctx, in.c_str(), (dir / "none" / "o.ps").c_str(), nullptr); }, 0x2000002,
+         "yFilePath(" + (dir / "none" / "o.ps").string() + ") is incorrect: its folder " +
+             (dir / "none").string() + " cannot be found: No such file or directory"},
         {"same types",
          [&] { return x2y->Convert(ctx, in.c_str(), writer.get(), Json(R"({"YDocType":"CEB"})")); },
          0x2000002, "XDocType(CEB) == YDocType(CEB)"},
         {"array param", [&] { return x2y->Convert(ctx, in.c_str(), "o.ps", Json("[]")); }, 0x2000002,
          "Invalid jsonType(array), expect a object"},
         {"no path", [&] { return x2y->Convert(ctx, in.c_str(), "o.pdf", nullptr); }, 0x2000005,
-         "Cannot find convert path"},
+         "Cannot find convert path: no converter, nor chain of converters, turns CEB (file) into PDF (file)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -108,6 +134,33 @@ TEST_F(ChoiceTest, RefusesBadInputWithCodeAndMessage) {
         EXPECT_EQ(Message(), c.message);
     }
     EXPECT_TRUE(state->Calls("INQApiX2Y_Dev::Convert").empty());
+}
+
+// A converter that fails leaves no target file it made (one that was there before stays), and a source
+// whose content contradicts its extension is named for what it holds.
+TEST_F(ChoiceTest, AFailureLeavesNoPartialTargetAndNamesMisnamedSources) {
+    std::string in = WriteFile("doc.ceb", "payload");
+    std::string out = (dir / "out.ps").string();
+    state->failingConverter = "CEB>PS";
+    state->failingConverterWrites = true;
+    EXPECT_FALSE(api->GetX2Y()->Convert(ctx, in.c_str(), out.c_str(), nullptr));
+    EXPECT_EQ(Message(), "fixture converter CEB>PS failed");
+    EXPECT_FALSE(std::filesystem::exists(out)) << "half a target was left behind";
+    WriteFile("out.ps", "the caller's");
+    EXPECT_FALSE(api->GetX2Y()->Convert(ctx, in.c_str(), out.c_str(), nullptr));
+    EXPECT_TRUE(std::filesystem::exists(out));
+
+    std::string pdf = WriteFile("renamed.ceb", "%PDF-1.4\n% a PDF under another name\n%%EOF\n");
+    std::string out2 = (dir / "out2.ps").string();
+    EXPECT_FALSE(api->GetX2Y()->Convert(ctx, pdf.c_str(), out2.c_str(), nullptr));
+    EXPECT_EQ(ctx->GetErrorCode(), 0x2000002);
+    EXPECT_EQ(
+        Message(),
+        "fixture converter CEB>PS failed; the source holds PDF data, not CEB; name its type with XDocType");
+    EXPECT_FALSE(std::filesystem::exists(out2));
+    // Named by the caller, the type is not second-guessed.
+    EXPECT_FALSE(api->GetX2Y()->Convert(ctx, pdf.c_str(), out2.c_str(), Json(R"({"XDocType":"CEB"})")));
+    EXPECT_EQ(Message(), "fixture converter CEB>PS failed");
 }
 
 class StreamChainTest : public CtxHost {
@@ -212,6 +265,9 @@ TEST_F(FileChainTest, AFailingMiddleHopReleasesEverything) {
     EXPECT_FALSE(std::filesystem::exists(state->convertPaths[1]));
 }
 
+constexpr const char* kNoStreamPath =
+    "Cannot find convert path: no converter, nor chain of converters, turns CEB (stream) into PS (stream)";
+
 class CacheTest : public CtxHost {
 public:
     const char* Converters() override { return R"([["CEB","PS",[1]], ["SEP","PS",[4]], ["CEB","OPG",[4]]])"; }
@@ -231,7 +287,7 @@ TEST_F(CacheTest, PathsAndTheirAbsenceAreCached) {
     std::unique_ptr<ICA_StreamWriter> writer(ICA_StreamWriter::CreateMemoryStreamWriter(-1));
     auto param = [] { return Json(R"({"XDocType":"CEB","YDocType":"PS"})"); };
     EXPECT_FALSE(api->GetX2Y()->Convert(ctx, reader.get(), writer.get(), param()));
-    EXPECT_EQ(Message(), "Cannot find convert path");
+    EXPECT_EQ(Message(), kNoStreamPath);
     EXPECT_EQ(Searches(), before + 2);
     // A matching converter registered later does not change the cached answer.
     auto* late = new LateConverter(NQDOC_CEB, NQDOC_PS, NQ_CONVERT_STREAM_TO_STREAM);
@@ -240,7 +296,7 @@ TEST_F(CacheTest, PathsAndTheirAbsenceAreCached) {
     late = new LateConverter(NQDOC_OPG, NQDOC_PS, NQ_CONVERT_STREAM_TO_STREAM);
     ASSERT_EQ(Dev()->RegisterInterface(late), 0);
     EXPECT_FALSE(api->GetX2Y()->Convert(ctx, reader.get(), writer.get(), param()));
-    EXPECT_EQ(Message(), "Cannot find convert path");
+    EXPECT_EQ(Message(), kNoStreamPath);
     EXPECT_EQ(Searches(), before + 2);
     EXPECT_EQ(Dev()->UnregisterInterface(late), 0);
     delete late;

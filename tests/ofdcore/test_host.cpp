@@ -477,6 +477,54 @@ TEST_F(OfdHost, NavigationSignaturesAndAttachmentsOfSamples) {
     EXPECT_EQ(again->SignatureCount(), 1);
 }
 
+// Attachment records give the size of the data (kilobytes), whatever the file declares; an attachment
+// added (or copied by a merge) declares its true size.
+TEST_F(OfdHost, AttachmentSizesAreTheSizeOfTheData) {
+    auto parts = SmallPackageParts();
+    SetPart(parts, "Doc_0/Document.xml",
+            DocumentXml("<ofd:Page ID=\"2\" BaseLoc=\"Pages/Page_0/Content.xml\"/>", "",
+                        "<ofd:Attachments>Attachs/Attachments.xml</ofd:Attachments>"));
+    SetPart(
+        parts, "Doc_0/Attachs/Attachments.xml",
+        "<ofd:Attachments xmlns:ofd=\"http://www.ofdspec.org/2016\">"
+        "<ofd:Attachment ID=\"30\" Name=\"zero\" Format=\"bin\" Size=\"0\"><ofd:FileLoc>a.bin</ofd:FileLoc>"
+        "</ofd:Attachment><ofd:Attachment ID=\"31\" Name=\"huge\" Size=\"99999\"><ofd:FileLoc>b.bin"
+        "</ofd:FileLoc></ofd:Attachment><ofd:Attachment ID=\"32\" Name=\"gone\" Size=\"7\"><ofd:FileLoc>"
+        "c.bin</ofd:FileLoc></ofd:Attachment></ofd:Attachments>");
+    SetPart(parts, "Doc_0/Attachs/a.bin", std::string(3072, 'a'));
+    SetPart(parts, "Doc_0/Attachs/b.bin", std::string(512, 'b'));
+    IG_Document* doc = OpenBytes(MakeZip(parts));
+    ASSERT_NE(doc, nullptr) << ctx->GetErrorMessage();
+    auto atts = doc->Attachments();
+    ASSERT_EQ(atts.GetSize(), 3);
+    EXPECT_FLOAT_EQ(atts[0].size, 3.0f);
+    EXPECT_FLOAT_EQ(atts[1].size, 0.5f);
+    EXPECT_FLOAT_EQ(atts[2].size, 0.0f) << "no data, no size";
+
+    std::string data(2048, 'n');
+    unsigned int added = doc->AddAttachment(CCA_String("note.txt"), CCA_String("txt"),
+                                            reinterpret_cast<const uint8_t*>(data.data()), 2048);
+    ASSERT_NE(added, 0u);
+    EXPECT_FLOAT_EQ(doc->Attachments()[3].size, 2.0f);
+    ofd::Bytes saved = SaveToMemory();
+    std::string error;
+    auto written = Open(saved, &error);
+    ASSERT_TRUE(written) << error;
+    std::vector<ofd::Attachment> declared = written->Doc(0)->Attachments();
+    ASSERT_EQ(declared.size(), 4u);
+    EXPECT_DOUBLE_EQ(declared[3].sizeKB, 2.0);
+
+    // A merge copies the attachments with the sizes of their data.
+    auto target = ofd::Package::Create({});
+    ASSERT_TRUE(target->Doc(0)->AppendPagesFrom(*written->Doc(0), {0}, &error)) << error;
+    auto merged = Reopen(*target);
+    std::vector<ofd::Attachment> copies = merged->Doc(0)->Attachments();
+    ASSERT_EQ(copies.size(), 3u) << "the attachment without data is not copied (with a warning)";
+    EXPECT_DOUBLE_EQ(copies[0].sizeKB, 3.0);
+    EXPECT_DOUBLE_EQ(copies[1].sizeKB, 0.5);
+    EXPECT_DOUBLE_EQ(copies[2].sizeKB, 2.0);
+}
+
 TEST_F(OfdHost, LayersObjectsAndBadArguments) {
     auto parts = SmallPackageParts();
     SetPart(parts, "Doc_0/Document.xml",

@@ -196,6 +196,82 @@ TEST(OfdEdit, AppendPagesKeepsContentAndResources) {
     EXPECT_FALSE(target->Doc(0)->AppendPagesFrom(*source->Doc(0), {7}, &error));
 }
 
+// Two documents that both have public and document resources (and a page with resources of its own)
+// merge into one set of each: readers that open only the first reference of a kind find every resource.
+TEST(OfdEdit, AppendPagesJoinsResourcesOfEachKind) {
+    auto parts = SmallPackageParts();
+    const std::string ns = "xmlns:ofd=\"http://www.ofdspec.org/2016\"";
+    SetPart(parts, "Doc_0/Document.xml",
+            DocumentXml("<ofd:Page ID=\"2\" BaseLoc=\"Pages/Page_0/Content.xml\"/>",
+                        "<ofd:DocumentRes>DocumentRes.xml</ofd:DocumentRes>"));
+    SetPart(parts, "Doc_0/PublicRes.xml",
+            "<ofd:Res " + ns +
+                " BaseLoc=\"Res\"><ofd:Fonts><ofd:Font ID=\"5\" FontName=\"SimSun\">"
+                "<ofd:FontFile>font5.ttf</ofd:FontFile></ofd:Font></ofd:Fonts></ofd:Res>");
+    SetPart(parts, "Doc_0/Res/font5.ttf", "not really a font");
+    SetPart(parts, "Doc_0/DocumentRes.xml",
+            "<ofd:Res " + ns +
+                " BaseLoc=\"Res\"><ofd:MultiMedias><ofd:MultiMedia ID=\"7\" Type=\"Image\">"
+                "<ofd:MediaFile>pic.png</ofd:MediaFile></ofd:MultiMedia></ofd:MultiMedias></ofd:Res>");
+    ofd::Bytes png = TinyPng();
+    SetPart(parts, "Doc_0/Res/pic.png", std::string(png.begin(), png.end()));
+    SetPart(parts, "Doc_0/Pages/Page_0/PageRes.xml",
+            "<ofd:Res " + ns + "><ofd:Fonts><ofd:Font ID=\"11\" FontName=\"KaiTi\"/></ofd:Fonts></ofd:Res>");
+    std::string page = PageXml(
+        "<ofd:TextObject ID=\"4\" Boundary=\"10 10 100 20\" Font=\"5\" Size=\"5\"><ofd:TextCode X=\"0\" "
+        "Y=\"5\">"
+        "A</ofd:TextCode></ofd:TextObject><ofd:TextObject ID=\"12\" Boundary=\"10 30 100 20\" Font=\"11\" "
+        "Size=\"5\"><ofd:TextCode X=\"0\" Y=\"5\">B</ofd:TextCode></ofd:TextObject><ofd:ImageObject ID=\"8\" "
+        "Boundary=\"10 60 20 20\" CTM=\"20 0 0 20 0 0\" ResourceID=\"7\"/>");
+    page.insert(page.find("<ofd:Content>"), "<ofd:PageRes>PageRes.xml</ofd:PageRes>");
+    SetPart(parts, "Doc_0/Pages/Page_0/Content.xml", page);
+
+    std::string error;
+    auto target = Open(MakeZip(parts), &error);
+    auto source = Open(MakeZip(parts), &error);
+    ASSERT_TRUE(target && source) << error;
+    ASSERT_TRUE(target->Doc(0)->AppendPagesFrom(*source->Doc(0), {0}, &error)) << error;
+    auto again = Reopen(*target);
+    ofd::Document& doc = *again->Doc(0);
+    ofd::XmlPart* docXml = again->Xml("Doc_0/Document.xml", &error);
+    ASSERT_TRUE(docXml) << error;
+    size_t publicRefs = 0, documentRefs = 0;
+    for (pugi::xml_node c = ofd::Child(docXml->Root(), "CommonData").first_child(); c; c = c.next_sibling()) {
+        publicRefs += ofd::Is(c, "PublicRes");
+        documentRefs += ofd::Is(c, "DocumentRes");
+    }
+    EXPECT_EQ(publicRefs, 1u);
+    EXPECT_EQ(documentRefs, 1u);
+    ASSERT_EQ(doc.PageCount(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        auto pc = doc.ParsePage(i, &error);
+        ASSERT_TRUE(pc) << error;
+        std::vector<std::string> fonts;
+        for (const auto& o : pc->layers[0].objects) {
+            if (o.kind == ofd::ObjKind::Text) {
+                ASSERT_EQ(doc.Res().fonts.count(o.font), 1u) << o.font;
+                fonts.push_back(doc.Res().fonts.at(o.font).name);
+            }
+            if (o.kind == ofd::ObjKind::Image) {
+                ASSERT_EQ(doc.Res().media.count(o.resourceId), 1u);
+                ofd::Bytes data;
+                ASSERT_TRUE(again->Read(doc.Res().media.at(o.resourceId).file, data, &error)) << error;
+                EXPECT_EQ(data, png);
+            }
+        }
+        EXPECT_EQ(fonts, (std::vector<std::string>{"SimSun", "KaiTi"}));
+    }
+    // The copied font keeps its file, under a location relative to the part it joined.
+    auto copied = doc.ParsePage(1, &error);
+    ASSERT_TRUE(copied) << error;
+    ofd::Bytes fontData;
+    EXPECT_TRUE(again->Read(doc.Res().fonts.at(copied->layers[0].objects[0].font).file, fontData, &error))
+        << error;
+    EXPECT_EQ(std::string(fontData.begin(), fontData.end()), "not really a font");
+    EXPECT_GE(doc.MaxUnitId(), LargestId(*again));
+}
+
 TEST(OfdEdit, AppendPagesOfSamples) {
     auto samples = Samples();
     SKIP_WITHOUT_SAMPLES(samples);

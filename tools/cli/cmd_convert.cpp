@@ -1,9 +1,15 @@
 // convert IN... OUT: the conversion family. One input writes OUT; several inputs write one file each
 // into the folder OUT (named after the input, with the target type's extension), in parallel with a
 // progress bar. Every output is written to a temporary sibling and renamed when complete.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <map>
+#include <memory>
 
 #include <zodedado/ig_package.h>
 #include <zodedado/nq_x2y.h>
@@ -23,14 +29,47 @@ struct ConvertOptions {
     int dpi = 0;
 };
 
-// The library's name of a type given in any case ("pdf", "Ofd"); throws a usage error when unknown.
+// The library's name of a type given in any case ("pdf", "Ofd"); throws a usage error naming the known
+// types when it is none of them.
 std::string CanonicalType(INQApi* api, const std::string& name) {
     std::string upper = name;
     std::transform(upper.begin(), upper.end(), upper.begin(),
                    [](unsigned char c) { return std::toupper(c); });
-    if (api->GetDocTypeByName(upper.c_str()) == NQDOC_UNKNOWN)
-        throw UsageError("unknown document type " + name + " (for example OFD, PDF, IMAGE)");
-    return upper;
+    if (api->GetDocTypeByName(upper.c_str()) != NQDOC_UNKNOWN) return upper;
+    std::string known;
+    for (int t = NQDOC_OFD; t < NQDOC_COUNT; ++t)
+        known += std::string(known.empty() ? "" : ", ") + api->GetDocTypeName(static_cast<NQDocType>(t));
+    throw UsageError("unknown document type " + name + " (the types are " + known + ")");
+}
+
+// Throws Failure when `out` cannot be written: its folder is missing or closed to us. (A folder as
+// OUT is a usage error, caught earlier.)
+void CheckOutputFolder(const std::filesystem::path& out) {
+    std::filesystem::path dir = out.parent_path().empty() ? "." : out.parent_path();
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dir, ec))
+        throw Failure("cannot write " + out.string() + ": the folder " + dir.string() + " does not exist",
+                      NQ_ERR_INVALID_PARAM);
+    if (access(dir.c_str(), W_OK | X_OK) != 0)
+        throw Failure("cannot write " + out.string() + ": " + std::strerror(errno), NQ_ERR_INVALID_PARAM);
+}
+
+// `text` with every `from` replaced by `to`.
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+    if (from.empty()) return text;
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// A library message in the words of this command: the file the user asked for instead of our temporary
+// file, and the options instead of the library's parameter names.
+std::string InCommandWords(std::string text, const std::filesystem::path& temp,
+                           const std::filesystem::path& out) {
+    text = ReplaceAll(text, temp.string(), out.string());
+    text = ReplaceAll(text, temp.filename().string(), out.filename().string());
+    text = ReplaceAll(text, "with XDocType", "with --from");
+    return ReplaceAll(text, "with YDocType", "with --to");
 }
 
 // File extension written for a target type when OUT is a folder.
@@ -52,17 +91,31 @@ std::string PictureFormat(const std::filesystem::path& out) {
     return "";
 }
 
+// Converts `in` into a temporary file beside `out`, which the caller renames over `out` when every file
+// of the conversion is done. Throws Failure naming `out`, never the temporary file.
+void ConvertToTemp(Context& ctx, INQApi* api, const std::string& in, const std::filesystem::path& temp,
+                   const std::filesystem::path& out, const JsonDoc& param) {
+    // File names are bytes: the wide forms carry names that are not UTF-8 to the converters unchanged.
+    CCA_WString wideIn = NQPathFromNative(in.c_str()), wideTemp = NQPathFromNative(temp.c_str());
+    if (api->GetX2Y()->Convert(ctx.Get(), wideIn.c_str(), wideTemp.c_str(), ToNQJson(param))) return;
+    try {
+        ctx.Fail("conversion of " + in + " failed");
+    } catch (const Failure& f) {
+        throw Failure(InCommandWords(f.what(), temp, out), f.Code());
+    }
+}
+
 void ConvertFile(Context& ctx, INQApi* api, const std::string& in, const std::filesystem::path& out,
                  const JsonDoc& param) {
     RemoveOnExit temp{TempSibling(out)};
-    if (!api->GetX2Y()->Convert(ctx.Get(), in.c_str(), temp.path.string().c_str(), ToNQJson(param)))
-        ctx.Fail("conversion of " + in + " failed");
+    ConvertToTemp(ctx, api, in, temp.path, out, param);
     ReplaceWith(temp.path, out);
     ctx.FlushWarnings();
 }
 
 // Pages of an OFD written as PNG or JPEG: one file per page, OUT itself for a one-page document and
-// OUT's name with "-N" added for page N otherwise.
+// OUT's name with "-N" added for page N otherwise. All or nothing: the pictures are renamed into place
+// only when every page has converted.
 void ConvertToPictures(Host& host, Context& ctx, INQApi* api, const std::string& in,
                        const std::filesystem::path& out, JsonDoc param) {
     int pages = 1;
@@ -72,18 +125,28 @@ void ConvertToPictures(Host& host, Context& ctx, INQApi* api, const std::string&
     }
     JsonAlloc& a = param.GetAllocator();
     param.AddMember("PageIndex", 0, a);
+    std::vector<std::filesystem::path> targets;
+    std::vector<std::unique_ptr<RemoveOnExit>> temps;
     for (int i = 0; i < pages; ++i) {
         param["PageIndex"].SetInt(i);
         std::filesystem::path target = out;
         if (pages > 1)
             target.replace_filename(out.stem().string() + "-" + std::to_string(i + 1) +
                                     out.extension().string());
-        ConvertFile(ctx, api, in, target, param);
+        temps.push_back(std::make_unique<RemoveOnExit>());
+        temps.back()->path = TempSibling(target);
+        ConvertToTemp(ctx, api, in, temps.back()->path, target, param);
+        targets.push_back(target);
     }
+    for (size_t i = 0; i < targets.size(); ++i) ReplaceWith(temps[i]->path, targets[i]);
+    ctx.FlushWarnings();
 }
 
 void ConvertOne(Host& host, Context& ctx, INQApi* api, const std::string& in,
                 const std::filesystem::path& out, const JsonDoc& param) {
+    // Said here in the words every command uses, before anything is written.
+    if (std::string why = WhyNotReadable(in); !why.empty()) throw Failure(why, NQ_ERR_INVALID_PARAM);
+    CheckOutputFolder(out);
     std::string format = PictureFormat(out);
     bool toPicture =
         param.HasMember("YDocType") ? std::string(param["YDocType"].GetString()) == "IMAGE" : !format.empty();
@@ -108,6 +171,7 @@ int RunConvert(Host& host, const ConvertOptions& opt) {
     if (opt.dpi > 0) param.AddMember("DPI", opt.dpi, a);
 
     if (inputs.size() == 1 && !std::filesystem::is_directory(output)) {
+        CheckWritableTarget(output.string());
         Context ctx(host);
         ConvertOne(host, ctx, api, inputs[0], output, param);
         return kExitOk;
@@ -116,6 +180,19 @@ int RunConvert(Host& host, const ConvertOptions& opt) {
         throw UsageError("with several inputs OUT must be an existing folder");
     if (to.empty()) throw UsageError("with OUT a folder, --to names the target type");
 
+    // Two inputs of one name (a/x.ofd, b/x.ofd) would write one target, the second over the first.
+    std::vector<std::filesystem::path> targets;
+    std::map<std::filesystem::path, size_t> firstFor;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        std::filesystem::path target = output / std::filesystem::path(inputs[i]).filename();
+        target.replace_extension(ExtensionFor(to));
+        auto [at, fresh] = firstFor.emplace(target, i);
+        if (!fresh)
+            throw UsageError(inputs[at->second] + " and " + inputs[i] + " would both be written to " +
+                             target.string() + "; convert them into different folders");
+        targets.push_back(target);
+    }
+
     Console& console = host.Out();
     std::vector<char> failed(inputs.size(), 0);
     console.BeginBatch(inputs.size());
@@ -123,8 +200,7 @@ int RunConvert(Host& host, const ConvertOptions& opt) {
         inputs.size(), WorkerCount(host.Options().jobs, inputs.size()),
         [&] { return std::make_unique<Context>(host); },
         [&](std::unique_ptr<Context>& ctx, size_t i) {
-            std::filesystem::path target = output / std::filesystem::path(inputs[i]).filename();
-            target.replace_extension(ExtensionFor(to));
+            const std::filesystem::path& target = targets[i];
             try {
                 ConvertOne(host, *ctx, api, inputs[i], target, param);
             } catch (const Failure& f) {

@@ -176,6 +176,18 @@ struct ExtractOptions {
     bool noAttachments = false, noTags = false;
 };
 
+// A signature holds only in the file it was made in, so pages copied elsewhere cannot take it (nor its
+// seal stamps) along; say so rather than let the seals vanish without a word.
+void NoteSignaturesLeftBehind(Host& host, const std::string& file, IG_Document* doc) {
+    doc->LoadSignature();
+    int n = doc->SignatureCount();
+    if (n <= 0) return;
+    host.Note(file + ": " +
+              (n == 1 ? std::string("its signature (with its seal stamps) is")
+                      : "its " + std::to_string(n) + " signatures (with their seal stamps) are") +
+              " not carried: a signature holds only in the file it was made in");
+}
+
 int RunExtract(Host& host, const ExtractOptions& opt) {
     CheckPageListSyntax(opt.pages);
     Context source(host);
@@ -192,6 +204,7 @@ int RunExtract(Host& host, const ExtractOptions& opt) {
     if (opt.noTags) param.AddMember("CustomTags", false, param.GetAllocator());
     MarkModified(target.Extract(doc, param));
     target.Save(opt.output);
+    NoteSignaturesLeftBehind(host, opt.file, doc);
     target.FlushWarnings();
     target.Close();
     source.Close();
@@ -211,15 +224,30 @@ int RunMerge(Host& host, const MergeOptions& opt) {
     Context target(host);
     IG_Document* doc = target.Open(opt.files[0]);
     for (size_t i = 1; i < opt.files.size(); ++i) {
+        // Every document of a source package goes in, in order (--doc picks the target's document): a
+        // package's later documents are not dropped.
         Context source(host);
-        IG_Document* other = source.Open(opt.files[i]);
-        NQErrorCode rc =
-            doc->MergeDocument(other, NQSharedPtr<const NQJson>(), target.Get()->GetTaskMonitor());
-        if (NQFailed(rc)) {
-            std::string why = rc == NQ_ERR_NOT_SUPPORTED ? "merging is not supported for this document type"
-                                                         : "the merge failed";
-            throw Failure(opt.files[i] + ": " + why, rc);
+        IG_Document* first = source.Open(opt.files[i], false);
+        int count = DocumentCountOf(first);
+        for (int k = 0; k < count; ++k) {
+            IG_Document* other = k == 0 ? first : first->Package()->LoadDocument(k, -1);
+            if (!other) source.Fail(opt.files[i] + ": cannot load document " + std::to_string(k + 1));
+            NQErrorCode rc = other->ParseDocument();
+            if (!NQFailed(rc))
+                rc = doc->MergeDocument(other, NQSharedPtr<const NQJson>(), target.Get()->GetTaskMonitor());
+            if (!NQFailed(rc)) NoteSignaturesLeftBehind(host, opt.files[i], other);
+            if (k > 0) first->Package()->CloseDocument(other);
+            if (NQFailed(rc)) {
+                std::string why = rc == NQ_ERR_NOT_SUPPORTED
+                                      ? "merging is not supported for this document type"
+                                      : "the merge failed";
+                throw Failure(
+                    opt.files[i] + (count > 1 ? " document " + std::to_string(k + 1) : "") + ": " + why, rc);
+            }
         }
+        if (count > 1)
+            host.Note(opt.files[i] + " holds " + std::to_string(count) +
+                      " documents: the pages of each are merged");
         source.FlushWarnings();
         source.Close();
     }

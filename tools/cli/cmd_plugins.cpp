@@ -10,38 +10,13 @@
 namespace zcli {
 namespace {
 
-// Names of the document-model methods the library's name table leaves out (they are declared
-// beside the family in nq_dom.h).
-const char* UnnamedDomMethod(unsigned char m) {
-    switch (m) {
-        case NQ_DOM_SAVEAS:
-            return "SAVEAS";
-        case NQ_DOM_OCRDOCTOJSON:
-            return "OCRDOCTOJSON";
-        case NQ_DOM_OCRDOCTOSTRING:
-            return "OCRDOCTOSTRING";
-        case NQ_DOM_OCRPAGETOTEXTPAGE:
-            return "OCRPAGETOTEXTPAGE";
-        case NQ_DOM_OCRPAGETOJSON:
-            return "OCRPAGETOJSON";
-        case NQ_DOM_OCRPAGETOSTRING:
-            return "OCRPAGETOSTRING";
-        case NQ_DOM_CONVERTTOSEARCHABLEDOC:
-            return "CONVERTTOSEARCHABLEDOC";
-        default:
-            return nullptr;
-    }
-}
-
-// The names of the methods `dev` declares; a code no table names is shown as "METHOD_<n>".
+// The names of the methods `dev` declares.
 JsonValue MethodNames(const INQApi_DevInterface* dev, unsigned char interfaceType, JsonAlloc& a) {
     JsonValue names(rapidjson::kArrayType);
     for (int m = 0; m < 256; ++m) {
         auto code = static_cast<unsigned char>(m);
         if (!dev->CheckSupportMethod(code)) continue;
-        const char* name = GetMethodName(interfaceType, code);
-        if ((!name || !*name) && interfaceType == NQ_ITF_DOM) name = UnnamedDomMethod(code);
-        names.PushBack(JsonString(name && *name ? name : "METHOD_" + std::to_string(m), a), a);
+        names.PushBack(JsonString(NQMethodFullName(interfaceType, code), a), a);
     }
     return names;
 }

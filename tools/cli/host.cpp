@@ -108,8 +108,6 @@ void Context::FailToOpen(const std::string& fallback) const {
     }
 }
 
-namespace {
-
 // Why `path` cannot be opened as a document, said before the library tries: a missing file, a folder
 // and an unreadable file each get their own message with the system's reason. Empty when it can.
 std::string WhyNotReadable(const std::string& path) {
@@ -121,6 +119,8 @@ std::string WhyNotReadable(const std::string& path) {
     close(fd);
     return {};
 }
+
+namespace {
 
 // What the first bytes of a file say it is, when that is a well-known kind ("" otherwise): a PDF named
 // .ofd fails as "not a ZIP archive", which does not name the real cause.
@@ -144,7 +144,7 @@ std::string SniffedKind(const std::string& path) {
 
 }  // namespace
 
-IG_Document* Context::Open(const std::string& path) {
+IG_Document* Context::Open(const std::string& path, bool useDocOption) {
     path_ = path;
     if (std::string why = WhyNotReadable(path); !why.empty()) throw Failure(why, NQ_ERR_INVALID_PARAM);
     CCA_WString wide = NQPathFromNative(path.c_str());
@@ -161,7 +161,7 @@ IG_Document* Context::Open(const std::string& path) {
     }
     NQErrorCode parsed = doc->ParseDocument();
     if (NQFailed(parsed)) throw Failure("the document does not parse", parsed);
-    int wanted = host_.Options().doc;
+    int wanted = useDocOption ? host_.Options().doc : 1;
     if (wanted <= 1) return doc;
     int count = DocumentCountOf(doc);
     if (wanted > count)

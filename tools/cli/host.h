@@ -81,8 +81,9 @@ public:
     INQApiContext* Get() const { return ctx_; }
     Host& HostRef() const { return host_; }
 
-    // Opens `path` and parses its document; returns the document (never null).
-    IG_Document* Open(const std::string& path);
+    // Opens `path` and parses its document; returns the document (never null): the one --doc names, or
+    // the first when `useDocOption` is false.
+    IG_Document* Open(const std::string& path, bool useDocOption = true);
     // Creates a new OFD document bound to `path`.
     IG_Document* Create(const std::string& path);
     // Builds a new document in this context from `source` (a document of another context) through the
@@ -127,6 +128,9 @@ struct RemoveOnExit {
 
 // Throws UsageError when `path` cannot name an output file (empty, a folder, ending in '/').
 void CheckWritableTarget(const std::string& path);
+// Why `path` cannot be read as an input file ("cannot open X: ..." with the system's reason); "" when
+// it can.
+std::string WhyNotReadable(const std::string& path);
 
 // Renames temp over target (through symbolic links, keeping the target's mode, syncing the folder); throws
 // Failure when that fails (temp stays: pair it with RemoveOnExit).

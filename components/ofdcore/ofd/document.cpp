@@ -1159,6 +1159,8 @@ std::vector<Attachment> Document::Attachments() {
         at.sizeKB = AttrNumber(a, "Size", 1e12).value_or(0);
         at.visible = AttrBool(a, "Visible", true);
         if (auto f = Resolve(part->Dir(), ChildText(a, "FileLoc"))) at.file = *f;
+        if (auto size = at.file.empty() ? std::nullopt : package_.EntrySize(at.file))
+            at.dataSizeKB = static_cast<double>(*size) / 1024.0;
         out.push_back(std::move(at));
     }
     return out;

@@ -593,18 +593,24 @@ bool Document::MovePage(size_t from, size_t to) {
     return true;
 }
 
-XmlPart* Document::ResourcePart(bool publicToo) {
-    pugi::xml_node cd = DocumentChild("CommonData", true);
-    std::string dir = docXml_->Dir();
+XmlPart* Document::UsableResourcePart(bool publicRes, bool documentRes) {
+    pugi::xml_node cd = DocumentChild("CommonData", false);
     for (pugi::xml_node c = cd.first_child(); c; c = c.next_sibling()) {
-        if (!Is(c, "DocumentRes") && !(publicToo && Is(c, "PublicRes"))) continue;
-        auto p = Resolve(dir, Text(c));
+        if (!(documentRes && Is(c, "DocumentRes")) && !(publicRes && Is(c, "PublicRes"))) continue;
+        auto p = Resolve(docXml_->Dir(), Text(c));
         if (!p || !package_.Has(*p)) continue;
         std::string error;
         XmlPart* part = package_.Xml(*p, &error);
         // A damaged part would lose what could not be read if it were rewritten; leave it as it is.
         if (part && !part->damaged && Is(part->Root(), "Res")) return part;
     }
+    return nullptr;
+}
+
+XmlPart* Document::ResourcePart(bool publicToo) {
+    if (XmlPart* part = UsableResourcePart(publicToo, true)) return part;
+    pugi::xml_node cd = DocumentChild("CommonData", true);
+    std::string dir = docXml_->Dir();
     std::string path = package_.UniqueName((dir.empty() ? "" : dir + "/") + "DocumentRes", ".xml");
     XmlPart* part =
         package_.NewXml(path, std::string("<ofd:Res xmlns:ofd=\"") + kOfdNamespace + "\" BaseLoc=\"Res\"/>");
@@ -692,6 +698,102 @@ std::string Document::CopyPartFrom(Document& src, const std::string& srcPath, co
     return path;
 }
 
+bool Document::CopyResourcesFrom(Document& src, const std::vector<size_t>& pages, uint32_t offset,
+                                 std::string* error) {
+    // The pages' own resource parts come with the document's: the copied pages lose their PageRes.
+    for (size_t i : pages) {
+        const std::string& path = src.pages_[i].path;
+        XmlPart* p = path.empty() ? nullptr : src.package_.Xml(path, error);
+        if (!p) return false;
+        for (pugi::xml_node r = p->Root().first_child(); r; r = r.next_sibling())
+            if (Is(r, "PageRes")) src.ReadResourceFile(Text(r), p->Dir());
+    }
+    std::string dir = docXml_->Dir();
+    std::string prefix = dir.empty() ? "" : dir + "/";
+    std::string tag = std::to_string(offset);
+    pugi::xml_node cd = DocumentChild("CommonData", true);
+    std::set<std::string> publicParts;
+    for (pugi::xml_node c = Child(src.docXml_->Root(), "CommonData").first_child(); c; c = c.next_sibling())
+        if (Is(c, "PublicRes"))
+            if (auto p = src.Resolve(src.docXml_->Dir(), Text(c))) publicParts.insert(*p);
+
+    std::vector<std::string> srcRes(src.res_.parts.begin(), src.res_.parts.end());
+    for (const std::string& rp : srcRes) {
+        XmlPart* from = src.package_.Xml(rp, error);
+        if (!from) return false;
+        pugi::xml_document copy;
+        for (pugi::xml_node c = from->doc.first_child(); c; c = c.next_sibling()) copy.append_copy(c);
+        pugi::xml_node res = copy.document_element();
+        RemapIds(res, offset);
+        // One set of public resources and one of document resources: some readers open only the first
+        // reference of each kind, so the copies join ours when we have a part of that kind.
+        bool isPublic = publicParts.count(rp) != 0;
+        const char* kind = isPublic ? "PublicRes" : "DocumentRes";
+        XmlPart* part = UsableResourcePart(isPublic, !isPublic);
+        std::string path;
+        if (!part) {
+            path = package_.UniqueName(prefix + "Res_" + tag, ".xml");
+            part = package_.NewXml(
+                path, std::string("<ofd:Res xmlns:ofd=\"") + kOfdNamespace + "\" BaseLoc=\"Res\"/>");
+            int order = OrderOf(kCommonDataOrder, kind);
+            pugi::xml_node before;
+            for (pugi::xml_node c = cd.first_child(); c && !before; c = c.next_sibling())
+                if (c.type() == pugi::node_element && OrderOf(kCommonDataOrder, LocalName(c)) > order)
+                    before = c;
+            SetText(AddChild(cd, kind, before), RelativeToDoc(dir, path));
+        }
+        path = part->name;
+        // Files go beside the part's other files, named relative to its BaseLoc as producers write them
+        // (some readers cannot follow absolute locations).
+        std::string base = ResourceBase(*part);
+        std::string basePrefix = base.empty() ? "" : base + "/";
+        std::string partPrefix = PrefixOf(part->Root());
+        for (pugi::xml_node group = res.first_child(); group; group = group.next_sibling()) {
+            if (group.type() != pugi::node_element) continue;
+            std::string groupName(LocalName(group));
+            pugi::xml_node into;
+            for (pugi::xml_node r = group.first_child(); r; r = r.next_sibling()) {
+                if (r.type() != pugi::node_element) continue;
+                if (!into) into = OrderedChild(part->Root(), kResOrder, groupName.c_str(), true);
+                pugi::xml_node added = into.append_copy(r);
+                Reprefix(added, partPrefix);
+                pugi::xml_node fileNode = Is(added, "Font")         ? Child(added, "FontFile")
+                                          : Is(added, "MultiMedia") ? Child(added, "MediaFile")
+                                                                    : pugi::xml_node();
+                if (!fileNode) continue;
+                auto srcId = ParseId(AttrText(added, "ID"));
+                std::string srcFile;
+                if (srcId && *srcId >= offset) {
+                    uint32_t orig = *srcId - offset;
+                    if (auto f = src.res_.fonts.find(orig); Is(added, "Font") && f != src.res_.fonts.end())
+                        srcFile = f->second.file;
+                    if (auto m = src.res_.media.find(orig);
+                        Is(added, "MultiMedia") && m != src.res_.media.end())
+                        srcFile = m->second.file;
+                }
+                Bytes data;
+                std::string readError;
+                if (srcFile.empty() || !src.package_.Read(srcFile, data, &readError)) {
+                    package_.Warn("Resource file of " + std::string(LocalName(added)) +
+                                  " could not be copied");
+                    continue;
+                }
+                std::string name = srcFile.substr(srcFile.rfind('/') + 1);
+                size_t dot = name.rfind('.');
+                std::string dest = package_.UniqueName(basePrefix + tag + "_" + name.substr(0, dot),
+                                                       dot == std::string::npos ? "" : name.substr(dot));
+                package_.Put(dest, std::move(data));
+                SetText(fileNode, dest.substr(basePrefix.size()));
+            }
+        }
+        Touch(part);
+        // Read again so that the resources just added are known (those read before stay as they are).
+        res_.parts.erase(path);
+        ReadResourceFile(RelativeToDoc(dir, path), dir);
+    }
+    return true;
+}
+
 bool Document::AppendPagesFrom(Document& src, const std::vector<size_t>& pages, std::string* error) {
     return AppendPagesFrom(src, pages, CopyOptions(), error);
 }
@@ -729,62 +831,9 @@ bool Document::AppendPagesFrom(Document& src, const std::vector<size_t>& pages, 
     maxUnitId_ = offset + src.maxUnitId_;
     std::string dir = docXml_->Dir();
     std::string prefix = dir.empty() ? "" : dir + "/";
-    std::string tag = std::to_string(offset);
     pugi::xml_node cd = DocumentChild("CommonData", true);
 
-    // Resources: the source's resource parts, with their files copied beside them.
-    std::vector<std::string> srcRes(src.res_.parts.begin(), src.res_.parts.end());
-    for (const std::string& rp : srcRes) {
-        std::string path = CopyPartFrom(src, rp, prefix + "Res_" + tag, offset, error);
-        if (path.empty()) return false;
-        XmlPart* part = package_.Xml(path, error);
-        pugi::xml_node root = part->Root();
-        // The files go beside each other in Res/, named from there, as producers write resource parts.
-        if (pugi::xml_attribute b = Attr(root, "BaseLoc")) root.remove_attribute(b);
-        root.append_attribute("BaseLoc").set_value("Res");
-        for (pugi::xml_node group = root.first_child(); group; group = group.next_sibling())
-            for (pugi::xml_node r = group.first_child(); r; r = r.next_sibling()) {
-                pugi::xml_node fileNode = Is(r, "Font")         ? Child(r, "FontFile")
-                                          : Is(r, "MultiMedia") ? Child(r, "MediaFile")
-                                                                : pugi::xml_node();
-                if (!fileNode) continue;
-                auto srcId = ParseId(AttrText(r, "ID"));
-                std::string srcFile;
-                if (srcId && *srcId >= offset) {
-                    uint32_t orig = *srcId - offset;
-                    if (auto f = src.res_.fonts.find(orig); Is(r, "Font") && f != src.res_.fonts.end())
-                        srcFile = f->second.file;
-                    if (auto m = src.res_.media.find(orig); Is(r, "MultiMedia") && m != src.res_.media.end())
-                        srcFile = m->second.file;
-                }
-                Bytes data;
-                std::string readError;
-                if (srcFile.empty() || !src.package_.Read(srcFile, data, &readError)) {
-                    package_.Warn("Resource file of " + std::string(LocalName(r)) + " could not be copied");
-                    continue;
-                }
-                std::string base = srcFile.substr(srcFile.rfind('/') + 1);
-                size_t dot = base.rfind('.');
-                std::string dest = package_.UniqueName(prefix + "Res/" + tag + "_" + base.substr(0, dot),
-                                                       dot == std::string::npos ? "" : base.substr(dot));
-                package_.Put(dest, std::move(data));
-                // Relative to the part's BaseLoc: some readers cannot follow absolute locations.
-                SetText(fileNode, dest.substr(prefix.size() + 4));
-            }
-        // The same kind of reference as in the source (fonts are looked for in public resources by some
-        // readers), in the place the schema gives it.
-        const char* kind = "DocumentRes";
-        pugi::xml_node srcCd = Child(src.docXml_->Root(), "CommonData");
-        for (pugi::xml_node c = srcCd.first_child(); c; c = c.next_sibling())
-            if (Is(c, "PublicRes") && src.Resolve(src.docXml_->Dir(), Text(c)) == rp) kind = "PublicRes";
-        int order = OrderOf(kCommonDataOrder, kind);
-        pugi::xml_node before;
-        for (pugi::xml_node c = cd.first_child(); c && !before; c = c.next_sibling())
-            if (c.type() == pugi::node_element && OrderOf(kCommonDataOrder, LocalName(c)) > order) before = c;
-        pugi::xml_node ref = AddChild(cd, kind, before);
-        SetText(ref, RelativeToDoc(dir, path));
-        ReadResourceFile(RelativeToDoc(dir, path), dir);
-    }
+    if (!CopyResourcesFrom(src, pages, offset, error)) return false;
 
     // Templates used by the copied pages.
     std::set<uint32_t> usedTemplates;
@@ -915,6 +964,8 @@ void Document::CopyAttachmentsFrom(Document& src, uint32_t offset) {
         std::string unique = FreeName(name, names);
         names.insert(unique);
         if (unique != name) SetAttr(copy, "Name", unique);
+        // The declared size is often wrong or 0 in the source; the copy states the size of its data.
+        SetAttr(copy, "Size", FormatNumber(static_cast<double>(data.size()) / 1024.0));
         std::string base = SafeFileName(file->substr(file->rfind('/') + 1));
         size_t dot = base.rfind('.');
         std::string path = package_.UniqueName((dir.empty() ? "" : dir + "/") + base.substr(0, dot),

@@ -226,7 +226,8 @@ struct Bookmark {
 struct Attachment {
     uint32_t id = 0;
     std::string name, format, creationDate, modDate, usage;
-    double sizeKB = 0;
+    double sizeKB = 0;      // the declared Size: often wrong or 0
+    double dataSizeKB = 0;  // the size of the data in the package (0 when the file is missing)
     bool visible = true;
     std::string file;  // entry name
 };
@@ -405,6 +406,9 @@ private:
     // The first usable resource part (DocumentRes, or PublicRes too when `publicToo`); a DocumentRes part
     // (with its reference in CommonData) is made when there is none.
     XmlPart* ResourcePart(bool publicToo);
+    // The first resource part of the kinds asked for, in CommonData order, that can be rewritten without
+    // loss; null when there is none.
+    XmlPart* UsableResourcePart(bool publicRes, bool documentRes);
     void ReadPages();
     XmlPart* OptionalPart(pugi::xml_node parent, const char* local);
     bool ParseUnits(pugi::xml_node parent, XmlPart* part, const Matrix& parentToPage,
@@ -433,6 +437,10 @@ private:
     void CopyCustomTagsFrom(Document& src, const std::set<uint32_t>& srcPages, uint32_t offset);
     std::string CopyPartFrom(Document& src, const std::string& srcPath, const std::string& stem,
                              uint32_t offset, std::string* error);
+    // Copies the resources of `src` (its document's and the pages' own) with IDs moved by `offset`, into
+    // our resource part of the same kind when there is one.
+    bool CopyResourcesFrom(Document& src, const std::vector<size_t>& pages, uint32_t offset,
+                           std::string* error);
 
     Package& package_;
     int index_;
@@ -487,6 +495,8 @@ public:
     // Number of XML trees built from package entries so far (a measure for tests of lazy loading).
     uint64_t XmlParseCount() const { return xmlParses_; }
     bool Read(const std::string& name, Bytes& out, std::string* error);
+    // Size of an entry's data as Read would give it, without inflating it; nullopt when absent.
+    std::optional<uint64_t> EntrySize(const std::string& name);
     XmlPart* NewXml(const std::string& name, const std::string& text);
     void Put(const std::string& name, Bytes data);
     void Remove(const std::string& name);

@@ -161,6 +161,17 @@ bool Package::Read(const std::string& name, Bytes& out, std::string* error) {
     return zip_->Read(name, out, error);
 }
 
+std::optional<uint64_t> Package::EntrySize(const std::string& name) {
+    auto it = entries_.find(name);
+    if (it == entries_.end() || it->second.state == State::Removed) return std::nullopt;
+    auto x = xml_.find(name);
+    // A part changed in memory (or made here) has the size it will be saved with.
+    if (x != xml_.end() && (x->second->dirty || it->second.state == State::New))
+        return XmlToString(x->second->doc).size();
+    if (it->second.state == State::New) return it->second.data.size();
+    return zip_->DeclaredSize(name);
+}
+
 void Package::AddEntry(const std::string& name, Entry entry) {
     if (!entries_.count(name)) {
         order_.push_back(name);

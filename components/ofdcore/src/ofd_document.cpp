@@ -371,7 +371,9 @@ CCA_ObjArrayTemplate<G_AttachmentInfo> OfdDocument::Attachments() {
         g.name = a.name;
         g.format = a.format;
         g.creationDate = a.creationDate;
-        g.size = static_cast<float>(a.sizeKB);
+        // The size of the data, not the declared Size (often wrong or 0), to a thousandth of a KB (about a
+        // byte): what a float holds and JSON readers print back unchanged.
+        g.size = static_cast<float>(std::round(a.dataSizeKB * 1000.0) / 1000.0);
         g.fileLoc = a.file;
         g.attachID = a.id;
         g.visible = a.visible;
