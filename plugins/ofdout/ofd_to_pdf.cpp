@@ -6,6 +6,7 @@
 #include <zodedado/g_action.h>
 #include <zodedado/g_navigation.h>
 #include <zodedado/g_treenode.h>
+#include <zodedado/ig_annot.h>
 #include <zodedado/ig_package.h>
 #include <zodedado/ig_page.h>
 #include <zodedado/ig_taskmonitor.h>
@@ -108,9 +109,8 @@ void SetMetadata(cairo_surface_t* surface, IG_Document* doc) {
                                        (created.substr(0, 10) + "T00:00:00").c_str());
 }
 
-// Page actions with a region become link areas (their bounding boxes).
-void AddLinks(cairo_t* cr, IG_Document* doc, IG_Page* page) {
-    CCA_ArrayTemplate<G_Action*> actions = page->Actions();
+// Actions with a region become link areas (their bounding boxes).
+void AddLinkAreas(cairo_t* cr, IG_Document* doc, const CCA_ArrayTemplate<G_Action*>& actions) {
     for (int i = 0; i < actions.GetSize(); ++i) {
         G_Action* a = actions[i];
         if (!a) continue;
@@ -125,6 +125,18 @@ void AddLinks(cairo_t* cr, IG_Document* doc, IG_Page* page) {
                             std::to_string(box.Height() * kPointsPerMm) + "] " + target;
         cairo_tag_begin(cr, CAIRO_TAG_LINK, attrs.c_str());
         cairo_tag_end(cr, CAIRO_TAG_LINK);
+    }
+}
+
+// The page's own actions and those of its shown annotations (link annotations carry theirs in their
+// appearance).
+void AddLinks(cairo_t* cr, IG_Document* doc, IG_Page* page) {
+    AddLinkAreas(cr, doc, page->Actions());
+    page->LoadAnnot();  // a page whose annotations fail keeps its own links
+    int count = page->AnnotCount();
+    for (int i = 0; i < count; ++i) {
+        IG_Annot* annot = page->Annot(i);
+        if (annot && annot->Visible(false) && annot->Visible(true)) AddLinkAreas(cr, doc, annot->Actions());
     }
 }
 

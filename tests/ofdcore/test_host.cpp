@@ -779,3 +779,58 @@ TEST_F(OfdHost, APageThatDoesNotParseGivesTheComponentsReason) {
     EXPECT_NE(std::string(IG_FailureReason()).find("refers to itself"), std::string::npos);
     doc->ClosePage(0);
 }
+
+// Link annotations carry their targets in the units of their appearance: the annotation gathers the click
+// actions with the areas that trigger them, in page space, and moves them with the annotation.
+TEST_F(OfdHost, LinkAnnotationsGiveTheClickActionsOfTheirAppearance) {
+    IG_Document* doc = OpenBytes(MakeZip(LinkAnnotParts()));
+    ASSERT_NE(doc, nullptr) << ctx->GetErrorMessage();
+    ASSERT_EQ(doc->ParseDocument(), 0);
+    IG_Page* page = doc->LoadPage(0);
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->LoadAnnot(), 0);
+    ASSERT_EQ(page->AnnotCount(), 3);
+    auto box = [](G_Action* a) { return a->region.GetBoundingBox(); };
+    auto expectBox = [](const CCA_GRect& r, float x, float y, float w, float h) {
+        EXPECT_NEAR(r.left, x, 1e-3);
+        EXPECT_NEAR(r.top, y, 1e-3);
+        EXPECT_NEAR(r.Width(), w, 1e-3);
+        EXPECT_NEAR(r.Height(), h, 1e-3);
+    };
+
+    IG_Annot* link = page->Annot(0);
+    CCA_ArrayTemplate<G_Action*> actions = link->Actions();
+    ASSERT_EQ(actions.GetSize(), 2);  // the DO action of the first unit is no click
+    ASSERT_EQ(actions[0]->actionType, G_Action::Goto);
+    EXPECT_EQ(actions[0]->eventType, G_Action::CLICK);
+    auto* go = static_cast<G_ActionGoto*>(actions[0]);
+    EXPECT_EQ(go->dest->pageID, 10u);
+    EXPECT_EQ(go->dest->pageIndex, 1);
+    EXPECT_FLOAT_EQ(go->dest->top, 20);
+    expectBox(box(actions[0]), 30, 40, 100, 8);  // the unit's boundary
+    ASSERT_EQ(actions[1]->actionType, G_Action::URI);
+    EXPECT_EQ(static_cast<G_ActionURI*>(actions[1])->uri.str(), "https://example.org/annot");
+    expectBox(box(actions[1]), 40, 40, 10, 4);  // its own region, scaled by its CTM
+    // Asking again hands out the same records.
+    EXPECT_EQ(link->Actions()[0], actions[0]);
+
+    EXPECT_EQ(page->Annot(1)->Actions().GetSize(), 0);  // a stamp without actions
+    CCA_ArrayTemplate<G_Action*> marked = page->Annot(2)->Actions();
+    ASSERT_EQ(marked.GetSize(), 1);
+    EXPECT_EQ(static_cast<G_ActionGoto*>(marked[0])->bookmarkName.str(), "second");
+
+    // A moved annotation takes its trigger areas along; records handed out before stay readable.
+    link->SetBoundary(CCA_GRect(50, 100, 150, 108));
+    CCA_ArrayTemplate<G_Action*> moved = link->Actions();
+    ASSERT_EQ(moved.GetSize(), 2);
+    expectBox(box(moved[0]), 50, 100, 100, 8);
+    expectBox(box(moved[1]), 60, 100, 10, 4);
+    EXPECT_EQ(actions[0]->actionType, G_Action::Goto);
+
+    // The JSON form is the annotation's own description: actions are not part of it.
+    NQSharedPtr<NQJson> json = link->ToJson(false);
+    ASSERT_TRUE(json);
+    EXPECT_FALSE(json->HasMember("Actions"));
+    EXPECT_EQ(json->GetString("Type", "").str(), "Link");
+    doc->ClosePage(0);
+}

@@ -243,7 +243,7 @@ public:
     void SetParameter(const CCA_String& name, const CCA_String& value) override;
     void _Reserved4() override {}
     CCA_MapStringToString Parameters() override;
-    void _Reserved5() override {}
+    CCA_ArrayTemplate<G_Action*> Actions() override;
     void _Reserved6() override {}
     void _Reserved7() override {}
     void _Reserved8() override {}
@@ -259,6 +259,10 @@ private:
     ofd::Annotation info_;
     uint32_t signatureId_ = 0;
     std::unique_ptr<OfdAppearance> appearance_;
+    std::vector<std::unique_ptr<G_Action>> actions_;
+    bool actionsBuilt_ = false;
+    // Actions handed out before a move: callers may still hold them.
+    std::vector<std::unique_ptr<G_Action>> movedActions_;
 };
 
 class OfdTextPage : public IG_TextPage {
