@@ -13,6 +13,7 @@
 #include <zodedado/nq_x2y.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <regex>
 
@@ -74,6 +75,70 @@ ofd::Bytes TextPackage(const std::string& font, const std::string& text) {
                              "<ofd:Bookmarks><ofd:Bookmark Name=\"start\"><ofd:Dest Type=\"XYZ\" "
                              "PageID=\"2\" Left=\"0\" Top=\"0\"/></ofd:Bookmark></ofd:Bookmarks>"));
     return ofdtest::MakeZip(parts);
+}
+
+// A link annotation of a PDF: the page it goes to (from 1; 0 for a web address), its web address and its
+// rectangle in points.
+struct PdfLink {
+    int page = 0;
+    std::string uri;
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+
+// The link annotations of each page of the PDF file at `path`, as qpdf reads them.
+std::vector<std::vector<PdfLink>> PdfLinks(const std::string& path) {
+    std::string text = Shell("qpdf --json=2 --json-key=pages --json-key=qpdf '" + path + "'");
+    NQSharedPtr<NQJson> json = NQJsonFactory::ParseJsonString(text.c_str());
+    std::vector<std::vector<PdfLink>> out;
+    NQSharedPtr<NQJson> pages = json ? json->GetMember("pages") : nullptr;
+    NQSharedPtr<NQJson> qpdf = json ? json->GetMember("qpdf") : nullptr;
+    NQSharedPtr<NQJson> objects = qpdf && qpdf->Size() > 1 ? qpdf->At(1) : nullptr;
+    EXPECT_TRUE(pages && objects) << text.substr(0, 300);
+    if (!pages || !objects) return out;
+    auto value = [&](const std::string& ref) {
+        NQSharedPtr<NQJson> obj = objects->GetMember(("obj:" + ref).c_str());
+        return obj ? obj->GetMember("value") : nullptr;
+    };
+    std::map<std::string, int> pageNumbers;
+    for (int i = 0; i < pages->Size(); ++i) pageNumbers[pages->At(i)->GetString("object", "").str()] = i + 1;
+    // Named places: the flat name tree of the catalog ("u:" marks text in qpdf's JSON).
+    std::map<std::string, int> namedPages;
+    NQSharedPtr<NQJson> trailerObject = objects->GetMember("trailer");
+    NQSharedPtr<NQJson> trailer = trailerObject ? trailerObject->GetMember("value") : nullptr;
+    NQSharedPtr<NQJson> catalog = trailer ? value(trailer->GetString("/Root", "").str()) : nullptr;
+    NQSharedPtr<NQJson> names = catalog ? value(catalog->GetString("/Names", "").str()) : nullptr;
+    NQSharedPtr<NQJson> dests = names ? value(names->GetString("/Dests", "").str()) : nullptr;
+    NQSharedPtr<NQJson> table = dests ? dests->GetMember("/Names") : nullptr;
+    for (int i = 0; table && i + 1 < table->Size(); i += 2) {
+        NQSharedPtr<NQJson> dest = table->At(i + 1);
+        if (dest && dest->Size() > 0)
+            namedPages[table->GetStringAt(i, "").str()] = pageNumbers[dest->GetStringAt(0, "").str()];
+    }
+    for (int i = 0; i < pages->Size(); ++i) {
+        out.emplace_back();
+        NQSharedPtr<NQJson> page = value(pages->At(i)->GetString("object", "").str());
+        NQSharedPtr<NQJson> annots = page ? page->GetMember("/Annots") : nullptr;
+        for (int k = 0; annots && k < annots->Size(); ++k) {
+            NQSharedPtr<NQJson> a = value(annots->GetStringAt(k, "").str());
+            if (!a || a->GetString("/Subtype", "").str() != "/Link") continue;
+            PdfLink link;
+            if (NQSharedPtr<NQJson> rect = a->GetMember("/Rect"); rect && rect->Size() == 4)
+                link = {0,
+                        "",
+                        rect->GetDoubleAt(0),
+                        rect->GetDoubleAt(1),
+                        rect->GetDoubleAt(2),
+                        rect->GetDoubleAt(3)};
+            if (NQSharedPtr<NQJson> dest = a->GetMember("/Dest"); dest && dest->Size() > 0)
+                link.page = pageNumbers[dest->GetStringAt(0, "").str()];
+            else if (a->HasMember("/Dest"))
+                link.page = namedPages[a->GetString("/Dest", "").str()];
+            if (NQSharedPtr<NQJson> action = a->GetMember("/A"))
+                link.uri = action->GetString("/URI", "").str();
+            out.back().push_back(link);
+        }
+    }
+    return out;
 }
 
 class ConvertForms : public ::testing::Test {
@@ -206,6 +271,34 @@ TEST_F(ConvertForms, PageLinksBecomePdfLinks) {
     EXPECT_NEAR(std::stod(m[4]) - std::stod(m[2]), 28.35, 1);
     // The other two go to a place in the document.
     EXPECT_NE(pdf.find("/Dest"), std::string::npos);
+}
+
+TEST_F(ConvertForms, LinkAnnotationsBecomePdfLinks) {
+    if (!converttest::HaveProgram("qpdf")) GTEST_SKIP() << "qpdf is not installed";
+    IG_Document* doc = Open(ofdtest::MakeZip(ofdtest::LinkAnnotParts()));
+    ASSERT_NE(doc, nullptr);
+    clitest::WriteFile(dir / "links.pdf", ToStream(doc, "PDF"));
+    auto links = PdfLinks(dir / "links.pdf");
+    ASSERT_EQ(links.size(), 2u);
+    // The first page holds the annotation's two links and the one through the bookmark; the stamp gives none.
+    ASSERT_EQ(links[0].size(), 3u);
+    EXPECT_TRUE(links[1].empty());
+    // PDF space rises from the bottom of the 297 mm page: a box x, y, w, h in mm spans
+    // [x, 297 - y - h] to [x + w, 297 - y] in points (cairo writes whole points).
+    auto expectRect = [](const PdfLink& l, double x, double y, double w, double h) {
+        constexpr double k = 72 / 25.4;
+        EXPECT_NEAR(l.x1, x * k, 1);
+        EXPECT_NEAR(l.y1, (297 - y - h) * k, 1);
+        EXPECT_NEAR(l.x2, (x + w) * k, 1);
+        EXPECT_NEAR(l.y2, (297 - y) * k, 1);
+    };
+    EXPECT_EQ(links[0][0].page, 2);
+    expectRect(links[0][0], 30, 40, 100, 8);
+    EXPECT_EQ(links[0][1].uri, "u:https://example.org/annot");
+    expectRect(links[0][1], 40, 40, 10, 4);
+    EXPECT_EQ(links[0][2].page, 2);
+    expectRect(links[0][2], 30, 60, 50, 8);
+    EXPECT_EQ(Shell("qpdf --check '" + (dir / "links.pdf") + "' >/dev/null 2>&1; echo $?"), "0\n");
 }
 
 }  // namespace

@@ -735,10 +735,11 @@ TEST_F(OfdHost, APageWeighsItsUnitsByOneRuleThroughParseAndEdits) {
     // One composite object whose unit holds a path: two graphic units, counted the same way after the
     // parse and after an object is added and removed again.
     auto parts = SmallPackageParts();
-    SetPart(parts, "Doc_0/PublicRes.xml",
-            "<ofd:Res xmlns:ofd=\"x\"><ofd:CompositeGraphicUnits><ofd:CompositeGraphicUnit ID=\"9\" Width=\"5\" "
-            "Height=\"5\"><ofd:Content><ofd:PathObject ID=\"10\" Boundary=\"0 0 5 5\"/></ofd:Content>"
-            "</ofd:CompositeGraphicUnit></ofd:CompositeGraphicUnits></ofd:Res>");
+    SetPart(
+        parts, "Doc_0/PublicRes.xml",
+        "<ofd:Res xmlns:ofd=\"x\"><ofd:CompositeGraphicUnits><ofd:CompositeGraphicUnit ID=\"9\" Width=\"5\" "
+        "Height=\"5\"><ofd:Content><ofd:PathObject ID=\"10\" Boundary=\"0 0 5 5\"/></ofd:Content>"
+        "</ofd:CompositeGraphicUnit></ofd:CompositeGraphicUnits></ofd:Res>");
     SetPart(parts, "Doc_0/Pages/Page_0/Content.xml",
             PageXml("<ofd:CompositeObject ID=\"11\" Boundary=\"0 0 5 5\" ResourceID=\"9\"/>"));
     IG_Document* doc = OpenBytes(MakeZip(parts));
@@ -760,10 +761,11 @@ TEST_F(OfdHost, APageWeighsItsUnitsByOneRuleThroughParseAndEdits) {
 
 TEST_F(OfdHost, APageThatDoesNotParseGivesTheComponentsReason) {
     auto parts = SmallPackageParts();
-    SetPart(parts, "Doc_0/PublicRes.xml",
-            "<ofd:Res xmlns:ofd=\"x\"><ofd:CompositeGraphicUnits><ofd:CompositeGraphicUnit ID=\"9\" Width=\"5\" "
-            "Height=\"5\"><ofd:Content><ofd:CompositeObject ID=\"10\" Boundary=\"0 0 5 5\" ResourceID=\"9\"/>"
-            "</ofd:Content></ofd:CompositeGraphicUnit></ofd:CompositeGraphicUnits></ofd:Res>");
+    SetPart(
+        parts, "Doc_0/PublicRes.xml",
+        "<ofd:Res xmlns:ofd=\"x\"><ofd:CompositeGraphicUnits><ofd:CompositeGraphicUnit ID=\"9\" Width=\"5\" "
+        "Height=\"5\"><ofd:Content><ofd:CompositeObject ID=\"10\" Boundary=\"0 0 5 5\" ResourceID=\"9\"/>"
+        "</ofd:Content></ofd:CompositeGraphicUnit></ofd:CompositeGraphicUnits></ofd:Res>");
     SetPart(parts, "Doc_0/Pages/Page_0/Content.xml",
             PageXml("<ofd:CompositeObject ID=\"11\" Boundary=\"0 0 5 5\" ResourceID=\"9\"/>"));
     IG_Document* doc = OpenBytes(MakeZip(parts));
@@ -772,7 +774,8 @@ TEST_F(OfdHost, APageThatDoesNotParseGivesTheComponentsReason) {
     IG_Page* page = doc->LoadPage(0);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->ParseContent(), NQ_ERR_PARSE_PAGE);
-    EXPECT_NE(std::string(IG_FailureReason()).find("refers to itself"), std::string::npos) << IG_FailureReason();
+    EXPECT_NE(std::string(IG_FailureReason()).find("refers to itself"), std::string::npos)
+        << IG_FailureReason();
     IG_SetFailureReason(nullptr);
     // The result is sticky, and so is its reason.
     EXPECT_EQ(page->ParseContent(), NQ_ERR_PARSE_PAGE);
