@@ -4,6 +4,8 @@
 #include <cairo.h>
 #include <zaz20/ca_memory.h>
 #include <zaz20/ca_stream.h>
+#include <zodedado/g_action.h>
+#include <zodedado/ig_annot.h>
 #include <zodedado/ig_package.h>
 #include <zodedado/ig_page.h>
 #include <zodedado/nq_api.h>
@@ -299,6 +301,44 @@ TEST_F(ConvertForms, LinkAnnotationsBecomePdfLinks) {
     EXPECT_EQ(links[0][2].page, 2);
     expectRect(links[0][2], 30, 60, 50, 8);
     EXPECT_EQ(Shell("qpdf --check '" + (dir / "links.pdf") + "' >/dev/null 2>&1; echo $?"), "0\n");
+}
+
+// A real table of contents converts to a clean PDF whose links are those of its link annotations that lead
+// to a page of the document: this excerpt's entries all point past its last page, and such links are left
+// out rather than sent to a wrong page.
+TEST_F(ConvertForms, LinkAnnotationsOfARealTableOfContents) {
+    if (!converttest::HaveProgram("qpdf")) GTEST_SKIP() << "qpdf is not installed";
+    if (!std::filesystem::exists(ofdtest::SamplesDir() + "/ano.ofd"))
+        GTEST_SKIP() << "no ano.ofd in " << ofdtest::SamplesDir();
+    IG_Document* doc = Open(ofdtest::ReadSample("ano.ofd"));
+    ASSERT_NE(doc, nullptr);
+    std::vector<std::vector<int>>
+        expected;  // target pages (from 1; 0 for a web address) of each page's links
+    for (int p = 0; p < doc->PageCount(); ++p) {
+        IG_Page* page = doc->LoadPage(p);
+        ASSERT_NE(page, nullptr);
+        ASSERT_EQ(page->LoadAnnot(), 0);
+        expected.emplace_back();
+        for (int i = 0; i < page->AnnotCount(); ++i) {
+            CCA_ArrayTemplate<G_Action*> actions = page->Annot(i)->Actions();
+            for (int k = 0; k < actions.GetSize(); ++k) {
+                if (actions[k]->actionType == G_Action::URI) expected.back().push_back(0);
+                if (actions[k]->actionType != G_Action::Goto) continue;
+                if (int target = static_cast<G_ActionGoto*>(actions[k])->dest->pageIndex; target >= 0)
+                    expected.back().push_back(target + 1);
+            }
+        }
+        doc->ClosePage(p);
+    }
+    clitest::WriteFile(dir / "ano.pdf", ToStream(doc, "PDF"));
+    EXPECT_EQ(Shell("qpdf --check '" + (dir / "ano.pdf") + "' >/dev/null 2>&1; echo $?"), "0\n");
+    auto links = PdfLinks(dir / "ano.pdf");
+    ASSERT_EQ(links.size(), expected.size());
+    for (size_t p = 0; p < links.size(); ++p) {
+        std::vector<int> got;
+        for (const PdfLink& l : links[p]) got.push_back(l.page);
+        EXPECT_EQ(got, expected[p]) << "page " << p + 1;
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <zodedado/nq_logger.h>
 
 #include <atomic>
+#include <filesystem>
 #include <cmath>
 #include <thread>
 
@@ -836,4 +837,41 @@ TEST_F(OfdHost, LinkAnnotationsGiveTheClickActionsOfTheirAppearance) {
     EXPECT_FALSE(json->HasMember("Actions"));
     EXPECT_EQ(json->GetString("Type", "").str(), "Link");
     doc->ClosePage(0);
+}
+
+// A real table of contents: each link annotation's invisible path unit holds one go-to action, and the
+// area that triggers it is the annotation's rectangle.
+TEST_F(OfdHost, LinkAnnotationsOfARealTableOfContents) {
+    if (!std::filesystem::exists(SamplesDir() + "/ano.ofd")) GTEST_SKIP() << "no ano.ofd in " << SamplesDir();
+    IG_Document* doc = OpenBytes(ReadSample("ano.ofd"));
+    ASSERT_NE(doc, nullptr) << ctx->GetErrorMessage();
+    ASSERT_EQ(doc->ParseDocument(), 0);
+    int links = 0;
+    for (int p = 0; p < doc->PageCount(); ++p) {
+        IG_Page* page = doc->LoadPage(p);
+        ASSERT_NE(page, nullptr);
+        ASSERT_EQ(page->LoadAnnot(), 0);
+        for (int i = 0; i < page->AnnotCount(); ++i) {
+            IG_Annot* annot = page->Annot(i);
+            CCA_ArrayTemplate<G_Action*> actions = annot->Actions();
+            if (annot->Type() != G_AnnotLink) {
+                EXPECT_EQ(actions.GetSize(), 0);
+                continue;
+            }
+            ++links;
+            SCOPED_TRACE("annotation " + std::to_string(annot->ID()));
+            ASSERT_EQ(actions.GetSize(), 1);
+            ASSERT_EQ(actions[0]->actionType, G_Action::Goto);
+            auto* go = static_cast<G_ActionGoto*>(actions[0]);
+            EXPECT_NE(go->dest->pageID, 0u);
+            EXPECT_EQ(go->dest->pageIndex, doc->PageIndexByID(go->dest->pageID));
+            CCA_GRect area = actions[0]->region.GetBoundingBox(), boundary = annot->Boundary();
+            EXPECT_NEAR(area.left, boundary.left, 1e-3);
+            EXPECT_NEAR(area.top, boundary.top, 1e-3);
+            EXPECT_NEAR(area.right, boundary.right, 1e-3);
+            EXPECT_NEAR(area.bottom, boundary.bottom, 1e-3);
+        }
+        doc->ClosePage(p);
+    }
+    EXPECT_GT(links, 0);
 }
