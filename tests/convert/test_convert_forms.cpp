@@ -284,7 +284,7 @@ TEST_F(ConvertForms, LinkAnnotationsBecomePdfLinks) {
     ASSERT_EQ(links.size(), 2u);
     // The first page holds the annotation's two links and the one through the bookmark; the stamp gives none.
     ASSERT_EQ(links[0].size(), 3u);
-    EXPECT_TRUE(links[1].empty());
+    ASSERT_EQ(links[1].size(), 1u);  // the unit going back
     // PDF space rises from the bottom of the 297 mm page: a box x, y, w, h in mm spans
     // [x, 297 - y - h] to [x + w, 297 - y] in points (cairo writes whole points).
     auto expectRect = [](const PdfLink& l, double x, double y, double w, double h) {
@@ -300,6 +300,8 @@ TEST_F(ConvertForms, LinkAnnotationsBecomePdfLinks) {
     expectRect(links[0][1], 40, 40, 10, 4);
     EXPECT_EQ(links[0][2].page, 2);
     expectRect(links[0][2], 30, 60, 50, 8);
+    EXPECT_EQ(links[1][0].page, 1);
+    expectRect(links[1][0], 10, 10, 40, 6);
     EXPECT_EQ(Shell("qpdf --check '" + (dir / "links.pdf") + "' >/dev/null 2>&1; echo $?"), "0\n");
 }
 

@@ -93,7 +93,11 @@ std::vector<std::pair<std::string, std::string>> LinkAnnotParts() {
                         "<ofd:Bookmarks><ofd:Bookmark Name=\"second\"><ofd:Dest Type=\"XYZ\" PageID=\"10\" "
                         "Left=\"0\" Top=\"50\"/></ofd:Bookmark></ofd:Bookmarks>"
                         "<ofd:Annotations>Annots/Annotations.xml</ofd:Annotations>"));
-    SetPart(parts, "Doc_0/Pages/Page_1/Content.xml", PageXml(""));
+    SetPart(
+        parts, "Doc_0/Pages/Page_1/Content.xml",
+        PageXml("<ofd:PathObject ID=\"27\" Boundary=\"10 10 40 6\"><ofd:Actions><ofd:Action Event=\"CLICK\">"
+                "<ofd:Goto><ofd:Dest Type=\"Fit\" PageID=\"2\"/></ofd:Goto></ofd:Action></ofd:Actions>"
+                "<ofd:AbbreviatedData>M 0 0 L 40 0</ofd:AbbreviatedData></ofd:PathObject>"));
     SetPart(parts, "Doc_0/Annots/Annotations.xml",
             "<ofd:Annotations " + ns +
                 "><ofd:Page PageID=\"2\"><ofd:FileLoc>Page_0/Annotation.xml</ofd:FileLoc>"

@@ -831,6 +831,16 @@ TEST_F(OfdHost, LinkAnnotationsGiveTheClickActionsOfTheirAppearance) {
     expectBox(box(moved[1]), 60, 100, 10, 4);
     EXPECT_EQ(actions[0]->actionType, G_Action::Goto);
 
+    // Units of the page content give their click actions to the page the same way.
+    IG_Page* second = doc->LoadPage(1);
+    ASSERT_NE(second, nullptr);
+    CCA_ArrayTemplate<G_Action*> back = second->Actions();
+    ASSERT_EQ(back.GetSize(), 1);
+    EXPECT_EQ(static_cast<G_ActionGoto*>(back[0])->dest->pageIndex, 0);
+    expectBox(box(back[0]), 10, 10, 40, 6);
+    EXPECT_EQ(page->Actions().GetSize(), 0);
+    doc->ClosePage(1);
+
     // The JSON form is the annotation's own description: actions are not part of it.
     NQSharedPtr<NQJson> json = link->ToJson(false);
     ASSERT_TRUE(json);

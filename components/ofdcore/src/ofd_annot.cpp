@@ -166,12 +166,17 @@ CCA_MapStringToString OfdAnnot::Parameters() {
     return m;
 }
 
+std::vector<std::unique_ptr<G_Action>> AppearanceClickActions(OfdAppearance& appearance, ofd::Document& doc) {
+    std::vector<std::unique_ptr<G_Action>> out;
+    for (size_t i = 0; i < appearance.ObjectCount(); ++i)
+        CollectClickActions(CoreOf(appearance.ObjectAt(i)).Obj(), appearance.ToPage(), doc, 0, out);
+    return out;
+}
+
 CCA_ArrayTemplate<G_Action*> OfdAnnot::Actions() {
     if (!actionsBuilt_ && appearance_ && page_) {
         actionsBuilt_ = true;
-        for (size_t i = 0; i < appearance_->ObjectCount(); ++i)
-            CollectClickActions(CoreOf(appearance_->ObjectAt(i)).Obj(), appearance_->ToPage(),
-                                page_->Doc()->Model(), 0, actions_);
+        actions_ = AppearanceClickActions(*appearance_, page_->Doc()->Model());
     }
     CCA_ArrayTemplate<G_Action*> out;
     for (auto& a : actions_) out.Add(a.get());

@@ -442,5 +442,8 @@ private:
 // Converts model actions into records (the caller owns them).
 std::vector<std::unique_ptr<G_Action>> MakeActions(const std::vector<ofd::Action>& actions,
                                                    ofd::Document& doc);
+// The click actions of the units `appearance` holds, composite content included, each with the area that
+// triggers it in page space (the caller owns them).
+std::vector<std::unique_ptr<G_Action>> AppearanceClickActions(OfdAppearance& appearance, ofd::Document& doc);
 
 }  // namespace ofdcore
