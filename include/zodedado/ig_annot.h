@@ -65,7 +65,9 @@ public:
     virtual void _Reserved4() = 0;
     // The annotation's parameters: name -> value text.
     virtual CCA_MapStringToString Parameters() = 0;
-    virtual void _Reserved5() = 0;
+    // Click actions of the graphic units in the appearance, each with `region` set to its trigger area in
+    // page space; the annotation keeps ownership. The default has none.
+    virtual CCA_ArrayTemplate<G_Action*> Actions();
     virtual void _Reserved6() = 0;
     virtual void _Reserved7() = 0;
     virtual void _Reserved8() = 0;
@@ -148,7 +150,6 @@ protected:
     void _Reserved2() override {}   \
     void _Reserved3() override {}   \
     void _Reserved4() override {}   \
-    void _Reserved5() override {}   \
     void _Reserved6() override {}   \
     void _Reserved7() override {}   \
     void _Reserved8() override {}   \

@@ -114,7 +114,8 @@ public:
     virtual IG_TextPage* TextPage(NQSharedPtr<const NQJson> options);
     // The first object of any layer whose ID is id, or null; the page keeps it. The default walks the layers.
     virtual IG_PageObject* PageObjectByID(unsigned int id);
-    // Page actions; the page keeps ownership.
+    // Page actions, then the click actions of its content's units (`region`: their trigger areas in page
+    // space); the page keeps ownership.
     virtual CCA_ArrayTemplate<G_Action*> Actions();
     // Runs the page into `device` (borrowed) as `flags` (NQ_RUN_*) ask: content in Z order, then annotation
     // appearances, then seals. Skipped parts (a missing font or image) are drawn as far as possible and

@@ -11,6 +11,7 @@
 #include <zodedado/ig_taskmonitor.h>
 
 #include "font_subsets.h"
+#include "pdf_links.h"
 #include "pdf_page_device.h"
 
 namespace zod::ofdout {
@@ -28,50 +29,6 @@ cairo_status_t WriteToStream(void* closure, const unsigned char* data, unsigned 
     auto* s = static_cast<PdfStream*>(closure);
     if (!s->failed && !s->out->WriteBlock(data, length)) s->failed = true;
     return s->failed ? CAIRO_STATUS_WRITE_ERROR : CAIRO_STATUS_SUCCESS;
-}
-
-// Text for a cairo tag attribute: quoted, with quotes and backslashes escaped.
-std::string Quoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) {
-        if (c == '\'' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "'";
-}
-
-// The destination of the document's bookmark called `name`; null when there is none.
-const G_Dest* BookmarkDest(IG_Document* doc, const std::string& name) {
-    const G_TreeNode* root = name.empty() ? nullptr : doc->Bookmarks();
-    for (int i = 0; root && i < root->SubNodeCount(); ++i) {
-        const G_TreeNode* child = root->SubNode(i);
-        auto* mark = child ? dynamic_cast<const G_Bookmark*>(child->NodeData()) : nullptr;
-        if (mark && mark->bookmarkName.str() == name) return mark->dest;
-    }
-    return nullptr;
-}
-
-// The destination of the first Goto or URI action: "page=N pos=[x y]" or "uri='...'"; "" when none.
-// A Goto may name a bookmark instead of a place.
-std::string LinkTarget(IG_Document* doc, const CCA_ArrayTemplate<G_Action*>& actions) {
-    for (int i = 0; i < actions.GetSize(); ++i) {
-        G_Action* a = actions[i];
-        if (!a) continue;
-        if (a->actionType == G_Action::URI) {
-            auto* uri = static_cast<G_ActionURI*>(a);
-            if (!uri->uri.str().empty()) return "uri=" + Quoted(uri->uri.str());
-        } else if (a->actionType == G_Action::Goto) {
-            auto* go = static_cast<G_ActionGoto*>(a);
-            const G_Dest* d = go->dest;
-            if (d->pageIndex < 0 && !d->pageID)
-                if (const G_Dest* marked = BookmarkDest(doc, go->bookmarkName.str())) d = marked;
-            int page = d->pageIndex >= 0 ? d->pageIndex : (d->pageID ? doc->PageIndexByID(d->pageID) : -1);
-            if (page < 0 || page >= doc->PageCount()) continue;
-            return "page=" + std::to_string(page + 1) + " pos=[" + std::to_string(d->left * kPointsPerMm) +
-                   " " + std::to_string(d->top * kPointsPerMm) + "]";
-        }
-    }
-    return "";
 }
 
 void AddOutlines(cairo_surface_t* surface, IG_Document* doc, const G_TreeNode* node, int parentId,
@@ -108,26 +65,6 @@ void SetMetadata(cairo_surface_t* surface, IG_Document* doc) {
                                        (created.substr(0, 10) + "T00:00:00").c_str());
 }
 
-// Page actions with a region become link areas (their bounding boxes).
-void AddLinks(cairo_t* cr, IG_Document* doc, IG_Page* page) {
-    CCA_ArrayTemplate<G_Action*> actions = page->Actions();
-    for (int i = 0; i < actions.GetSize(); ++i) {
-        G_Action* a = actions[i];
-        if (!a) continue;
-        CCA_ArrayTemplate<G_Action*> one;
-        one.Add(a);
-        std::string target = LinkTarget(doc, one);
-        CCA_GRect box = a->region.GetBoundingBox();
-        if (target.empty() || box.Width() <= 0 || box.Height() <= 0) continue;
-        std::string attrs = "rect=[" + std::to_string(box.left * kPointsPerMm) + " " +
-                            std::to_string(box.top * kPointsPerMm) + " " +
-                            std::to_string(box.Width() * kPointsPerMm) + " " +
-                            std::to_string(box.Height() * kPointsPerMm) + "] " + target;
-        cairo_tag_begin(cr, CAIRO_TAG_LINK, attrs.c_str());
-        cairo_tag_end(cr, CAIRO_TAG_LINK);
-    }
-}
-
 }  // namespace
 
 bool WriteDocumentAsPdf(IG_Document* doc, ICA_StreamWriter* out, IG_TaskMonitor* monitor,
@@ -137,14 +74,17 @@ bool WriteDocumentAsPdf(IG_Document* doc, ICA_StreamWriter* out, IG_TaskMonitor*
         *error = "the document has no page";
         return false;
     }
-    // The glyphs every page draws, first, so that the PDF carries small subsets of large fonts.
+    // The glyphs every page draws, first, so that the PDF carries small subsets of large fonts; and the
+    // places links go to, so that every page can declare those it holds.
     FontSubsets subsets;
+    PdfLinkPlaces places;
     {
         GlyphCollector collector(subsets);
         for (int i = 0; i < pages; ++i) {
             if (monitor && monitor->IsCancelled()) break;
             if (IG_Page* page = doc->LoadPage(i)) {
                 page->RunContent(&collector, NQ_RUN_ALL);
+                places.Collect(doc, page);
                 doc->ClosePage(i);
             }
         }
@@ -154,6 +94,10 @@ bool WriteDocumentAsPdf(IG_Document* doc, ICA_StreamWriter* out, IG_TaskMonitor*
     cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(WriteToStream, &stream, 595, 842);
     cairo_t* cr = cairo_create(surface);
     SetMetadata(surface, doc);
+    // cairo 1.16 refers link annotations to a structure tree it writes only when a structure tag holds
+    // them; without one the PDF is damaged. The tag opens once the first page has its size: opened
+    // before, it is lost with the same damage.
+    bool tagOpen = false;
     cairodev::CairoDeviceOptions options;
     options.minLineWidth = 0;
     options.warn = warn;
@@ -175,12 +119,17 @@ bool WriteDocumentAsPdf(IG_Document* doc, ICA_StreamWriter* out, IG_TaskMonitor*
         double w = page->Width(), h = page->Height();
         if (!(w > 0 && h > 0)) w = 210, h = 297;
         cairo_pdf_surface_set_size(surface, w * kPointsPerMm, h * kPointsPerMm);
+        if (!tagOpen && places.HasLinks()) {
+            cairo_tag_begin(cr, "Document", "");
+            tagOpen = true;
+        }
         cairo_save(cr);
         cairo_scale(cr, kPointsPerMm, kPointsPerMm);
         PdfPageDevice device(cr, options);
         NQErrorCode rc = page->RunContent(&device, NQ_RUN_ALL);
         cairo_restore(cr);
-        AddLinks(cr, doc, page);
+        places.Declare(cr, i);
+        places.AddLinks(cr, doc, page);
         doc->ClosePage(i);
         if (rc != 0) {
             *error = "page " + std::to_string(i + 1) + " cannot be drawn (error " + std::to_string(rc) + ")";
@@ -189,6 +138,7 @@ bool WriteDocumentAsPdf(IG_Document* doc, ICA_StreamWriter* out, IG_TaskMonitor*
         }
         cairo_show_page(cr);
     }
+    if (tagOpen) cairo_tag_end(cr, "Document");
     if (ok) AddOutlines(surface, doc, doc->Outlines(), CAIRO_PDF_OUTLINE_ROOT, 0);
     cairo_destroy(cr);
     cairo_surface_finish(surface);

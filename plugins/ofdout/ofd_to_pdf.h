@@ -1,6 +1,6 @@
 // OFD to PDF: every page of the document run into the cairo device on a PDF surface, at its exact size,
 // vector and with selectable text; outlines become bookmarks, document information the PDF's metadata,
-// page actions links.
+// page actions and link annotations links.
 #pragma once
 
 #include <functional>

@@ -8,6 +8,8 @@ using zod::dom::GuardPlugin;
 
 IG_Annot::~IG_Annot() = default;
 
+CCA_ArrayTemplate<G_Action*> IG_Annot::Actions() { return CCA_ArrayTemplate<G_Action*>(); }
+
 int IG_Annot::AnnotIndex() const {
     IG_Annot* self = const_cast<IG_Annot*>(this);
     return GuardPlugin("IG_Annot::AnnotIndex", -1, [self] {

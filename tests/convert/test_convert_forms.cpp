@@ -4,6 +4,8 @@
 #include <cairo.h>
 #include <zaz20/ca_memory.h>
 #include <zaz20/ca_stream.h>
+#include <zodedado/g_action.h>
+#include <zodedado/ig_annot.h>
 #include <zodedado/ig_package.h>
 #include <zodedado/ig_page.h>
 #include <zodedado/nq_api.h>
@@ -13,6 +15,7 @@
 #include <zodedado/nq_x2y.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <regex>
 
@@ -74,6 +77,70 @@ ofd::Bytes TextPackage(const std::string& font, const std::string& text) {
                              "<ofd:Bookmarks><ofd:Bookmark Name=\"start\"><ofd:Dest Type=\"XYZ\" "
                              "PageID=\"2\" Left=\"0\" Top=\"0\"/></ofd:Bookmark></ofd:Bookmarks>"));
     return ofdtest::MakeZip(parts);
+}
+
+// A link annotation of a PDF: the page it goes to (from 1; 0 for a web address), its web address and its
+// rectangle in points.
+struct PdfLink {
+    int page = 0;
+    std::string uri;
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+
+// The link annotations of each page of the PDF file at `path`, as qpdf reads them.
+std::vector<std::vector<PdfLink>> PdfLinks(const std::string& path) {
+    std::string text = Shell("qpdf --json=2 --json-key=pages --json-key=qpdf '" + path + "'");
+    NQSharedPtr<NQJson> json = NQJsonFactory::ParseJsonString(text.c_str());
+    std::vector<std::vector<PdfLink>> out;
+    NQSharedPtr<NQJson> pages = json ? json->GetMember("pages") : nullptr;
+    NQSharedPtr<NQJson> qpdf = json ? json->GetMember("qpdf") : nullptr;
+    NQSharedPtr<NQJson> objects = qpdf && qpdf->Size() > 1 ? qpdf->At(1) : nullptr;
+    EXPECT_TRUE(pages && objects) << text.substr(0, 300);
+    if (!pages || !objects) return out;
+    auto value = [&](const std::string& ref) {
+        NQSharedPtr<NQJson> obj = objects->GetMember(("obj:" + ref).c_str());
+        return obj ? obj->GetMember("value") : nullptr;
+    };
+    std::map<std::string, int> pageNumbers;
+    for (int i = 0; i < pages->Size(); ++i) pageNumbers[pages->At(i)->GetString("object", "").str()] = i + 1;
+    // Named places: the flat name tree of the catalog ("u:" marks text in qpdf's JSON).
+    std::map<std::string, int> namedPages;
+    NQSharedPtr<NQJson> trailerObject = objects->GetMember("trailer");
+    NQSharedPtr<NQJson> trailer = trailerObject ? trailerObject->GetMember("value") : nullptr;
+    NQSharedPtr<NQJson> catalog = trailer ? value(trailer->GetString("/Root", "").str()) : nullptr;
+    NQSharedPtr<NQJson> names = catalog ? value(catalog->GetString("/Names", "").str()) : nullptr;
+    NQSharedPtr<NQJson> dests = names ? value(names->GetString("/Dests", "").str()) : nullptr;
+    NQSharedPtr<NQJson> table = dests ? dests->GetMember("/Names") : nullptr;
+    for (int i = 0; table && i + 1 < table->Size(); i += 2) {
+        NQSharedPtr<NQJson> dest = table->At(i + 1);
+        if (dest && dest->Size() > 0)
+            namedPages[table->GetStringAt(i, "").str()] = pageNumbers[dest->GetStringAt(0, "").str()];
+    }
+    for (int i = 0; i < pages->Size(); ++i) {
+        out.emplace_back();
+        NQSharedPtr<NQJson> page = value(pages->At(i)->GetString("object", "").str());
+        NQSharedPtr<NQJson> annots = page ? page->GetMember("/Annots") : nullptr;
+        for (int k = 0; annots && k < annots->Size(); ++k) {
+            NQSharedPtr<NQJson> a = value(annots->GetStringAt(k, "").str());
+            if (!a || a->GetString("/Subtype", "").str() != "/Link") continue;
+            PdfLink link;
+            if (NQSharedPtr<NQJson> rect = a->GetMember("/Rect"); rect && rect->Size() == 4)
+                link = {0,
+                        "",
+                        rect->GetDoubleAt(0),
+                        rect->GetDoubleAt(1),
+                        rect->GetDoubleAt(2),
+                        rect->GetDoubleAt(3)};
+            if (NQSharedPtr<NQJson> dest = a->GetMember("/Dest"); dest && dest->Size() > 0)
+                link.page = pageNumbers[dest->GetStringAt(0, "").str()];
+            else if (a->HasMember("/Dest"))
+                link.page = namedPages[a->GetString("/Dest", "").str()];
+            if (NQSharedPtr<NQJson> action = a->GetMember("/A"))
+                link.uri = action->GetString("/URI", "").str();
+            out.back().push_back(link);
+        }
+    }
+    return out;
 }
 
 class ConvertForms : public ::testing::Test {
@@ -206,6 +273,74 @@ TEST_F(ConvertForms, PageLinksBecomePdfLinks) {
     EXPECT_NEAR(std::stod(m[4]) - std::stod(m[2]), 28.35, 1);
     // The other two go to a place in the document.
     EXPECT_NE(pdf.find("/Dest"), std::string::npos);
+}
+
+TEST_F(ConvertForms, LinkAnnotationsBecomePdfLinks) {
+    if (!converttest::HaveProgram("qpdf")) GTEST_SKIP() << "qpdf is not installed";
+    IG_Document* doc = Open(ofdtest::MakeZip(ofdtest::LinkAnnotParts()));
+    ASSERT_NE(doc, nullptr);
+    clitest::WriteFile(dir / "links.pdf", ToStream(doc, "PDF"));
+    auto links = PdfLinks(dir / "links.pdf");
+    ASSERT_EQ(links.size(), 2u);
+    // The first page holds the annotation's two links and the one through the bookmark; the stamp gives none.
+    ASSERT_EQ(links[0].size(), 3u);
+    ASSERT_EQ(links[1].size(), 1u);  // the unit going back
+    // PDF space rises from the bottom of the 297 mm page: a box x, y, w, h in mm spans
+    // [x, 297 - y - h] to [x + w, 297 - y] in points (cairo writes whole points).
+    auto expectRect = [](const PdfLink& l, double x, double y, double w, double h) {
+        constexpr double k = 72 / 25.4;
+        EXPECT_NEAR(l.x1, x * k, 1);
+        EXPECT_NEAR(l.y1, (297 - y - h) * k, 1);
+        EXPECT_NEAR(l.x2, (x + w) * k, 1);
+        EXPECT_NEAR(l.y2, (297 - y) * k, 1);
+    };
+    EXPECT_EQ(links[0][0].page, 2);
+    expectRect(links[0][0], 30, 40, 100, 8);
+    EXPECT_EQ(links[0][1].uri, "u:https://example.org/annot");
+    expectRect(links[0][1], 40, 40, 10, 4);
+    EXPECT_EQ(links[0][2].page, 2);
+    expectRect(links[0][2], 30, 60, 50, 8);
+    EXPECT_EQ(links[1][0].page, 1);
+    expectRect(links[1][0], 10, 10, 40, 6);
+    EXPECT_EQ(Shell("qpdf --check '" + (dir / "links.pdf") + "' >/dev/null 2>&1; echo $?"), "0\n");
+}
+
+// A real table of contents converts to a clean PDF whose links are those of its link annotations that lead
+// to a page of the document: this excerpt's entries all point past its last page, and such links are left
+// out rather than sent to a wrong page.
+TEST_F(ConvertForms, LinkAnnotationsOfARealTableOfContents) {
+    if (!converttest::HaveProgram("qpdf")) GTEST_SKIP() << "qpdf is not installed";
+    if (!std::filesystem::exists(ofdtest::SamplesDir() + "/ano.ofd"))
+        GTEST_SKIP() << "no ano.ofd in " << ofdtest::SamplesDir();
+    IG_Document* doc = Open(ofdtest::ReadSample("ano.ofd"));
+    ASSERT_NE(doc, nullptr);
+    std::vector<std::vector<int>>
+        expected;  // target pages (from 1; 0 for a web address) of each page's links
+    for (int p = 0; p < doc->PageCount(); ++p) {
+        IG_Page* page = doc->LoadPage(p);
+        ASSERT_NE(page, nullptr);
+        ASSERT_EQ(page->LoadAnnot(), 0);
+        expected.emplace_back();
+        for (int i = 0; i < page->AnnotCount(); ++i) {
+            CCA_ArrayTemplate<G_Action*> actions = page->Annot(i)->Actions();
+            for (int k = 0; k < actions.GetSize(); ++k) {
+                if (actions[k]->actionType == G_Action::URI) expected.back().push_back(0);
+                if (actions[k]->actionType != G_Action::Goto) continue;
+                if (int target = static_cast<G_ActionGoto*>(actions[k])->dest->pageIndex; target >= 0)
+                    expected.back().push_back(target + 1);
+            }
+        }
+        doc->ClosePage(p);
+    }
+    clitest::WriteFile(dir / "ano.pdf", ToStream(doc, "PDF"));
+    EXPECT_EQ(Shell("qpdf --check '" + (dir / "ano.pdf") + "' >/dev/null 2>&1; echo $?"), "0\n");
+    auto links = PdfLinks(dir / "ano.pdf");
+    ASSERT_EQ(links.size(), expected.size());
+    for (size_t p = 0; p < links.size(); ++p) {
+        std::vector<int> got;
+        for (const PdfLink& l : links[p]) got.push_back(l.page);
+        EXPECT_EQ(got, expected[p]) << "page " << p + 1;
+    }
 }
 
 }  // namespace

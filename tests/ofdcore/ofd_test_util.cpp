@@ -109,6 +109,53 @@ std::vector<std::pair<std::string, std::string>> SmallPackageParts() {
     };
 }
 
+std::vector<std::pair<std::string, std::string>> LinkAnnotParts() {
+    const std::string ns = "xmlns:ofd=\"http://www.ofdspec.org/2016\"";
+    auto parts = SmallPackageParts();
+    SetPart(parts, "Doc_0/Document.xml",
+            DocumentXml("<ofd:Page ID=\"2\" BaseLoc=\"Pages/Page_0/Content.xml\"/>"
+                        "<ofd:Page ID=\"10\" BaseLoc=\"Pages/Page_1/Content.xml\"/>",
+                        "",
+                        "<ofd:Bookmarks><ofd:Bookmark Name=\"second\"><ofd:Dest Type=\"XYZ\" PageID=\"10\" "
+                        "Left=\"0\" Top=\"50\"/></ofd:Bookmark></ofd:Bookmarks>"
+                        "<ofd:Annotations>Annots/Annotations.xml</ofd:Annotations>"));
+    SetPart(
+        parts, "Doc_0/Pages/Page_1/Content.xml",
+        PageXml("<ofd:PathObject ID=\"27\" Boundary=\"10 10 40 6\"><ofd:Actions><ofd:Action Event=\"CLICK\">"
+                "<ofd:Goto><ofd:Dest Type=\"Fit\" PageID=\"2\"/></ofd:Goto></ofd:Action></ofd:Actions>"
+                "<ofd:AbbreviatedData>M 0 0 L 40 0</ofd:AbbreviatedData></ofd:PathObject>"));
+    SetPart(parts, "Doc_0/Annots/Annotations.xml",
+            "<ofd:Annotations " + ns +
+                "><ofd:Page PageID=\"2\"><ofd:FileLoc>Page_0/Annotation.xml</ofd:FileLoc>"
+                "</ofd:Page></ofd:Annotations>");
+    const std::string rect = "<ofd:AbbreviatedData>M 0 0 L 5 0 L 5 2 L 0 2 C</ofd:AbbreviatedData>";
+    SetPart(parts, "Doc_0/Annots/Page_0/Annotation.xml",
+            "<ofd:PageAnnot " + ns +
+                "><ofd:Annot ID=\"20\" Type=\"Link\"><ofd:Appearance Boundary=\"30 40 100 8\">"
+                "<ofd:PathObject ID=\"21\" Visible=\"false\" Boundary=\"0 0 100 8\"><ofd:Actions>"
+                "<ofd:Action Event=\"CLICK\"><ofd:Goto><ofd:Dest Type=\"XYZ\" PageID=\"10\" Left=\"5\" "
+                "Top=\"20\"/></ofd:Goto></ofd:Action>"
+                "<ofd:Action Event=\"DO\"><ofd:URI URI=\"https://example.org/not-a-click\"/></ofd:Action>"
+                "</ofd:Actions>"
+                "<ofd:AbbreviatedData>M 0 0 L 100 0 L 100 8 L 0 8 C</ofd:AbbreviatedData></ofd:PathObject>"
+                "<ofd:PathObject ID=\"22\" Boundary=\"10 0 20 8\" CTM=\"2 0 0 2 0 0\"><ofd:Actions>"
+                "<ofd:Action Event=\"CLICK\"><ofd:Region><ofd:Area>" +
+                rect +
+                "</ofd:Area></ofd:Region><ofd:URI URI=\"https://example.org/annot\"/></ofd:Action>"
+                "</ofd:Actions>" +
+                rect +
+                "</ofd:PathObject></ofd:Appearance></ofd:Annot>"
+                "<ofd:Annot ID=\"23\" Type=\"Stamp\"><ofd:Appearance Boundary=\"0 0 10 10\">"
+                "<ofd:PathObject ID=\"25\" Boundary=\"0 0 10 10\">" +
+                rect +
+                "</ofd:PathObject></ofd:Appearance></ofd:Annot>"
+                "<ofd:Annot ID=\"24\" Type=\"Link\"><ofd:Appearance Boundary=\"30 60 50 8\">"
+                "<ofd:PathObject ID=\"26\" Boundary=\"0 0 50 8\"><ofd:Actions><ofd:Action Event=\"CLICK\">"
+                "<ofd:Goto><ofd:Bookmark Name=\"second\"/></ofd:Goto></ofd:Action></ofd:Actions>" +
+                rect + "</ofd:PathObject></ofd:Appearance></ofd:Annot></ofd:PageAnnot>");
+    return parts;
+}
+
 void SetPart(std::vector<std::pair<std::string, std::string>>& parts, const std::string& name,
              const std::string& text) {
     for (auto& p : parts)

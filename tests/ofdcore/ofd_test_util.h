@@ -35,6 +35,12 @@ std::string PageXml(const std::string& body, const std::string& area = "");
 // Pages with IDs 1000 + i, each with an annotation part holding two annotations of the same ID 5000 + i
 // (producers repeat IDs) told apart by their remarks "i a" and "i b"; the first one has an appearance.
 ofd::Bytes AnnotatedPages(size_t count);
+// Two pages (IDs 2 and 10) with a bookmark "second" on page 10. The first page holds a link annotation
+// (ID 20, boundary 30 40 100 8) whose invisible path unit goes to page 10 and whose scaled unit (CTM 2x)
+// opens a web address from its own region (page box 40 40 10 4), plus a stamp with no action, and a link
+// annotation (ID 24, boundary 30 60 50 8) going to the bookmark. On the second page a path unit (boundary
+// 10 10 40 6) goes back to the first.
+std::vector<std::pair<std::string, std::string>> LinkAnnotParts();
 // Replaces (or adds) one part of a part list.
 void SetPart(std::vector<std::pair<std::string, std::string>>& parts, const std::string& name,
              const std::string& text);

@@ -10,6 +10,7 @@
 #include <zodedado/nq_logger.h>
 
 #include <atomic>
+#include <filesystem>
 #include <cmath>
 #include <thread>
 
@@ -783,10 +784,11 @@ TEST_F(OfdHost, APageWeighsItsUnitsByOneRuleThroughParseAndEdits) {
     // One composite object whose unit holds a path: two graphic units, counted the same way after the
     // parse and after an object is added and removed again.
     auto parts = SmallPackageParts();
-    SetPart(parts, "Doc_0/PublicRes.xml",
-            "<ofd:Res xmlns:ofd=\"x\"><ofd:CompositeGraphicUnits><ofd:CompositeGraphicUnit ID=\"9\" Width=\"5\" "
-            "Height=\"5\"><ofd:Content><ofd:PathObject ID=\"10\" Boundary=\"0 0 5 5\"/></ofd:Content>"
-            "</ofd:CompositeGraphicUnit></ofd:CompositeGraphicUnits></ofd:Res>");
+    SetPart(
+        parts, "Doc_0/PublicRes.xml",
+        "<ofd:Res xmlns:ofd=\"x\"><ofd:CompositeGraphicUnits><ofd:CompositeGraphicUnit ID=\"9\" Width=\"5\" "
+        "Height=\"5\"><ofd:Content><ofd:PathObject ID=\"10\" Boundary=\"0 0 5 5\"/></ofd:Content>"
+        "</ofd:CompositeGraphicUnit></ofd:CompositeGraphicUnits></ofd:Res>");
     SetPart(parts, "Doc_0/Pages/Page_0/Content.xml",
             PageXml("<ofd:CompositeObject ID=\"11\" Boundary=\"0 0 5 5\" ResourceID=\"9\"/>"));
     IG_Document* doc = OpenBytes(MakeZip(parts));
@@ -808,10 +810,11 @@ TEST_F(OfdHost, APageWeighsItsUnitsByOneRuleThroughParseAndEdits) {
 
 TEST_F(OfdHost, APageThatDoesNotParseGivesTheComponentsReason) {
     auto parts = SmallPackageParts();
-    SetPart(parts, "Doc_0/PublicRes.xml",
-            "<ofd:Res xmlns:ofd=\"x\"><ofd:CompositeGraphicUnits><ofd:CompositeGraphicUnit ID=\"9\" Width=\"5\" "
-            "Height=\"5\"><ofd:Content><ofd:CompositeObject ID=\"10\" Boundary=\"0 0 5 5\" ResourceID=\"9\"/>"
-            "</ofd:Content></ofd:CompositeGraphicUnit></ofd:CompositeGraphicUnits></ofd:Res>");
+    SetPart(
+        parts, "Doc_0/PublicRes.xml",
+        "<ofd:Res xmlns:ofd=\"x\"><ofd:CompositeGraphicUnits><ofd:CompositeGraphicUnit ID=\"9\" Width=\"5\" "
+        "Height=\"5\"><ofd:Content><ofd:CompositeObject ID=\"10\" Boundary=\"0 0 5 5\" ResourceID=\"9\"/>"
+        "</ofd:Content></ofd:CompositeGraphicUnit></ofd:CompositeGraphicUnits></ofd:Res>");
     SetPart(parts, "Doc_0/Pages/Page_0/Content.xml",
             PageXml("<ofd:CompositeObject ID=\"11\" Boundary=\"0 0 5 5\" ResourceID=\"9\"/>"));
     IG_Document* doc = OpenBytes(MakeZip(parts));
@@ -820,7 +823,8 @@ TEST_F(OfdHost, APageThatDoesNotParseGivesTheComponentsReason) {
     IG_Page* page = doc->LoadPage(0);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->ParseContent(), NQ_ERR_PARSE_PAGE);
-    EXPECT_NE(std::string(IG_FailureReason()).find("refers to itself"), std::string::npos) << IG_FailureReason();
+    EXPECT_NE(std::string(IG_FailureReason()).find("refers to itself"), std::string::npos)
+        << IG_FailureReason();
     IG_SetFailureReason(nullptr);
     // The result is sticky, and so is its reason.
     EXPECT_EQ(page->ParseContent(), NQ_ERR_PARSE_PAGE);
@@ -872,4 +876,106 @@ TEST_F(OfdHost, AnnotationsListedPageByPageAreEditedWhereTheyLive) {
     ASSERT_EQ(eight.size(), 2u);
     EXPECT_EQ(eight[0].remark, "8 a");
     EXPECT_EQ(eight[1].remark, "8 b");
+}
+
+// Link annotations carry their targets in the units of their appearance: the annotation gathers the click
+// actions with the areas that trigger them, in page space, and moves them with the annotation.
+TEST_F(OfdHost, LinkAnnotationsGiveTheClickActionsOfTheirAppearance) {
+    IG_Document* doc = OpenBytes(MakeZip(LinkAnnotParts()));
+    ASSERT_NE(doc, nullptr) << ctx->GetErrorMessage();
+    ASSERT_EQ(doc->ParseDocument(), 0);
+    IG_Page* page = doc->LoadPage(0);
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->LoadAnnot(), 0);
+    ASSERT_EQ(page->AnnotCount(), 3);
+    auto box = [](G_Action* a) { return a->region.GetBoundingBox(); };
+    auto expectBox = [](const CCA_GRect& r, float x, float y, float w, float h) {
+        EXPECT_NEAR(r.left, x, 1e-3);
+        EXPECT_NEAR(r.top, y, 1e-3);
+        EXPECT_NEAR(r.Width(), w, 1e-3);
+        EXPECT_NEAR(r.Height(), h, 1e-3);
+    };
+
+    IG_Annot* link = page->Annot(0);
+    CCA_ArrayTemplate<G_Action*> actions = link->Actions();
+    ASSERT_EQ(actions.GetSize(), 2);  // the DO action of the first unit is no click
+    ASSERT_EQ(actions[0]->actionType, G_Action::Goto);
+    EXPECT_EQ(actions[0]->eventType, G_Action::CLICK);
+    auto* go = static_cast<G_ActionGoto*>(actions[0]);
+    EXPECT_EQ(go->dest->pageID, 10u);
+    EXPECT_EQ(go->dest->pageIndex, 1);
+    EXPECT_FLOAT_EQ(go->dest->top, 20);
+    expectBox(box(actions[0]), 30, 40, 100, 8);  // the unit's boundary
+    ASSERT_EQ(actions[1]->actionType, G_Action::URI);
+    EXPECT_EQ(static_cast<G_ActionURI*>(actions[1])->uri.str(), "https://example.org/annot");
+    expectBox(box(actions[1]), 40, 40, 10, 4);  // its own region, scaled by its CTM
+    // Asking again hands out the same records.
+    EXPECT_EQ(link->Actions()[0], actions[0]);
+
+    EXPECT_EQ(page->Annot(1)->Actions().GetSize(), 0);  // a stamp without actions
+    CCA_ArrayTemplate<G_Action*> marked = page->Annot(2)->Actions();
+    ASSERT_EQ(marked.GetSize(), 1);
+    EXPECT_EQ(static_cast<G_ActionGoto*>(marked[0])->bookmarkName.str(), "second");
+
+    // A moved annotation takes its trigger areas along; records handed out before stay readable.
+    link->SetBoundary(CCA_GRect(50, 100, 150, 108));
+    CCA_ArrayTemplate<G_Action*> moved = link->Actions();
+    ASSERT_EQ(moved.GetSize(), 2);
+    expectBox(box(moved[0]), 50, 100, 100, 8);
+    expectBox(box(moved[1]), 60, 100, 10, 4);
+    EXPECT_EQ(actions[0]->actionType, G_Action::Goto);
+
+    // Units of the page content give their click actions to the page the same way.
+    IG_Page* second = doc->LoadPage(1);
+    ASSERT_NE(second, nullptr);
+    CCA_ArrayTemplate<G_Action*> back = second->Actions();
+    ASSERT_EQ(back.GetSize(), 1);
+    EXPECT_EQ(static_cast<G_ActionGoto*>(back[0])->dest->pageIndex, 0);
+    expectBox(box(back[0]), 10, 10, 40, 6);
+    EXPECT_EQ(page->Actions().GetSize(), 0);
+    doc->ClosePage(1);
+
+    // The JSON form is the annotation's own description: actions are not part of it.
+    NQSharedPtr<NQJson> json = link->ToJson(false);
+    ASSERT_TRUE(json);
+    EXPECT_FALSE(json->HasMember("Actions"));
+    EXPECT_EQ(json->GetString("Type", "").str(), "Link");
+    doc->ClosePage(0);
+}
+
+// A real table of contents: each link annotation's invisible path unit holds one go-to action, and the
+// area that triggers it is the annotation's rectangle.
+TEST_F(OfdHost, LinkAnnotationsOfARealTableOfContents) {
+    if (!std::filesystem::exists(SamplesDir() + "/ano.ofd")) GTEST_SKIP() << "no ano.ofd in " << SamplesDir();
+    IG_Document* doc = OpenBytes(ReadSample("ano.ofd"));
+    ASSERT_NE(doc, nullptr) << ctx->GetErrorMessage();
+    ASSERT_EQ(doc->ParseDocument(), 0);
+    int links = 0;
+    for (int p = 0; p < doc->PageCount(); ++p) {
+        IG_Page* page = doc->LoadPage(p);
+        ASSERT_NE(page, nullptr);
+        ASSERT_EQ(page->LoadAnnot(), 0);
+        for (int i = 0; i < page->AnnotCount(); ++i) {
+            IG_Annot* annot = page->Annot(i);
+            CCA_ArrayTemplate<G_Action*> actions = annot->Actions();
+            if (annot->Type() != G_AnnotLink) {
+                EXPECT_EQ(actions.GetSize(), 0);
+                continue;
+            }
+            ++links;
+            SCOPED_TRACE("annotation " + std::to_string(annot->ID()));
+            ASSERT_EQ(actions.GetSize(), 1);
+            ASSERT_EQ(actions[0]->actionType, G_Action::Goto);
+            auto* go = static_cast<G_ActionGoto*>(actions[0]);
+            EXPECT_NE(go->dest->pageID, 0u);
+            EXPECT_EQ(go->dest->pageIndex, doc->PageIndexByID(go->dest->pageID));
+            CCA_GRect area = actions[0]->region.GetBoundingBox(), boundary = annot->Boundary();
+            EXPECT_NEAR(area.left, boundary.left, 1e-3);
+            EXPECT_NEAR(area.top, boundary.top, 1e-3);
+            EXPECT_NEAR(area.right, boundary.right, 1e-3);
+            EXPECT_NEAR(area.bottom, boundary.bottom, 1e-3);
+        }
+        doc->ClosePage(p);
+    }
+    EXPECT_GT(links, 0);
 }

@@ -4,6 +4,29 @@
 
 namespace ofdcore {
 
+namespace {
+
+// The click actions of `unit` and of the units a composite draws. A unit's own region is in the unit's
+// space (after its CTM); without one the unit's boundary, in the space `parentToPage` maps, triggers it.
+void CollectClickActions(const ofd::GraphicObject& unit, const ofd::Matrix& parentToPage, ofd::Document& doc,
+                         int depth, std::vector<std::unique_ptr<G_Action>>& out) {
+    ofd::Matrix unitToPage =
+        unit.ctm.Then(ofd::Matrix{1, 0, 0, 1, unit.boundary.x, unit.boundary.y}).Then(parentToPage);
+    std::vector<ofd::Action> clicks;
+    for (const ofd::Action& a : unit.actions) {
+        if (a.event != "CLICK") continue;
+        clicks.push_back(a);
+        clicks.back().region = a.region ? unitToPage.MapBox(*a.region) : parentToPage.MapBox(unit.boundary);
+    }
+    for (auto& g : MakeActions(clicks, doc)) out.push_back(std::move(g));
+    // Composite nesting is bounded when the content is read; this guards edited trees as well.
+    if (depth < 64)
+        for (const ofd::GraphicObject& child : unit.children)
+            CollectClickActions(child, unitToPage, doc, depth + 1, out);
+}
+
+}  // namespace
+
 OfdAnnot::OfdAnnot(OfdPage* page, ofd::Annotation info) : page_(page), info_(std::move(info)) {
     if (info_.hasAppearance && page_ && info_.node) {
         pugi::xml_node ap = ofd::Child(info_.node, "Appearance");
@@ -118,6 +141,10 @@ void OfdAnnot::SetBoundary(const CCA_GRect& rect) {
     }
     // Drawing places the appearance's objects from its origin, so a new boundary moves them at once.
     if (appearance_) appearance_->SetToPage(ofd::Matrix{1, 0, 0, 1, b.x, b.y});
+    // The trigger areas moved with the appearance: rebuild them on the next ask.
+    for (auto& a : actions_) movedActions_.push_back(std::move(a));
+    actions_.clear();
+    actionsBuilt_ = false;
     ofd::SetAttr(ap, "Boundary", ofd::FormatBox(b));
     Touch();
 }
@@ -164,6 +191,23 @@ CCA_MapStringToString OfdAnnot::Parameters() {
     CCA_MapStringToString m;
     for (const auto& [k, v] : info_.parameters) m.SetAt(k.c_str(), CCA_String(v));
     return m;
+}
+
+std::vector<std::unique_ptr<G_Action>> AppearanceClickActions(OfdAppearance& appearance, ofd::Document& doc) {
+    std::vector<std::unique_ptr<G_Action>> out;
+    for (size_t i = 0; i < appearance.ObjectCount(); ++i)
+        CollectClickActions(CoreOf(appearance.ObjectAt(i)).Obj(), appearance.ToPage(), doc, 0, out);
+    return out;
+}
+
+CCA_ArrayTemplate<G_Action*> OfdAnnot::Actions() {
+    if (!actionsBuilt_ && appearance_ && page_) {
+        actionsBuilt_ = true;
+        actions_ = AppearanceClickActions(*appearance_, page_->Doc()->Model());
+    }
+    CCA_ArrayTemplate<G_Action*> out;
+    for (auto& a : actions_) out.Add(a.get());
+    return out;
 }
 
 bool OfdAnnot::HitTest(float x, float y) { return ToRect(info_.boundary).Contains(x, y); }

@@ -245,7 +245,7 @@ public:
     void SetParameter(const CCA_String& name, const CCA_String& value) override;
     void _Reserved4() override {}
     CCA_MapStringToString Parameters() override;
-    void _Reserved5() override {}
+    CCA_ArrayTemplate<G_Action*> Actions() override;
     void _Reserved6() override {}
     void _Reserved7() override {}
     void _Reserved8() override {}
@@ -271,6 +271,10 @@ private:
     uint32_t signatureId_ = 0;
     bool detached_ = false;
     std::unique_ptr<OfdAppearance> appearance_;
+    std::vector<std::unique_ptr<G_Action>> actions_;
+    bool actionsBuilt_ = false;
+    // Actions handed out before a move: callers may still hold them.
+    std::vector<std::unique_ptr<G_Action>> movedActions_;
 };
 
 class OfdTextPage : public IG_TextPage {
@@ -450,5 +454,8 @@ private:
 // Converts model actions into records (the caller owns them).
 std::vector<std::unique_ptr<G_Action>> MakeActions(const std::vector<ofd::Action>& actions,
                                                    ofd::Document& doc);
+// The click actions of the units `appearance` holds, composite content included, each with the area that
+// triggers it in page space (the caller owns them).
+std::vector<std::unique_ptr<G_Action>> AppearanceClickActions(OfdAppearance& appearance, ofd::Document& doc);
 
 }  // namespace ofdcore

@@ -421,7 +421,14 @@ IG_TextPage* OfdPage::_TextPage(TextpageParseParam param) {
 
 CCA_ArrayTemplate<G_Action*> OfdPage::Actions() {
     ParseContent();
-    if (actions_.empty() && content_) actions_ = MakeActions(content_->actions, doc_->Model());
+    if (actions_.empty() && content_) {
+        actions_ = MakeActions(content_->actions, doc_->Model());
+        for (auto& layer : layers_) {
+            auto clicks =
+                AppearanceClickActions(*static_cast<OfdAppearance*>(layer->Appearance()), doc_->Model());
+            for (auto& a : clicks) actions_.push_back(std::move(a));
+        }
+    }
     CCA_ArrayTemplate<G_Action*> out;
     for (auto& a : actions_) out.Add(a.get());
     return out;
