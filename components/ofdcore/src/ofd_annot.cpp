@@ -201,7 +201,8 @@ std::vector<std::unique_ptr<G_Action>> AppearanceClickActions(OfdAppearance& app
 }
 
 CCA_ArrayTemplate<G_Action*> OfdAnnot::Actions() {
-    if (!actionsBuilt_ && appearance_ && page_) {
+    // The appearance is built on first use (the listing keeps values only), so ask for it here.
+    if (!actionsBuilt_ && page_ && Appearance()) {
         actionsBuilt_ = true;
         actions_ = AppearanceClickActions(*appearance_, page_->Doc()->Model());
     }
