@@ -23,6 +23,3 @@ inline NQSharedPtr<NQJson> MakeTextPageParam(bool merge, bool rightToLeft) {
 }
 
 }  // namespace zod::dom
-
-// The earlier name of this namespace, still used by code that has not moved to zod::dom.
-namespace zod_dom = zod::dom;

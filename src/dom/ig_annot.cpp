@@ -2,9 +2,9 @@
 
 #include <zodedado/ig_annot.h>
 
-#include "dom/dom_guard.h"
+#include "errorpath/guard.h"
 
-using zod::dom::GuardPlugin;
+using zod::errorpath::GuardHook;
 
 IG_Annot::~IG_Annot() = default;
 
@@ -12,7 +12,7 @@ CCA_ArrayTemplate<G_Action*> IG_Annot::Actions() { return CCA_ArrayTemplate<G_Ac
 
 int IG_Annot::AnnotIndex() const {
     IG_Annot* self = const_cast<IG_Annot*>(this);
-    return GuardPlugin("IG_Annot::AnnotIndex", -1, [self] {
+    return GuardHook("IG_Annot::AnnotIndex", -1, [self] {
         IG_Page* page = self->Page();
         if (!page) return -1;
         unsigned int id = self->ID();
@@ -87,13 +87,13 @@ void ApplyJson(IG_Annot& a, const NQSharedPtr<const NQJson>& json) {
 
 // An annotation whose plugin throws while it is read gives no JSON (an empty pointer).
 NQSharedPtr<NQJson> IG_Annot::ToJson(bool withAppearance) {
-    return GuardPlugin("IG_Annot::ToJson", NQSharedPtr<NQJson>(),
+    return GuardHook("IG_Annot::ToJson", NQSharedPtr<NQJson>(),
                        [&] { return BuildJson(*this, withAppearance); });
 }
 
 void IG_Annot::FromJson(NQSharedPtr<const NQJson> json) {
     if (!json || !json->IsObject()) return;
-    zod::dom::GuardPluginVoid("IG_Annot::FromJson", [&] { ApplyJson(*this, json); });
+    zod::errorpath::GuardHook("IG_Annot::FromJson", [&] { ApplyJson(*this, json); });
 }
 
 // ---- permission queries ----
@@ -103,7 +103,7 @@ void IG_Annot::FromJson(NQSharedPtr<const NQJson> json) {
 static bool AskProxies(const IG_Annot* annot, const char* where,
                        bool (*ask)(const IG_AnnotProxy*, const IG_Annot*)) {
     IG_Annot* self = const_cast<IG_Annot*>(annot);
-    return GuardPlugin(where, false, [&] {
+    return GuardHook(where, false, [&] {
         IG_Page* page = self->Page();
         IG_Document* doc = page ? page->Document() : nullptr;
         if (!doc) return true;

@@ -3,10 +3,9 @@
 
 #include <zodedado/ig_page.h>
 
-#include "dom/dom_guard.h"
+#include "errorpath/guard.h"
 
-using zod_dom::GuardPlugin;
-using zod_dom::GuardPluginVoid;
+using zod::errorpath::GuardHook;
 
 // ---- IG_Layer ----
 
@@ -56,13 +55,13 @@ IG_Appearance::~IG_Appearance() {
 }
 
 int IG_Appearance::PageObjectCount() {
-    return GuardPlugin("IG_Appearance::_PageObjectCount", 0, [this] { return _PageObjectCount(); });
+    return GuardHook("IG_Appearance::_PageObjectCount", 0, [this] { return _PageObjectCount(); });
 }
 
 IG_PageObject* IG_Appearance::PageObject(int index) {
     NQLogDebug("%s, index(%d)", "IG_Appearance::PageObject", index);
     CCA_MutexLock hold(m_impl->mutex);
-    return GuardPlugin("IG_Appearance::_PageObject", static_cast<IG_PageObject*>(nullptr),
+    return GuardHook("IG_Appearance::_PageObject", static_cast<IG_PageObject*>(nullptr),
                        [&]() -> IG_PageObject* {
                            return (index >= 0 && index < _PageObjectCount()) ? _PageObject(index) : nullptr;
                        });
@@ -84,7 +83,7 @@ int FindObjectIndex(unsigned int id, Count&& count, Get&& get) {
 IG_PageObject* IG_Appearance::PageObject(unsigned int id) {
     NQLogDebug("%s, id(%d)", "IG_Appearance::PageObject", static_cast<int>(id));
     CCA_MutexLock hold(m_impl->mutex);
-    return GuardPlugin("IG_Appearance::_PageObject", static_cast<IG_PageObject*>(nullptr),
+    return GuardHook("IG_Appearance::_PageObject", static_cast<IG_PageObject*>(nullptr),
                        [&]() -> IG_PageObject* {
                            int index = FindObjectIndex(
                                id, [&] { return _PageObjectCount(); }, [&](int i) { return _PageObject(i); });
@@ -95,7 +94,7 @@ IG_PageObject* IG_Appearance::PageObject(unsigned int id) {
 IG_PageObject* IG_Appearance::InsertPageObject(G_PageObjType type, int index, bool runTime) {
     NQLogDebug("%s, index(%d)", "IG_Appearance::InsertPageObject", index);
     CCA_MutexLock hold(m_impl->mutex);
-    return GuardPlugin("IG_Appearance::_InsertPageObject", static_cast<IG_PageObject*>(nullptr), [&] {
+    return GuardHook("IG_Appearance::_InsertPageObject", static_cast<IG_PageObject*>(nullptr), [&] {
         int count = _PageObjectCount();
         return _InsertPageObject(type, (index < -1 || index >= count) ? -1 : index, runTime);
     });
@@ -104,7 +103,7 @@ IG_PageObject* IG_Appearance::InsertPageObject(G_PageObjType type, int index, bo
 bool IG_Appearance::RemovePageObject(int index) {
     NQLogDebug("%s, index(%d)", "IG_Appearance::RemovePageObject", index);
     CCA_MutexLock hold(m_impl->mutex);
-    return GuardPlugin("IG_Appearance::_RemovePageObject", false, [&] {
+    return GuardHook("IG_Appearance::_RemovePageObject", false, [&] {
         if (index < 0 || index >= _PageObjectCount()) return false;
         _RemovePageObject(index);
         return true;
@@ -114,7 +113,7 @@ bool IG_Appearance::RemovePageObject(int index) {
 bool IG_Appearance::RemovePageObject(unsigned int id) {
     NQLogDebug("%s, id(%d)", "IG_Appearance::RemovePageObject", static_cast<int>(id));
     CCA_MutexLock hold(m_impl->mutex);
-    return GuardPlugin("IG_Appearance::_RemovePageObject", false, [&] {
+    return GuardHook("IG_Appearance::_RemovePageObject", false, [&] {
         int index = FindObjectIndex(
             id, [&] { return _PageObjectCount(); }, [&](int i) { return _PageObject(i); });
         if (index < 0) return false;
@@ -126,14 +125,14 @@ bool IG_Appearance::RemovePageObject(unsigned int id) {
 NQSharedPtr<NQJson> IG_Appearance::ToJson() {
     // The whole list is built under one guard: running out of memory on a huge page gives an empty
     // result with the reason noted, never an exception in the caller.
-    return GuardPlugin("IG_Appearance::ToJson", NQSharedPtr<NQJson>(), [this] {
+    return GuardHook("IG_Appearance::ToJson", NQSharedPtr<NQJson>(), [this] {
         CCA_MutexLock hold(m_impl->mutex);
         NQSharedPtr<NQJson> array = NQJsonFactory::CreateArray();
         int count = PageObjectCount();
         for (int i = 0; i < count; ++i) {
             IG_PageObject* object = PageObject(i);
             if (!object) continue;
-            array->AppendValue(GuardPlugin("IG_PageObject::ToJson", NQSharedPtr<NQJson>(),
+            array->AppendValue(GuardHook("IG_PageObject::ToJson", NQSharedPtr<NQJson>(),
                                            [object] { return object->ToJson(); }));
         }
         return array;
@@ -152,7 +151,7 @@ void IG_Appearance::FromJson(NQSharedPtr<const NQJson> json) {
         G_PageObjType type = PageObjTypeFromString(element->GetString("Type"));
         bool runTime = element->GetBool("RunTime", false);
         IG_PageObject* object = InsertPageObject(type, -1, runTime);
-        if (object) GuardPluginVoid("IG_PageObject::FromJson", [&] { object->FromJson(element); });
+        if (object) GuardHook("IG_PageObject::FromJson", [&] { object->FromJson(element); });
     }
 }
 
@@ -227,9 +226,9 @@ NQSharedPtr<NQJson> BuildJson(const IG_TextPage& page) {
 
 // A text page whose plugin throws while it is read gives no text (empty string / empty pointer).
 CCA_String IG_TextPage::GetText() const {
-    return GuardPlugin("IG_TextPage::GetText", CCA_String(), [this] { return JoinRuns(*this); });
+    return GuardHook("IG_TextPage::GetText", CCA_String(), [this] { return JoinRuns(*this); });
 }
 
 NQSharedPtr<NQJson> IG_TextPage::ToJson() const {
-    return GuardPlugin("IG_TextPage::ToJson", NQSharedPtr<NQJson>(), [this] { return BuildJson(*this); });
+    return GuardHook("IG_TextPage::ToJson", NQSharedPtr<NQJson>(), [this] { return BuildJson(*this); });
 }

@@ -18,15 +18,14 @@
 #include <string>
 #include <vector>
 
-#include "dom/dom_guard.h"
+#include "errorpath/guard.h"
 #include "dom/dom_json.h"
 #include "errorpath/failure_reason.h"
 #include "errorpath/index_range.h"
 #include "dom/page_cache.h"
 
 using zod::dom::DoomedPages;
-using zod::dom::GuardPlugin;
-using zod::dom::GuardPluginVoid;
+using zod::errorpath::GuardHook;
 using zod::dom::PageCache;
 
 namespace {
@@ -68,7 +67,7 @@ struct IG_Document::Impl {
     void Finish(IG_Page* page, DoomedPages& doomed) {
         if (page) {
             // A page whose modification state cannot be read is treated as modified: it stays loaded.
-            bool modified = GuardPlugin("IG_Page::IsModified", true, [page] { return page->IsModified(); });
+            bool modified = GuardHook("IG_Page::IsModified", true, [page] { return page->IsModified(); });
             pages.Retire(page, modified, doomed);
         }
         Delete(doomed);
@@ -76,7 +75,7 @@ struct IG_Document::Impl {
 };
 
 void IG_Document::DeletePage(IG_Page* page) {
-    GuardPluginVoid("IG_Document::DeletePage", [page] { delete page; });
+    GuardHook("IG_Document::DeletePage", [page] { delete page; });
 }
 
 void IG_Document::FixPageIndex(IG_Page* page, int delta) { page->FixIndex(delta); }
@@ -114,12 +113,12 @@ NQErrorCode IG_Document::ParseDocument() {
     if (result != -1) return result;
     if (m_impl->versionIndex.load() < 0)
         m_impl->versionIndex =
-            GuardPlugin("IG_Document::DefaultVersionIndex", 0, [this] { return DefaultVersionIndex(); });
+            GuardHook("IG_Document::DefaultVersionIndex", 0, [this] { return DefaultVersionIndex(); });
     NQLogDebug("%s, %s", "IG_Document::ParseDocument", "Real");
-    bool parsed = GuardPlugin("IG_Document::_ParseDocument", false, [this] { return _ParseDocument(); });
+    bool parsed = GuardHook("IG_Document::_ParseDocument", false, [this] { return _ParseDocument(); });
     result = parsed ? NQ_OK : NQ_ERR_PARSE_DOCUMENT;
     if (parsed) {
-        int count = GuardPlugin("IG_Document::_PageCount", 0, [this] { return _PageCount(); });
+        int count = GuardHook("IG_Document::_PageCount", 0, [this] { return _PageCount(); });
         m_impl->pages.Grow(count - m_impl->pages.Count());
     }
     m_impl->parseResult = result;
@@ -135,7 +134,7 @@ NQErrorCode IG_Document::LoadSignature() {
     Lock hold(m_impl->docMutex);
     result = m_impl->signatureResult.load();
     if (result != -1) return result;
-    bool loaded = GuardPlugin("IG_Document::_LoadSignature", false, [this] { return _LoadSignature(); });
+    bool loaded = GuardHook("IG_Document::_LoadSignature", false, [this] { return _LoadSignature(); });
     result = loaded ? NQ_OK : NQ_ERR_LOAD_SIGN_OR_ANNOT;
     m_impl->signatureResult = result;
     return result;
@@ -175,7 +174,7 @@ IG_Page* IG_Document::LoadPage(int index) {
                 break;
         }
         zod::errorpath::ClearFailureReason();
-        page = GuardPlugin("IG_Document::_LoadPage", static_cast<IG_Page*>(nullptr),
+        page = GuardHook("IG_Document::_LoadPage", static_cast<IG_Page*>(nullptr),
                            [&] { return _LoadPage(index); });
         if (!page) return nullptr;
         // Another thread may have placed the page, or edited the table, while the plugin loaded it.
@@ -188,7 +187,7 @@ IG_Page* IG_Document::LoadPage(int index) {
 
 IG_Page* IG_Document::LoadPageByID(unsigned int pageID) {
     NQLogDebug("%s, pageID(%u)", "IG_Document::LoadPageByID", pageID);
-    int index = GuardPlugin("IG_Document::PageIndexByID", -1, [&] { return PageIndexByID(pageID); });
+    int index = GuardHook("IG_Document::PageIndexByID", -1, [&] { return PageIndexByID(pageID); });
     if (index < 0 || index >= PageCount()) return nullptr;
     return LoadPage(index);
 }
@@ -216,7 +215,7 @@ void IG_Document::CloseAllPage() {
 
 namespace {
 bool CanEdit(IG_Document* doc) {
-    return GuardPlugin("IG_Document::CanEditPages", false, [doc] { return doc->CanEditPages(); });
+    return GuardHook("IG_Document::CanEditPages", false, [doc] { return doc->CanEditPages(); });
 }
 }  // namespace
 
@@ -227,7 +226,7 @@ IG_Page* IG_Document::InsertPage(int index, float width, float height) {
     Lock edit(m_impl->editMutex);
     int count = PageCount();
     if (index < -1 || index >= count) index = -1;
-    IG_Page* page = GuardPlugin("IG_Document::_InsertPage", static_cast<IG_Page*>(nullptr),
+    IG_Page* page = GuardHook("IG_Document::_InsertPage", static_cast<IG_Page*>(nullptr),
                                 [&] { return _InsertPage(index, width, height); });
     if (!page) return nullptr;
     m_impl->pages.Insert(index, page);
@@ -246,7 +245,7 @@ bool IG_Document::RemovePage(int index) {
     DoomedPages doomed;
     m_impl->pages.Remove(index, index, doomed);
     Impl::Delete(doomed);
-    GuardPluginVoid("IG_Document::_RemovePage", [&] { _RemovePage(index); });
+    GuardHook("IG_Document::_RemovePage", [&] { _RemovePage(index); });
     return true;
 }
 
@@ -268,7 +267,7 @@ bool IG_Document::RemovePages(int startIndex, int endIndex) {
     DoomedPages doomed;
     m_impl->pages.Remove(startIndex, endIndex, doomed);
     Impl::Delete(doomed);
-    GuardPluginVoid("IG_Document::_RemovePages", [&] { _RemovePages(startIndex, endIndex); });
+    GuardHook("IG_Document::_RemovePages", [&] { _RemovePages(startIndex, endIndex); });
     return true;
 }
 
@@ -285,7 +284,7 @@ bool IG_Document::SwapPage(int firstIndex, int secondIndex) {
     }
     if (firstIndex == secondIndex) return false;
     m_impl->pages.Swap(firstIndex, secondIndex);
-    GuardPluginVoid("IG_Document::_SwapPage", [&] { _SwapPage(firstIndex, secondIndex); });
+    GuardHook("IG_Document::_SwapPage", [&] { _SwapPage(firstIndex, secondIndex); });
     return true;
 }
 
@@ -304,7 +303,7 @@ bool IG_Document::MovePage(int fromIndex, int toIndex) {
     DoomedPages doomed;
     m_impl->pages.Move(fromIndex, toIndex, doomed);
     Impl::Delete(doomed);
-    GuardPluginVoid("IG_Document::_MovePage", [&] { _MovePage(fromIndex, toIndex); });
+    GuardHook("IG_Document::_MovePage", [&] { _MovePage(fromIndex, toIndex); });
     return true;
 }
 
@@ -315,13 +314,13 @@ bool IG_Document::FlushToPackage() {
     std::vector<IG_Page*> held = m_impl->pages.AcquireLoaded();
     bool ok = true;
     for (IG_Page* page : held) {
-        if (ok && GuardPlugin("IG_Page::IsModified", false, [page] { return page->IsModified(); }))
-            ok = GuardPlugin("IG_Page::FlushToPackage", false, [page] { return page->FlushToPackage(); });
+        if (ok && GuardHook("IG_Page::IsModified", false, [page] { return page->IsModified(); }))
+            ok = GuardHook("IG_Page::FlushToPackage", false, [page] { return page->FlushToPackage(); });
         DoomedPages doomed;
         m_impl->Finish(m_impl->pages.EndUse(page, false, doomed), doomed);
     }
     if (!ok) return false;
-    return GuardPlugin("IG_Document::_FlushToPackage", false, [this] { return _FlushToPackage(); });
+    return GuardHook("IG_Document::_FlushToPackage", false, [this] { return _FlushToPackage(); });
 }
 
 IG_Page* IG_Document::_InsertPage(int, float, float) { return nullptr; }
@@ -349,13 +348,13 @@ CCA_ArrayTemplate<G_PageObjInfo*> IG_Document::HighLightRegions(const G_CustomTa
 
 bool IG_Document::IsReadOnly() const {
     // A document whose authority cannot be read counts as read-only.
-    return GuardPlugin("IG_Document::IsReadOnly", true, [this] {
+    return GuardHook("IG_Document::IsReadOnly", true, [this] {
         return ((AuthorityType(false) | AuthorityType(true)) & IG_AUTHORITY_READONLY) != 0;
     });
 }
 
 void IG_Document::SetReadOnly(bool readOnly) {
-    GuardPluginVoid("IG_Document::SetReadOnly", [&] {
+    GuardHook("IG_Document::SetReadOnly", [&] {
         int authority = AuthorityType(true);
         authority = readOnly ? (authority | IG_AUTHORITY_READONLY) : (authority & ~IG_AUTHORITY_READONLY);
         SetAuthorityType(authority, true);
@@ -400,7 +399,7 @@ bool IG_Document::CreateByKelvor() {
         head.MakeLower();
         return head.Compare(prefix) == 0;
     };
-    return GuardPlugin("IG_Document::CreateByKelvor", false, [&] {
+    return GuardHook("IG_Document::CreateByKelvor", false, [&] {
         return startsWith(Metadata(CCA_String("Creator")), "kelvor") ||
                startsWith(Metadata(CCA_String("native_producer")), "nqdomsdk");
     });

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "dom/dom_guard.h"
+#include "errorpath/guard.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ struct IG_Package::Impl {
 };
 
 void IG_Package::DeleteDocument(IG_Document* doc) {
-    zod::dom::GuardPluginVoid("IG_Package::CloseDocument", [doc] { delete doc; });
+    zod::errorpath::GuardHook("IG_Package::CloseDocument", [doc] { delete doc; });
 }
 
 IG_Package::IG_Package() : m_impl(new Impl) { NQLogDebug("IG_Package::IG_Package"); }
@@ -76,7 +76,7 @@ IG_Document* IG_Package::LoadDocument(int docIndex, int versionIndex) {
     CCA_MutexLock hold(m_impl->mutex);
     if (docIndex < 0 || docIndex > static_cast<int>(m_impl->slots.size())) return nullptr;
     if (IG_Document* loaded = Document(docIndex, versionIndex)) return loaded;
-    IG_Document* doc = zod::dom::GuardPlugin("IG_Package::_LoadDocument", static_cast<IG_Document*>(nullptr),
+    IG_Document* doc = zod::errorpath::GuardHook("IG_Package::_LoadDocument", static_cast<IG_Document*>(nullptr),
                                             [&] { return _LoadDocument(docIndex, versionIndex); });
     if (!doc) return nullptr;
     auto* entry = new DocumentEntry;
@@ -92,7 +92,7 @@ IG_Document* IG_Package::LoadDocument(int docIndex, int versionIndex) {
 }
 
 IG_Document* IG_Package::AddDocument(int docIndex, int versionIndex) {
-    return zod::dom::GuardPlugin("IG_Package::_AddDocument", static_cast<IG_Document*>(nullptr),
+    return zod::errorpath::GuardHook("IG_Package::_AddDocument", static_cast<IG_Document*>(nullptr),
                                 [&] { return _AddDocument(docIndex, versionIndex); });
 }
 
@@ -106,7 +106,7 @@ IG_Document* IG_Package::Document(int docIndex, int versionIndex) {
     auto matches = [docIndex](DocumentEntry* entry) {
         if (!entry) return false;
         IG_Document* doc = entry->document;
-        return zod::dom::GuardPlugin("IG_Package::Document", false, [&] {
+        return zod::errorpath::GuardHook("IG_Package::Document", false, [&] {
             if (doc->DocumentIndex() != docIndex) return false;
             int version = doc->VersionIndex();
             return version < 0 || version == doc->DefaultVersionIndex();

@@ -7,12 +7,11 @@
 #include <atomic>
 #include <mutex>
 
-#include "dom/dom_guard.h"
+#include "errorpath/guard.h"
 #include "dom/dom_json.h"
 #include "errorpath/failure_reason.h"
 
-using zod::dom::GuardPlugin;
-using zod::dom::GuardPluginVoid;
+using zod::errorpath::GuardHook;
 
 namespace {
 using Lock = CCA_MutexLock;
@@ -31,7 +30,7 @@ NQErrorCode RunOnce(std::atomic<int>& result, std::string& reason, CCA_MutexObje
         value = result.load();
         if (value == -1) {
             zod::errorpath::ClearFailureReason();
-            value = GuardPlugin(where, false, std::forward<Hook>(hook)) ? NQ_OK : failure;
+            value = GuardHook(where, false, std::forward<Hook>(hook)) ? NQ_OK : failure;
             if (value != NQ_OK) reason = zod::errorpath::FailureReason();
             result = value;
             return value;
@@ -89,13 +88,13 @@ unsigned int IG_Page::TemplatePageID(int) { return 0; }
 // ---- layers ----
 
 int IG_Page::LayerCount() const {
-    return GuardPlugin("IG_Page::_LayerCount", 0, [this] { return _LayerCount(); });
+    return GuardHook("IG_Page::_LayerCount", 0, [this] { return _LayerCount(); });
 }
 
 IG_Layer* IG_Page::Layer(int index) {
     NQLogDebug("%s, index(%d)", "IG_Page::Layer", index);
     Lock hold(m_impl->layerMutex);
-    return GuardPlugin("IG_Page::_Layer", static_cast<IG_Layer*>(nullptr), [&]() -> IG_Layer* {
+    return GuardHook("IG_Page::_Layer", static_cast<IG_Layer*>(nullptr), [&]() -> IG_Layer* {
         return (index >= 0 && index < _LayerCount()) ? _Layer(index) : nullptr;
     });
 }
@@ -103,28 +102,28 @@ IG_Layer* IG_Page::Layer(int index) {
 IG_Layer* IG_Page::InsertLayer(int index) {
     NQLogDebug("%s, index(%d)", "IG_Page::InsertLayer", index);
     Lock hold(m_impl->layerMutex);
-    return GuardPlugin("IG_Page::_InsertLayer", static_cast<IG_Layer*>(nullptr),
+    return GuardHook("IG_Page::_InsertLayer", static_cast<IG_Layer*>(nullptr),
                        [&] { return _InsertLayer(InsertionIndex(index, _LayerCount())); });
 }
 
 bool IG_Page::RemoveLayer(int index) {
     NQLogDebug("%s, index(%d)", "IG_Page::RemoveLayer", index);
     Lock hold(m_impl->layerMutex);
-    return GuardPlugin("IG_Page::_RemoveLayer", false,
+    return GuardHook("IG_Page::_RemoveLayer", false,
                        [&] { return index >= 0 && index < _LayerCount() && _RemoveLayer(index); });
 }
 
 // ---- single annotations ----
 
 int IG_Page::AnnotCount() const {
-    return GuardPlugin("IG_Page::_AnnotCount", 0, [this] { return _AnnotCount(); });
+    return GuardHook("IG_Page::_AnnotCount", 0, [this] { return _AnnotCount(); });
 }
 
 IG_Annot* IG_Page::Annot(int index) const {
     NQLogDebug("%s, index(%d)", "IG_Page::Annot", index);
     Lock hold(m_impl->annotMutex);
     IG_Page* self = const_cast<IG_Page*>(this);
-    return GuardPlugin("IG_Page::_Annot", static_cast<IG_Annot*>(nullptr), [&]() -> IG_Annot* {
+    return GuardHook("IG_Page::_Annot", static_cast<IG_Annot*>(nullptr), [&]() -> IG_Annot* {
         return (index >= 0 && index < self->_AnnotCount()) ? self->_Annot(index) : nullptr;
     });
 }
@@ -146,7 +145,7 @@ IG_Annot* IG_Page::Annot(unsigned int id) const {
     NQLogDebug("%s, id(%d)", "IG_Page::Annot", static_cast<int>(id));
     Lock hold(m_impl->annotMutex);
     IG_Page* self = const_cast<IG_Page*>(this);
-    return GuardPlugin("IG_Page::_Annot", static_cast<IG_Annot*>(nullptr), [&]() -> IG_Annot* {
+    return GuardHook("IG_Page::_Annot", static_cast<IG_Annot*>(nullptr), [&]() -> IG_Annot* {
         int index = FindAnnotIndex(
             id, [&] { return self->_AnnotCount(); }, [&](int i) { return self->_Annot(i); });
         return index < 0 ? nullptr : self->_Annot(index);
@@ -156,7 +155,7 @@ IG_Annot* IG_Page::Annot(unsigned int id) const {
 IG_Annot* IG_Page::InsertAnnot(IG_Annot* annot, int index) {
     NQLogDebug("%s, index(%d)", "IG_Page::InsertAnnot", index);
     Lock hold(m_impl->annotMutex);
-    return GuardPlugin("IG_Page::_InsertAnnot", static_cast<IG_Annot*>(nullptr),
+    return GuardHook("IG_Page::_InsertAnnot", static_cast<IG_Annot*>(nullptr),
                        [&] { return _InsertAnnot(annot, InsertionIndex(index, _AnnotCount())); });
 }
 
@@ -183,7 +182,7 @@ IG_Annot* IG_Page::InsertAnnot(G_AnnotType type, const CCA_String& subType, int 
     NQLogDebug("%s, type(%d), subType(%s), index(%d)", "IG_Page::InsertAnnot", static_cast<int>(type),
                subType.c_str(), index);
     Lock hold(m_impl->annotMutex);
-    return GuardPlugin("IG_Page::_InsertAnnot", static_cast<IG_Annot*>(nullptr), [&] {
+    return GuardHook("IG_Page::_InsertAnnot", static_cast<IG_Annot*>(nullptr), [&] {
         IG_Annot* annot = _InsertAnnot(type, subType, InsertionIndex(index, _AnnotCount()), flag);
         if (annot && options && options->IsObject()) ApplyInsertOptions(annot, options);
         return annot;
@@ -193,7 +192,7 @@ IG_Annot* IG_Page::InsertAnnot(G_AnnotType type, const CCA_String& subType, int 
 IG_Annot* IG_Page::RemoveAnnot(int index, bool flag) {
     NQLogDebug("%s, index(%d)", "IG_Page::RemoveAnnot", index);
     Lock hold(m_impl->annotMutex);
-    return GuardPlugin("IG_Page::_RemoveAnnot", static_cast<IG_Annot*>(nullptr), [&]() -> IG_Annot* {
+    return GuardHook("IG_Page::_RemoveAnnot", static_cast<IG_Annot*>(nullptr), [&]() -> IG_Annot* {
         return (index >= 0 && index < _AnnotCount()) ? _RemoveAnnot(index, flag) : nullptr;
     });
 }
@@ -201,7 +200,7 @@ IG_Annot* IG_Page::RemoveAnnot(int index, bool flag) {
 IG_Annot* IG_Page::RemoveAnnot(unsigned int id, bool flag) {
     NQLogDebug("%s, id(%d)", "IG_Page::RemoveAnnot", static_cast<int>(id));
     Lock hold(m_impl->annotMutex);
-    return GuardPlugin("IG_Page::_RemoveAnnot", static_cast<IG_Annot*>(nullptr), [&]() -> IG_Annot* {
+    return GuardHook("IG_Page::_RemoveAnnot", static_cast<IG_Annot*>(nullptr), [&]() -> IG_Annot* {
         int index = FindAnnotIndex(
             id, [&] { return _AnnotCount(); }, [&](int i) { return _Annot(i); });
         return index < 0 ? nullptr : _RemoveAnnot(index, flag);
@@ -226,18 +225,18 @@ bool AnnotMatches(IG_Annot* annot, int typeMask, const CCA_String& subType) {
 template <typename Count, typename Get, typename Hit>
 void FilterAnnots(IG_Page* page, CCA_ArrayTemplate<IG_Annot*>& result, int typeMask,
                   const CCA_String& subType, const char* where, Count&& count, Get&& get, Hit&& hit) {
-    int n = GuardPlugin(where, 0, count);
+    int n = GuardHook(where, 0, count);
     for (int i = 0; i < n; ++i) {
-        IG_Annot* annot = GuardPlugin(where, static_cast<IG_Annot*>(nullptr), [&] { return get(i); });
+        IG_Annot* annot = GuardHook(where, static_cast<IG_Annot*>(nullptr), [&] { return get(i); });
         if (annot &&
-            GuardPlugin(where, false, [&] { return AnnotMatches(annot, typeMask, subType) && hit(annot); }))
+            GuardHook(where, false, [&] { return AnnotMatches(annot, typeMask, subType) && hit(annot); }))
             result.Add(annot);
     }
     if (!(typeMask & kSignatureMask) || !page->Document()) return;
     CCA_ArrayTemplate<IG_Annot*> signatures;
-    GuardPluginVoid(where, [&] { page->Document()->SignatureAnnots(page->PageID(), signatures); });
+    GuardHook(where, [&] { page->Document()->SignatureAnnots(page->PageID(), signatures); });
     for (IG_Annot* annot : signatures)
-        if (annot && GuardPlugin(where, false, [&] { return hit(annot); })) result.Add(annot);
+        if (annot && GuardHook(where, false, [&] { return hit(annot); })) result.Add(annot);
 }
 }  // namespace
 
@@ -263,10 +262,10 @@ void FilterPageObjects(IG_Page* page, int layerCount, CCA_ArrayTemplate<IG_PageO
     for (int i = 0; i < layerCount; ++i) {
         IG_Layer* layer = page->Layer(i);
         if (!layer) continue;
-        int n = GuardPlugin(where, 0, [&] { return layer->PageObjectCount(); });
+        int n = GuardHook(where, 0, [&] { return layer->PageObjectCount(); });
         for (int j = 0; j < n; ++j) {
             IG_PageObject* object = layer->PageObject(j);
-            if (object && GuardPlugin(where, false, [&] { return take(object); })) result.Add(object);
+            if (object && GuardHook(where, false, [&] { return take(object); })) result.Add(object);
         }
     }
 }
@@ -288,7 +287,7 @@ void IG_Page::PageObjectsByRect(CCA_ArrayTemplate<IG_PageObject*>& result, const
 
 bool IG_Page::RemovePageObject(IG_PageObject* object) {
     if (!object) return false;
-    return GuardPlugin("IG_Page::RemovePageObject", false, [object] {
+    return GuardHook("IG_Page::RemovePageObject", false, [object] {
         IG_Appearance* appearance = object->Appearance();
         if (!appearance) return false;
         appearance->RemovePageObject(object->ID());
@@ -332,10 +331,10 @@ IG_TextPage* IG_Page::TextPage(NQSharedPtr<const NQJson> options) {
     if (!force && m_impl->textPage) return m_impl->textPage;
     IG_TextPage* old = m_impl->textPage;
     m_impl->textPage = nullptr;
-    GuardPluginVoid("IG_Page::TextPage", [old] { delete old; });
+    GuardHook("IG_Page::TextPage", [old] { delete old; });
     ParseContent();
     TextpageParseParam param = RebuildTextPageParseParam(options);
-    m_impl->textPage = GuardPlugin("IG_Page::_TextPage", static_cast<IG_TextPage*>(nullptr),
+    m_impl->textPage = GuardHook("IG_Page::_TextPage", static_cast<IG_TextPage*>(nullptr),
                                    [&] { return _TextPage(param); });
     return m_impl->textPage;
 }
