@@ -148,7 +148,7 @@ bool ReadTags(IG_Document* doc, ReadInvoice& out) {
     for (int i = 0; i < n; ++i) {
         const G_TreeNode* top = InvoiceTagRoot(doc, i);
         if (!top) continue;
-        TagWalker walker{out, PageTexts(doc)};
+        TagWalker walker{out, PageTexts(doc), {}};
         walker.Walk(top, 0);
         if (walker.haveFlatGoods) out.data.goodsInfos.Add(walker.flatGoods);
         out.isInvoice = true;

@@ -20,7 +20,7 @@ constexpr uint64_t kDefaultMaxBitmapPixels = uint64_t(1) << 26;
 
 uint32_t RunFlags(uint32_t renderFlags, const RenderOptions& opt) {
     uint32_t run = 0;
-    if (renderFlags & NQ_RENDER_CONTENT) run |= NQ_RUN_CONTENT | (opt.seals ? NQ_RUN_SEALS : 0);
+    if (renderFlags & NQ_RENDER_CONTENT) run |= NQ_RUN_CONTENT | (opt.seals ? static_cast<int>(NQ_RUN_SEALS) : 0);
     if ((renderFlags & NQ_RENDER_ANNOTS_MASK) && opt.annotations) run |= NQ_RUN_ANNOTATIONS;
     return run;
 }

@@ -133,7 +133,9 @@ TEST(OfdLarge, PageSizesFromUnusualHeadsMatchTheWholePart) {
         EXPECT_TRUE(SameBox(box, c.box)) << box.w << " x " << box.h;
         // The same answer once the tree is loaded.
         auto pc = pkg->Doc(0)->ParsePage(0, &error);
-        if (pc) EXPECT_TRUE(SameBox(pc->area, c.box));
+        if (pc) {
+            EXPECT_TRUE(SameBox(pc->area, c.box));
+        }
     }
     // A part that is not XML at all fails as before.
     ofd::Bytes bad = PagesPackage(1, [](size_t) { return std::string("not xml"); });

@@ -296,7 +296,9 @@ TEST_F(Watermarks, WatermarkIsDrawnWhereItIs) {
     // Drawn as added (before any save) and as saved: the mark lies at its place both times.
     for (const char* when : {"unsaved", "saved"}) {
         SCOPED_TRACE(when);
-        if (std::string(when) == "saved") ASSERT_NE(Reopen(), nullptr) << Error();
+        if (std::string(when) == "saved") {
+            ASSERT_NE(Reopen(), nullptr) << Error();
+        }
         CCA_Dib dib;
         ASSERT_TRUE(dib.Create(210, 297, CA_DIB_32BPP_BGRA));
         ASSERT_TRUE(api->GetRender()->RenderPage(ctx, 0, &dib, CCA_GRect(), 0x77, CCA_GRect(), 0,

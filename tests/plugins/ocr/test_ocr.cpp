@@ -19,7 +19,7 @@ NQSharedPtr<NQJson> Json(const char* text = "{}") { return NQJsonFactory::ParseJ
 std::u32string Utf32(const std::string& s) {
     CCA_WString w = CCA_StringConverter::utf8_to_unicode(s.c_str());
     std::u32string out;
-    for (size_t i = 0; i < w.GetLength(); ++i) {
+    for (int i = 0; i < w.GetLength(); ++i) {
         char16_t c = w[i];
         if (c >= 0xD800 && c < 0xDC00 && i + 1 < w.GetLength()) {
             out.push_back(0x10000 + ((c - 0xD800) << 10) + (w[++i] - 0xDC00));

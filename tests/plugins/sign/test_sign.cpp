@@ -310,7 +310,9 @@ TEST_F(SignHost, SavesThatBreakSignaturesWarnRefuseOrRemove) {
         }
         ASSERT_TRUE(Open(out));
         EXPECT_EQ(sign->GetSignCount(ctx, Obj()), c.signaturesAfter) << c.policy;
-        if (c.signaturesAfter == 0) EXPECT_FALSE(Parts()->Has("Doc_0/Signs/Sign_1/SignedValue.dat"));
+        if (c.signaturesAfter == 0) {
+            EXPECT_FALSE(Parts()->Has("Doc_0/Signs/Sign_1/SignedValue.dat"));
+        }
     }
 }
 

@@ -162,7 +162,9 @@ TEST_F(SignStreams, RawSignFormsVerify) {
                 << error;
             continue;
         }
-        if (std::string(form) == "Raw") EXPECT_EQ(value.size(), 64u);
+        if (std::string(form) == "Raw") {
+            EXPECT_EQ(value.size(), 64u);
+        }
         EXPECT_TRUE(
             zod::seal::VerifyWithCert(signer.cert.get(), "", "", data.data(), data.size(), value, &error))
             << form << ": " << error;
@@ -297,7 +299,9 @@ TEST_F(SignStreams, KeyPasswordNeverShows) {
         p->SetString("Password", c.password.c_str());
         p->SetString("Data", "AQID");
         EXPECT_EQ(sign->RawSign(ctx, p), c.ok) << c.password;
-        if (!c.ok) EXPECT_EQ(std::string(ctx->GetErrorMessage()).find(password), std::string::npos);
+        if (!c.ok) {
+            EXPECT_EQ(std::string(ctx->GetErrorMessage()).find(password), std::string::npos);
+        }
     }
     setenv("ZOD_TEST_KEY_PASSWORD", password.c_str(), 1);
     NQSharedPtr<NQJson> p = KeyParam();
