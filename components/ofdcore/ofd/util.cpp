@@ -47,24 +47,24 @@ namespace {
 bool ParseShortDecimal(std::string_view t, double& v) {
     static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    size_t i = 0;
-    bool negative = !t.empty() && t[0] == '-';
-    if (negative) ++i;
+    const char* p = t.data();
+    const char* end = p + t.size();
+    bool negative = p < end && *p == '-';
+    if (negative) ++p;
+    // Two tight digit runs around the point: this is the hottest loop of page parsing. More than 19 digits
+    // wrap the integer, which is harmless, as more than 15 are refused below.
+    auto isDigit = [](char c) { return static_cast<unsigned>(c - '0') < 10; };
     uint64_t digits = 0;
-    int count = 0, fraction = -1;
-    for (; i < t.size(); ++i) {
-        char c = t[i];
-        if (c >= '0' && c <= '9') {
-            if (++count > 15) return false;
-            digits = digits * 10 + static_cast<uint64_t>(c - '0');
-            if (fraction >= 0) ++fraction;
-        } else if (c == '.' && fraction < 0) {
-            fraction = 0;
-        } else {
-            return false;
-        }
+    const char* first = p;
+    while (p < end && isDigit(*p)) digits = digits * 10 + static_cast<uint64_t>(*p++ - '0');
+    size_t count = static_cast<size_t>(p - first), fraction = 0;
+    if (p < end && *p == '.') {
+        const char* point = ++p;
+        while (p < end && isDigit(*p)) digits = digits * 10 + static_cast<uint64_t>(*p++ - '0');
+        fraction = static_cast<size_t>(p - point);
+        count += fraction;
     }
-    if (count == 0) return false;
+    if (p != end || count == 0 || count > 15) return false;
     v = static_cast<double>(digits);
     if (fraction > 0) v /= kPow10[fraction];
     if (negative) v = -v;
