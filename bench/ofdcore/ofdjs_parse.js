@@ -55,5 +55,5 @@ function parseOnce(bytes) {
   ms.sort((a, b) => a - b);
   const mid = ms.length >> 1;
   const median = ms.length % 2 ? ms[mid] : (ms[mid - 1] + ms[mid]) / 2;
-  out(JSON.stringify({ file: path.basename(file), pages, parse_ms: median }));
+  out(JSON.stringify({ file: path.basename(file), pages, parse_ms: Number(median.toFixed(4)) }));
 })();

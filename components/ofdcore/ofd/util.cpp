@@ -71,10 +71,9 @@ bool ParseShortDecimal(std::string_view t, double& v) {
     return true;
 }
 
-}  // namespace
-
-std::optional<double> ParseNumber(std::string_view text, double limit) {
-    text = Trim(text);
+// A number of a list: the token holds no white space, so it needs no trimming, and being inline here
+// spares the lists of a page (coordinates, deltas, boxes) a call per number.
+inline std::optional<double> ParseToken(std::string_view text, double limit) {
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     if (text.empty()) return std::nullopt;
     double v = 0;
@@ -88,6 +87,12 @@ std::optional<double> ParseNumber(std::string_view text, double limit) {
     return v;
 }
 
+}  // namespace
+
+std::optional<double> ParseNumber(std::string_view text, double limit) {
+    return ParseToken(Trim(text), limit);
+}
+
 std::optional<std::vector<double>> ParseNumbers(std::string_view text, size_t maxCount, double limit) {
     std::vector<double> out;
     out.reserve(std::min(maxCount, text.size() / 2 + 1));  // numbers take two characters at least
@@ -95,7 +100,7 @@ std::optional<std::vector<double>> ParseNumbers(std::string_view text, size_t ma
         std::string_view tok = NextToken(text);
         if (tok.empty()) break;
         if (out.size() >= maxCount) return std::nullopt;
-        auto v = ParseNumber(tok, limit);
+        auto v = ParseToken(tok, limit);
         if (!v) return std::nullopt;
         out.push_back(*v);
     }
@@ -112,7 +117,7 @@ bool ParseExactly(std::string_view text, double limit, double (&v)[N]) {
         std::string_view tok = NextToken(text);
         if (tok.empty()) break;
         if (n >= N) return false;
-        auto x = ParseNumber(tok, limit);
+        auto x = ParseToken(tok, limit);
         if (!x) return false;
         v[n++] = *x;
     }
@@ -156,14 +161,14 @@ std::vector<double> ParseDeltas(std::string_view text, size_t maxCount, double l
         std::string_view tok = NextToken(text);
         if (tok.empty()) break;
         if (tok == "g") {
-            auto n = ParseNumber(NextToken(text), 1e12);
-            auto d = ParseNumber(NextToken(text), limit);
+            auto n = ParseToken(NextToken(text), 1e12);
+            auto d = ParseToken(NextToken(text), limit);
             if (!n || !d || *n < 0) break;
             size_t count = static_cast<size_t>(std::min(*n, static_cast<double>(maxCount - out.size())));
             out.insert(out.end(), count, *d);
             continue;
         }
-        auto v = ParseNumber(tok, limit);
+        auto v = ParseToken(tok, limit);
         if (!v) break;
         out.push_back(*v);
     }
