@@ -1,15 +1,15 @@
-// Open + parse every page + save to memory, per sample file.
+// Open + parse every page (the work a reader does), and the same followed by a save to memory, per sample.
 //
-// Without arguments (or with Google Benchmark flags) it runs one benchmark per sample in the shared samples
-// folder, reporting pages per second. With `--file PATH [--repeat N]` it runs that file N times in this
-// process and prints one JSON line {"file", "pages", "seconds", "cpu_seconds", "pages_per_second",
-// "peak_rss_kb"}: the form scripts/bench-ofd uses to compare with other readers process by process.
+// Without arguments (or with Google Benchmark flags) it runs two benchmarks per sample in the shared samples
+// folder (OpenParse/ and OpenParseSave/), reporting pages per second. With `--file PATH [--repeat N]` it
+// runs that file N times each way in this process, timing every pass in CPU time, and prints one JSON line
+// {"file", "pages", "parse_ms", "parse_save_ms", "peak_rss_kb"} where the times are the median of the N
+// passes: the form scripts/bench-ofd uses to compare with other readers process by process.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <chrono>
 #include <ctime>
 #include <cstdlib>
 #include <cstdio>
@@ -21,8 +21,8 @@
 
 namespace {
 
-// Returns the number of pages handled; -1 when the package does not open.
-long OpenParseSave(const ofd::Bytes& data) {
+// Returns the number of pages handled; -1 when the package does not open. Saves to memory when `save`.
+long OpenParse(const ofd::Bytes& data, bool save) {
     std::string error;
     auto pkg = ofd::Package::Open(data, ofd::Limits{}, &error);
     if (!pkg) return -1;
@@ -35,9 +35,11 @@ long OpenParseSave(const ofd::Bytes& data) {
             ++pages;
         }
     }
-    ofd::Bytes out;
-    pkg->Save(out, &error);
-    benchmark::DoNotOptimize(out.data());
+    if (save) {
+        ofd::Bytes out;
+        pkg->Save(out, &error);
+        benchmark::DoNotOptimize(out.data());
+    }
     return pages;
 }
 
@@ -54,6 +56,28 @@ std::vector<std::string> SampleFiles(const std::string& dir) {
     return out;
 }
 
+double CpuSecondsNow() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// Median CPU milliseconds of `repeat` passes; -1 when the package does not open. The median keeps one
+// pass disturbed by the other work on a shared machine from moving the figure.
+double MedianPassMs(const ofd::Bytes& data, int repeat, bool save, long* pages) {
+    std::vector<double> ms;
+    for (int i = 0; i < repeat; ++i) {
+        double start = CpuSecondsNow();
+        long n = OpenParse(data, save);
+        ms.push_back((CpuSecondsNow() - start) * 1000.0);
+        if (n < 0) return -1;
+        *pages = n;
+    }
+    std::sort(ms.begin(), ms.end());
+    size_t mid = ms.size() / 2;
+    return ms.size() % 2 ? ms[mid] : (ms[mid - 1] + ms[mid]) / 2;
+}
+
 int RunFile(const std::string& path, int repeat) {
     ofd::Bytes data;
     std::string error;
@@ -62,30 +86,17 @@ int RunFile(const std::string& path, int repeat) {
         return 1;
     }
     long pages = 0;
-    auto cpuNow = [] {
-        timespec ts{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-        return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-    };
-    double cpuStart = cpuNow();
-    auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < repeat; ++i) {
-        long n = OpenParseSave(data);
-        if (n < 0) {
-            std::fprintf(stderr, "%s does not open\n", path.c_str());
-            return 1;
-        }
-        pages += n;
+    double parseMs = MedianPassMs(data, repeat, false, &pages);
+    double parseSaveMs = parseMs < 0 ? -1 : MedianPassMs(data, repeat, true, &pages);
+    if (parseSaveMs < 0) {
+        std::fprintf(stderr, "%s does not open\n", path.c_str());
+        return 1;
     }
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    double cpuSeconds = cpuNow() - cpuStart;
     struct rusage ru;
     getrusage(RUSAGE_SELF, &ru);
     std::string name = path.substr(path.rfind('/') + 1);
-    std::printf(
-        "{\"file\": \"%s\", \"pages\": %ld, \"seconds\": %.6f, \"cpu_seconds\": %.6f, \"pages_per_second\": "
-        "%.1f, \"peak_rss_kb\": %ld}\n",
-        name.c_str(), pages, seconds, cpuSeconds, seconds > 0 ? pages / seconds : 0.0, ru.ru_maxrss);
+    std::printf("{\"file\": \"%s\", \"pages\": %ld, \"parse_ms\": %.4f, \"parse_save_ms\": %.4f, \"peak_rss_kb\": %ld}\n",
+                name.c_str(), pages, parseMs, parseSaveMs, ru.ru_maxrss);
     return 0;
 }
 
@@ -105,14 +116,17 @@ int main(int argc, char** argv) {
         std::string error;
         if (!ofd::ReadFile(path, 1ull << 32, data, &error)) continue;
         std::string name = path.substr(path.rfind('/') + 1);
-        benchmark::RegisterBenchmark(("OpenParseSave/" + name).c_str(), [data](benchmark::State& state) {
-            long pages = 0;
-            for (auto _ : state) pages += OpenParseSave(data);
-            state.counters["pages/s"] =
-                benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsRate);
-            state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                                    static_cast<int64_t>(data.size()));
-        })->Unit(benchmark::kMillisecond);
+        for (bool save : {false, true}) {
+            std::string label = (save ? "OpenParseSave/" : "OpenParse/") + name;
+            benchmark::RegisterBenchmark(label.c_str(), [data, save](benchmark::State& state) {
+                long pages = 0;
+                for (auto _ : state) pages += OpenParse(data, save);
+                state.counters["pages/s"] =
+                    benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsRate);
+                state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                                        static_cast<int64_t>(data.size()));
+            })->Unit(benchmark::kMillisecond);
+        }
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

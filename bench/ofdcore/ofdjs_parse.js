@@ -1,5 +1,5 @@
 // Parses one OFD file with the ofd.js package (parse only, no rendering) REPEAT times and prints one JSON
-// line like bench_ofd --file: {"file", "pages", "seconds", "cpu_seconds", "pages_per_second"}. Run by
+// line like bench_ofd --file: {"file", "pages", "parse_ms"}, the median CPU milliseconds of one pass. Run by
 // scripts/bench-ofd with NODE_PATH pointing at the folder that holds the package.
 'use strict';
 const fs = require('fs');
@@ -36,18 +36,24 @@ function parseOnce(bytes) {
   });
 }
 
+// Every pass is timed in CPU time (user + system of the whole process, as V8 parses and collects garbage on
+// helper threads too); the median of the passes is reported, as bench_ofd does for its side.
 (async () => {
   const bytes = fs.readFileSync(file);
   let pages = 0;
-  const start = process.hrtime.bigint();
-  const cpuStart = process.cpuUsage();
+  const ms = [];
   try {
-    for (let i = 0; i < repeat; ++i) pages += await parseOnce(bytes);
+    for (let i = 0; i < repeat; ++i) {
+      const start = process.cpuUsage();
+      pages = await parseOnce(bytes);
+      const cpu = process.cpuUsage(start);
+      ms.push((cpu.user + cpu.system) / 1000);
+    }
   } catch (err) {
     fail(err);
   }
-  const seconds = Number(process.hrtime.bigint() - start) / 1e9;
-  const cpu = process.cpuUsage(cpuStart);
-  const cpuSeconds = (cpu.user + cpu.system) / 1e6;
-  out(JSON.stringify({ file: path.basename(file), pages, seconds, cpu_seconds: cpuSeconds, pages_per_second: seconds > 0 ? pages / seconds : 0 }));
+  ms.sort((a, b) => a - b);
+  const mid = ms.length >> 1;
+  const median = ms.length % 2 ? ms[mid] : (ms[mid - 1] + ms[mid]) / 2;
+  out(JSON.stringify({ file: path.basename(file), pages, parse_ms: Number(median.toFixed(4)) }));
 })();

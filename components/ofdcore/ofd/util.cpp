@@ -47,34 +47,33 @@ namespace {
 bool ParseShortDecimal(std::string_view t, double& v) {
     static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    size_t i = 0;
-    bool negative = !t.empty() && t[0] == '-';
-    if (negative) ++i;
+    const char* p = t.data();
+    const char* end = p + t.size();
+    bool negative = p < end && *p == '-';
+    if (negative) ++p;
+    // Two tight digit runs around the point: this is the hottest loop of page parsing. More than 19 digits
+    // wrap the integer, which is harmless, as more than 15 are refused below.
+    auto isDigit = [](char c) { return static_cast<unsigned>(c - '0') < 10; };
     uint64_t digits = 0;
-    int count = 0, fraction = -1;
-    for (; i < t.size(); ++i) {
-        char c = t[i];
-        if (c >= '0' && c <= '9') {
-            if (++count > 15) return false;
-            digits = digits * 10 + static_cast<uint64_t>(c - '0');
-            if (fraction >= 0) ++fraction;
-        } else if (c == '.' && fraction < 0) {
-            fraction = 0;
-        } else {
-            return false;
-        }
+    const char* first = p;
+    while (p < end && isDigit(*p)) digits = digits * 10 + static_cast<uint64_t>(*p++ - '0');
+    size_t count = static_cast<size_t>(p - first), fraction = 0;
+    if (p < end && *p == '.') {
+        const char* point = ++p;
+        while (p < end && isDigit(*p)) digits = digits * 10 + static_cast<uint64_t>(*p++ - '0');
+        fraction = static_cast<size_t>(p - point);
+        count += fraction;
     }
-    if (count == 0) return false;
+    if (p != end || count == 0 || count > 15) return false;
     v = static_cast<double>(digits);
     if (fraction > 0) v /= kPow10[fraction];
     if (negative) v = -v;
     return true;
 }
 
-}  // namespace
-
-std::optional<double> ParseNumber(std::string_view text, double limit) {
-    text = Trim(text);
+// A number of a list: the token holds no white space, so it needs no trimming, and being inline here
+// spares the lists of a page (coordinates, deltas, boxes) a call per number.
+inline std::optional<double> ParseToken(std::string_view text, double limit) {
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     if (text.empty()) return std::nullopt;
     double v = 0;
@@ -88,6 +87,12 @@ std::optional<double> ParseNumber(std::string_view text, double limit) {
     return v;
 }
 
+}  // namespace
+
+std::optional<double> ParseNumber(std::string_view text, double limit) {
+    return ParseToken(Trim(text), limit);
+}
+
 std::optional<std::vector<double>> ParseNumbers(std::string_view text, size_t maxCount, double limit) {
     std::vector<double> out;
     out.reserve(std::min(maxCount, text.size() / 2 + 1));  // numbers take two characters at least
@@ -95,7 +100,7 @@ std::optional<std::vector<double>> ParseNumbers(std::string_view text, size_t ma
         std::string_view tok = NextToken(text);
         if (tok.empty()) break;
         if (out.size() >= maxCount) return std::nullopt;
-        auto v = ParseNumber(tok, limit);
+        auto v = ParseToken(tok, limit);
         if (!v) return std::nullopt;
         out.push_back(*v);
     }
@@ -112,7 +117,7 @@ bool ParseExactly(std::string_view text, double limit, double (&v)[N]) {
         std::string_view tok = NextToken(text);
         if (tok.empty()) break;
         if (n >= N) return false;
-        auto x = ParseNumber(tok, limit);
+        auto x = ParseToken(tok, limit);
         if (!x) return false;
         v[n++] = *x;
     }
@@ -156,14 +161,14 @@ std::vector<double> ParseDeltas(std::string_view text, size_t maxCount, double l
         std::string_view tok = NextToken(text);
         if (tok.empty()) break;
         if (tok == "g") {
-            auto n = ParseNumber(NextToken(text), 1e12);
-            auto d = ParseNumber(NextToken(text), limit);
+            auto n = ParseToken(NextToken(text), 1e12);
+            auto d = ParseToken(NextToken(text), limit);
             if (!n || !d || *n < 0) break;
             size_t count = static_cast<size_t>(std::min(*n, static_cast<double>(maxCount - out.size())));
             out.insert(out.end(), count, *d);
             continue;
         }
-        auto v = ParseNumber(tok, limit);
+        auto v = ParseToken(tok, limit);
         if (!v) break;
         out.push_back(*v);
     }
