@@ -32,6 +32,8 @@ CCA_String Cut(CCA_String text) {
 INQApi::~INQApi() = default;
 INQApi_Dev::~INQApi_Dev() = default;
 
+namespace zod::api {
+
 // ---- lifecycle
 
 NQApi_Impl::NQApi_Impl(const NQContextSeam& seam) : contextSeam(seam) {
@@ -229,3 +231,5 @@ NQDocType NQApi_Impl::GetDocType(const char* filePath) {
     CCA_String ext = GetFileExt(filePath, -1);
     return ext.IsEmpty() ? NQDOC_UNKNOWN : NQDocTypeByExt(ext.c_str());
 }
+
+}  // namespace zod::api

@@ -15,6 +15,9 @@
 #include "api/convert_graph.h"
 
 class INQApi_Interface;
+
+namespace zod::api {
+
 class NQApiPluginMgr;
 class NQApiConfig_Impl;
 
@@ -102,3 +105,5 @@ private:
     NQApiConfig_Impl* config = nullptr;
     NQConvertGraph convertGraph;  // the graph and the path cache, under their own lock
 };
+
+}  // namespace zod::api

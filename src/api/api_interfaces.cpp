@@ -12,6 +12,8 @@
 
 #include "api/api_impl.h"
 
+namespace zod::api {
+
 INQApiDom* NQApi_Impl::GetDom() { return static_cast<INQApiDom*>(interfaces[NQ_ITF_DOM]); }
 INQApiForm* NQApi_Impl::GetForm() { return static_cast<INQApiForm*>(interfaces[NQ_ITF_FORM]); }
 INQApiRender* NQApi_Impl::GetRender() { return static_cast<INQApiRender*>(interfaces[NQ_ITF_RENDER]); }
@@ -24,3 +26,5 @@ INQApiX2Y* NQApi_Impl::GetX2Y() { return x2yInterface; }
 INQApiOfficial* NQApi_Impl::GetOfficial() {
     return static_cast<INQApiOfficial*>(interfaces[NQ_ITF_OFFICIAL]);
 }
+
+}  // namespace zod::api

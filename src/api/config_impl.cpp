@@ -4,6 +4,10 @@
 
 #include "errorpath/logging.h"
 
+INQApiConfig::~INQApiConfig() = default;
+
+namespace zod::api {
+
 namespace {
 
 // Splits a key at "/" dropping empty pieces. False for null keys, keys longer than the limit and keys
@@ -28,8 +32,6 @@ bool SplitKey(const char* key, std::vector<std::string>* pieces) {
 }
 
 }  // namespace
-
-INQApiConfig::~INQApiConfig() = default;
 
 NQApiConfig_Impl::NQApiConfig_Impl() = default;
 NQApiConfig_Impl::~NQApiConfig_Impl() = default;
@@ -122,3 +124,5 @@ bool NQApiConfig_Impl::SetString(const char* key, const char* value) {
     NQSharedPtr<NQJson> parent = Parent(key, &last);
     return parent && parent->SetString(last.c_str(), value);
 }
+
+}  // namespace zod::api

@@ -7,6 +7,8 @@
 #include <ravuzudez/ravuzudez.h>
 #include <zodedado/nq_config.h>
 
+namespace zod::api {
+
 class NQApiConfig_Impl : public INQApiConfig {
 public:
     NQApiConfig_Impl();
@@ -36,3 +38,5 @@ private:
 
     NQSharedPtr<NQJson> root;
 };
+
+}  // namespace zod::api

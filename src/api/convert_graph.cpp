@@ -6,6 +6,8 @@
 
 #include <zodedado/nq_devinterface.h>
 
+namespace zod::api {
+
 namespace {
 
 struct FormEdge {
@@ -184,3 +186,5 @@ size_t NQConvertGraph::SearchCount() const {
     std::lock_guard<std::mutex> guard(lock);
     return searches;
 }
+
+}  // namespace zod::api

@@ -14,6 +14,8 @@
 
 class INQApi_DevInterface;
 
+namespace zod::api {
+
 enum NQConvertForm : int32_t {
     NQFORM_FILE = 0,
     NQFORM_STREAM = 1,
@@ -74,3 +76,5 @@ private:
     std::map<CacheKey, CachedPath> cache;
     size_t searches = 0;
 };
+
+}  // namespace zod::api

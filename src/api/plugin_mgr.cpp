@@ -9,6 +9,8 @@
 
 #include "errorpath/logging.h"
 
+namespace zod::api {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -176,3 +178,5 @@ void NQApiPluginMgr::UnloadAllPlugins() {
     }
     records.clear();
 }
+
+}  // namespace zod::api

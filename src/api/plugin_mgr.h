@@ -7,6 +7,8 @@
 #include <ravuzudez/ravuzudez.h>
 #include <zodedado/nq_plugin.h>
 
+namespace zod::api {
+
 class NQApiPluginMgr {
 public:
     explicit NQApiPluginMgr(INQApi_Dev* api);
@@ -33,3 +35,5 @@ private:
     std::map<std::string, PluginRecord*> records;
     std::map<std::string, INQApiPlugin*> plugins;
 };
+
+}  // namespace zod::api

@@ -6,6 +6,8 @@
 #include "api/doctype_detect.h"
 #include "errorpath/logging.h"
 
+namespace zod::api {
+
 namespace {
 
 uint32_t ConverterKey(int32_t x, int32_t y) {
@@ -194,3 +196,5 @@ NQSharedPtr<NQJson> NQApi_Impl::GetConvertTable() {
     }
     return table;
 }
+
+}  // namespace zod::api

@@ -5,4 +5,4 @@
 
 // The proxies and contexts of this subsystem, in the order DOM, form, render, annotation, invoice,
 // signature, seal, OCR, official, conversion.
-const NQContextSeam& NQContextSubsystem();
+const zod::api::NQContextSeam& NQContextSubsystem();

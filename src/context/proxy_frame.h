@@ -19,7 +19,8 @@
 
 class NQApiInterface_Proxy {
 public:
-    NQApiInterface_Proxy(NQApi_Impl* api, uint8_t interfaceType) : api(api), interfaceType(interfaceType) {}
+    NQApiInterface_Proxy(zod::api::NQApi_Impl* api, uint8_t interfaceType)
+        : api(api), interfaceType(interfaceType) {}
 
 protected:
     // Logs `name` at debug level and clears the calling thread's error record. False for a null context
@@ -67,7 +68,8 @@ protected:
             return nullptr;
         }
         IG_Page* page = document->LoadPage(pageIndex);
-        if (page && zod::errorpath::GuardCall(ctx, "IG_Page::IsValid", false, [&] { return page->IsValid(); }))
+        if (page &&
+            zod::errorpath::GuardCall(ctx, "IG_Page::IsValid", false, [&] { return page->IsValid(); }))
             return page;
         if (page) ClosePageOf(document, page);
         Fail(ctx, NQ_ERR_LOAD_PAGE, "Load page(" + std::to_string(pageIndex) + ") error");
@@ -125,6 +127,6 @@ protected:
         return result;
     }
 
-    NQApi_Impl* api;
+    zod::api::NQApi_Impl* api;
     uint8_t interfaceType;
 };

@@ -45,7 +45,7 @@ Dev* NQApiOcr_Proxy::ForStream(INQApiContext* ctx, ICA_StreamReader* reader) con
         ctx->SetError(NQ_ERR_INVALID_PARAM, "streamreader is null");
         return nullptr;
     }
-    return ForType(ctx, NQDetectStreamDocType(reader));
+    return ForType(ctx, zod::api::NQDetectStreamDocType(reader));
 }
 
 Dev* NQApiOcr_Proxy::ForFile(INQApiContext* ctx, const char* utf8Path, const NQWChar* path) const {
@@ -61,7 +61,7 @@ Dev* NQApiOcr_Proxy::ForFile(INQApiContext* ctx, const char* utf8Path, const NQW
         ctx->SetErrorFormat(NQ_ERR_INVALID_PARAM, "File path(%s) is not valid utf8 encoded", utf8Path);
         return nullptr;
     }
-    return ForType(ctx, DetectDocType(api, path, NQSharedPtr<const NQJson>(), nullptr, true));
+    return ForType(ctx, zod::api::DetectDocType(api, path, NQSharedPtr<const NQJson>(), nullptr, true));
 }
 
 template <class R, class F>
@@ -90,7 +90,8 @@ R NQApiOcr_Proxy::FromBuffer(INQApiContext* ctx, const char* name, uint8_t* data
     // The caller keeps the memory; the reader over it is ours and goes when the plugin returns.
     std::unique_ptr<ICA_StreamReader> reader(ICA_StreamReader::CreateMemoryStreamReader(data, size, 0));
     Dev* dev = ForStream(ctx, reader.get());
-    return dev ? zod::errorpath::GuardCall<R>(ctx, name, fail, [&] { return call(dev, reader.get()); }) : fail;
+    return dev ? zod::errorpath::GuardCall<R>(ctx, name, fail, [&] { return call(dev, reader.get()); })
+               : fail;
 }
 
 template <class R, class F>
