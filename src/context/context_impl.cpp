@@ -18,6 +18,8 @@
 #include "errorpath/guard.h"
 #include "errorpath/index_range.h"
 
+namespace zod::context {
+
 namespace {
 
 constexpr const char* kDocTypeKey = "DocType";
@@ -445,3 +447,5 @@ IG_Document* NQApiContext_Impl::ExtractDocument(IG_Document* source, NQSharedPtr
     }
     return document;
 }
+
+}  // namespace zod::context

@@ -18,6 +18,8 @@ class NQApi_Impl;
 class INQApiDom_Dev;
 class IG_Package;
 
+namespace zod::context {
+
 class NQApiContext_Impl final : public INQApiContext {
 public:
     NQApiContext_Impl(zod::api::NQApi_Impl* api, intptr_t createParam);
@@ -98,3 +100,5 @@ private:
     zod::errorpath::ThreadErrorTable m_errors;
     intptr_t m_userData = 0;
 };
+
+}  // namespace zod::context

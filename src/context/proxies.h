@@ -18,6 +18,8 @@
 
 #include "context/proxy_frame.h"
 
+namespace zod::context {
+
 struct NQConvertSide;
 
 class NQApiDom_Proxy final : public INQApiDom, public NQApiInterface_Proxy {
@@ -357,3 +359,5 @@ public:
     bool CheckSupportMethod(NQDocType docType, uint8_t method) override;
     NQSharedPtr<NQJson> OfficialDataToJson(INQApiContext* ctx, NQSharedPtr<NQJson> param) override;
 };
+
+}  // namespace zod::context

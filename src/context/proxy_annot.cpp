@@ -1,5 +1,7 @@
 #include "context/proxies.h"
 
+namespace zod::context {
+
 bool NQApiAnnot_Proxy::CheckSupportMethod(NQDocType docType, uint8_t method) {
     return api->support(interfaceType, docType, method);
 }
@@ -76,3 +78,5 @@ bool NQApiAnnot_Proxy::RemoveWatermark(INQApiContext* ctx, NQSharedPtr<NQJson> p
     return Forward<INQApiAnnot_Dev>(ctx, "NQApiAnnot_Proxy::RemoveWatermark", NQ_ANNOT_REMOVEWATERMARK, false,
                                     [&](INQApiAnnot_Dev* dev) { return dev->RemoveWatermark(ctx, param); });
 }
+
+}  // namespace zod::context

@@ -2,6 +2,8 @@
 
 #include "context/proxies.h"
 
+namespace zod::context {
+
 // Operations 1 to 15 are the context's own: log, clear, then the context does its own checks.
 
 bool NQApiDom_Proxy::CheckSupportMethod(NQDocType docType, uint8_t method) {
@@ -159,3 +161,5 @@ bool NQApiDom_Proxy::ConvertToSearchableDoc(INQApiContext* ctx, NQSharedPtr<NQJs
         ctx, "NQApiDom_Proxy::ConvertToSearchableDoc", NQ_DOM_CONVERTTOSEARCHABLEDOC, false,
         [&](INQApiDom_Dev* dev) { return dev->ConvertToSearchableDoc(ctx, param); });
 }
+
+}  // namespace zod::context

@@ -4,6 +4,8 @@
 #include "context/context_impl.h"
 #include "context/proxies.h"
 
+namespace zod::context {
+
 namespace {
 
 void CreateInterfaceObjects(zod::api::NQApi_Impl* api, INQApi_Interface* interfaces[11], INQApiX2Y** x2y) {
@@ -51,3 +53,5 @@ const zod::api::NQContextSeam& NQContextSubsystem() {
     static const zod::api::NQContextSeam seam{CreateInterfaceObjects, DestroyInterfaceObjects, CreateContext};
     return seam;
 }
+
+}  // namespace zod::context

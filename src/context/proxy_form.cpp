@@ -1,5 +1,7 @@
 #include "context/proxies.h"
 
+namespace zod::context {
+
 // Forms need no open document: the form plugin of OFD serves every request.
 
 bool NQApiForm_Proxy::CheckSupportMethod(NQDocType docType, uint8_t method) {
@@ -33,3 +35,5 @@ NQSharedPtr<NQJson> NQApiForm_Proxy::GetFields(INQApiContext* ctx, NQSharedPtr<N
     return zod::errorpath::GuardCall(ctx, "NQApiForm_Proxy::GetFields", NQSharedPtr<NQJson>(),
                              [&] { return dev->GetFields(ctx, param); });
 }
+
+}  // namespace zod::context

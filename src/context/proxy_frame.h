@@ -17,6 +17,8 @@
 #include "errorpath/failure_reason.h"
 #include "errorpath/index_range.h"
 
+namespace zod::context {
+
 class NQApiInterface_Proxy {
 public:
     NQApiInterface_Proxy(zod::api::NQApi_Impl* api, uint8_t interfaceType)
@@ -130,3 +132,5 @@ protected:
     zod::api::NQApi_Impl* api;
     uint8_t interfaceType;
 };
+
+}  // namespace zod::context

@@ -2,6 +2,8 @@
 
 #include "context/proxies.h"
 
+namespace zod::context {
+
 namespace {
 using Dev = INQApiInvoice_Dev;
 }
@@ -87,3 +89,5 @@ int32_t NQApiInvoice_Proxy::CheckInvoice(INQApiContext* ctx, const G_InvoiceInfo
     return Forward<Dev>(ctx, "NQApiInvoice_Proxy::CheckInvoice", NQ_INVOICE_DATA, int32_t(0),
                         [&](Dev* dev) { return dev->CheckInvoice(ctx, data); });
 }
+
+}  // namespace zod::context

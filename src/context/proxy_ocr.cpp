@@ -4,6 +4,8 @@
 #include "context/file_path_fault.h"
 #include "context/proxies.h"
 
+namespace zod::context {
+
 // OCR works on images that are not the context's document: the plugin is picked by the image's own type
 // and no method flag is consulted.
 
@@ -192,3 +194,5 @@ CCA_String NQApiOcr_Proxy::ImageToString(INQApiContext* ctx, const char* path, N
     return FromFile(ctx, "NQApiOcr_Proxy::ImageToString", path, wide, CCA_String(),
                     [&](Dev* dev, const NQWChar* p) { return dev->ImageToString(ctx, p, param); });
 }
+
+}  // namespace zod::context

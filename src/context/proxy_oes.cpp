@@ -1,5 +1,7 @@
 #include "context/proxies.h"
 
+namespace zod::context {
+
 // The seal plugin is registered for ANY: it does not depend on the document's type, yet every operation
 // except the three set-up calls asks for an open document. The method code of each operation is its
 // slot number.
@@ -283,3 +285,5 @@ bool NQApiOES_Proxy::SetOESCallback(INQApiContext* ctx, intptr_t callback, intpt
     return ForwardFree(ctx, "NQApiOES_Proxy::SetOESCallback", false,
                        [&](Dev* dev) { return dev->SetOESCallback(ctx, callback, userData); });
 }
+
+}  // namespace zod::context

@@ -1,5 +1,7 @@
 #include "context/proxies.h"
 
+namespace zod::context {
+
 namespace {
 
 constexpr const char* kRenderPage = "NQApiRender_Proxy::RenderPage";
@@ -110,3 +112,5 @@ bool NQApiRender_Proxy::RenderPage(INQApiContext* ctx, int32_t pageIndex, uint32
         return dev->RenderPage(ctx, p, flags, device, deviceArea, param);
     });
 }
+
+}  // namespace zod::context

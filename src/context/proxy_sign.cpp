@@ -1,5 +1,7 @@
 #include "context/proxies.h"
 
+namespace zod::context {
+
 namespace {
 using Dev = INQApiSign_Dev;
 
@@ -119,3 +121,5 @@ bool NQApiSign_Proxy::CanSign(INQApiContext* ctx, NQSharedPtr<NQJson> param) {
     return Forward<Dev>(ctx, "NQApiSign_Proxy::CanSign", NQ_SIGN_CANSIGN, false,
                         [&](Dev* dev) { return dev->CanSign(ctx, param); });
 }
+
+}  // namespace zod::context

@@ -15,6 +15,8 @@
 #include "context/file_path_fault.h"
 #include "context/proxies.h"
 
+namespace zod::context {
+
 // A conversion runs the cheapest chain of converters between (type, storage form) nodes. Between two hops
 // the result lives in a temporary file, a memory stream, or a document built through the DOM plugin of the
 // middle type (so no converter is ever handed a null document). Everything made for the chain is released
@@ -481,3 +483,5 @@ bool NQApiX2Y_Proxy::Convert(INQApiContext* ctx, const NQWChar* x, const NQWChar
                              NQSharedPtr<NQJson> param) {
     return Run(ctx, PathSide(x), PathSide(y), std::move(param));
 }
+
+}  // namespace zod::context
