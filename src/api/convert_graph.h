@@ -71,10 +71,10 @@ public:
 private:
     bool SearchLocked(NQConvertNode from, NQConvertNode to, CachedPath* best) const;
 
-    mutable std::mutex lock;
-    std::map<NQConvertNode, std::vector<NQConvertEdge>> graph;
-    std::map<CacheKey, CachedPath> cache;
-    size_t searches = 0;
+    mutable std::mutex m_lock;
+    std::map<NQConvertNode, std::vector<NQConvertEdge>> m_graph;
+    std::map<CacheKey, CachedPath> m_cache;
+    size_t m_searches = 0;
 };
 
 }  // namespace zod::api

@@ -31,9 +31,9 @@ private:
     PluginRecord* LoadPlugin(const std::string& dir, const std::string& baseName,
                              const NQSharedPtr<NQJson>& plugins);
 
-    INQApi_Dev* api;
-    std::map<std::string, PluginRecord*> records;
-    std::map<std::string, INQApiPlugin*> plugins;
+    INQApi_Dev* m_api;
+    std::map<std::string, PluginRecord*> m_records;
+    std::map<std::string, INQApiPlugin*> m_plugins;
 };
 
 }  // namespace zod::api
