@@ -3,7 +3,7 @@
 namespace zod::context {
 
 bool NQApiAnnot_Proxy::CheckSupportMethod(NQDocType docType, uint8_t method) {
-    return api->support(interfaceType, docType, method);
+    return m_api->support(m_interfaceType, docType, method);
 }
 
 bool NQApiAnnot_Proxy::UpdateAnnotAppearance(INQApiContext* ctx, IG_Annot* annot, NQSharedPtr<NQJson> param) {

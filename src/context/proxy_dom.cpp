@@ -9,7 +9,7 @@ namespace zod::context {
 bool NQApiDom_Proxy::CheckSupportMethod(NQDocType docType, uint8_t method) {
     // Page information is served here for every type.
     if (method == NQ_DOM_GETPAGEINFO) return true;
-    return api->support(interfaceType, docType, method);
+    return m_api->support(m_interfaceType, docType, method);
 }
 
 IG_Document* NQApiDom_Proxy::OpenFromFile(INQApiContext* ctx, const NQWChar* path,

@@ -5,7 +5,7 @@ namespace zod::context {
 // Forms need no open document: the form plugin of OFD serves every request.
 
 bool NQApiForm_Proxy::CheckSupportMethod(NQDocType docType, uint8_t method) {
-    return api->support(interfaceType, docType, method);
+    return m_api->support(m_interfaceType, docType, method);
 }
 
 bool NQApiForm_Proxy::FillForm(INQApiContext* ctx, const NQWChar* templatePath, const NQWChar* outputPath,

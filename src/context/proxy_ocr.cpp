@@ -14,7 +14,7 @@ using Dev = INQApiOcr_Dev;
 }
 
 bool NQApiOcr_Proxy::CheckSupportMethod(NQDocType docType, uint8_t method) {
-    return api->support(interfaceType, docType, method);
+    return m_api->support(m_interfaceType, docType, method);
 }
 
 Dev* NQApiOcr_Proxy::ForType(INQApiContext* ctx, NQDocType type) const {
@@ -22,10 +22,10 @@ Dev* NQApiOcr_Proxy::ForType(INQApiContext* ctx, NQDocType type) const {
         ctx->SetError(NQ_ERR_NOT_SUPPORTED, "Document type is unknown");
         return nullptr;
     }
-    auto* dev = static_cast<Dev*>(api->GetInterface(interfaceType, type));
+    auto* dev = static_cast<Dev*>(m_api->GetInterface(m_interfaceType, type));
     if (!dev) {
         ctx->SetErrorFormat(NQ_ERR_NOT_SUPPORTED, "Absent plugin interface, interfaceType(%s), docType(%s)",
-                            api->GetInterfaceTypeName(interfaceType), api->GetDocTypeName(type));
+                            m_api->GetInterfaceTypeName(m_interfaceType), m_api->GetDocTypeName(type));
     }
     return dev;
 }
@@ -63,7 +63,7 @@ Dev* NQApiOcr_Proxy::ForFile(INQApiContext* ctx, const char* utf8Path, const NQW
         ctx->SetErrorFormat(NQ_ERR_INVALID_PARAM, "File path(%s) is not valid utf8 encoded", utf8Path);
         return nullptr;
     }
-    return ForType(ctx, zod::api::DetectDocType(api, path, NQSharedPtr<const NQJson>(), nullptr, true));
+    return ForType(ctx, zod::api::DetectDocType(m_api, path, NQSharedPtr<const NQJson>(), nullptr, true));
 }
 
 template <class R, class F>

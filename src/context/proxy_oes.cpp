@@ -11,7 +11,7 @@ using Dev = INQApiOES_Dev;
 }
 
 bool NQApiOES_Proxy::CheckSupportMethod(NQDocType docType, uint8_t method) {
-    return api->support(interfaceType, docType, method);
+    return m_api->support(m_interfaceType, docType, method);
 }
 
 template <class R, class F>
@@ -25,7 +25,7 @@ R NQApiOES_Proxy::ForwardOES(INQApiContext* ctx, const char* name, uint8_t metho
 template <class R, class F>
 R NQApiOES_Proxy::ForwardFree(INQApiContext* ctx, const char* name, R fail, F&& call) const {
     if (!Enter(ctx, name)) return fail;
-    auto* dev = static_cast<Dev*>(api->GetInterface(interfaceType, NQDOC_ANY));
+    auto* dev = static_cast<Dev*>(m_api->GetInterface(m_interfaceType, NQDOC_ANY));
     if (!dev) return fail;
     return zod::errorpath::GuardCall<R>(ctx, name, fail, [&] { return call(dev); });
 }

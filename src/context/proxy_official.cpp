@@ -3,7 +3,7 @@
 namespace zod::context {
 
 bool NQApiOfficial_Proxy::CheckSupportMethod(NQDocType docType, uint8_t method) {
-    return api->support(interfaceType, docType, method);
+    return m_api->support(m_interfaceType, docType, method);
 }
 
 NQSharedPtr<NQJson> NQApiOfficial_Proxy::OfficialDataToJson(INQApiContext* ctx, NQSharedPtr<NQJson> param) {

@@ -13,7 +13,7 @@ bool Contains(const NQSignLocation& at, const CCA_GPoint& point) {
 }  // namespace
 
 bool NQApiSign_Proxy::CheckSupportMethod(NQDocType docType, uint8_t method) {
-    return api->support(interfaceType, docType, method);
+    return m_api->support(m_interfaceType, docType, method);
 }
 
 int32_t NQApiSign_Proxy::GetSignCount(INQApiContext* ctx, NQSharedPtr<NQJson> param) {

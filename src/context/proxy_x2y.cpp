@@ -281,7 +281,7 @@ private:
 }  // namespace
 
 bool NQApiX2Y_Proxy::CheckSupportMethod(NQDocType xDocType, NQDocType yDocType, uint8_t method) {
-    return api->converterSupport(xDocType, yDocType, method);
+    return m_api->converterSupport(xDocType, yDocType, method);
 }
 
 NQDocType NQApiX2Y_Proxy::XType(const Side& x, const NQSharedPtr<NQJson>& param) const {
@@ -289,9 +289,9 @@ NQDocType NQApiX2Y_Proxy::XType(const Side& x, const NQSharedPtr<NQJson>& param)
         case zod::api::NQFORM_DOC:
             return x.doc ? x.doc->DocType() : NQDOC_UNKNOWN;
         case zod::api::NQFORM_STREAM:
-            return zod::api::DetectDocType(api, x.reader, param, "XDocType");
+            return zod::api::DetectDocType(m_api, x.reader, param, "XDocType");
         default:
-            return zod::api::DetectDocType(api, x.path, param, "XDocType", true);
+            return zod::api::DetectDocType(m_api, x.path, param, "XDocType", true);
     }
 }
 
@@ -302,7 +302,7 @@ NQDocType NQApiX2Y_Proxy::YType(const Side& y, const NQSharedPtr<NQJson>& param)
         case zod::api::NQFORM_STREAM:
             return param ? zod::api::NQDocTypeByName(param->GetString("YDocType", "")) : NQDOC_UNKNOWN;
         default:
-            return y.path ? zod::api::DetectDocType(api, y.path, param, "YDocType", false) : NQDOC_UNKNOWN;
+            return y.path ? zod::api::DetectDocType(m_api, y.path, param, "YDocType", false) : NQDOC_UNKNOWN;
     }
 }
 
@@ -354,16 +354,16 @@ bool NQApiX2Y_Proxy::Run(INQApiContext* ctx, const Side& x, const Side& y, NQSha
         return false;
     }
     if (xType == yType) {
-        ctx->SetErrorFormat(NQ_ERR_INVALID_PARAM, "XDocType(%s) == YDocType(%s)", api->GetDocTypeName(xType),
-                            api->GetDocTypeName(yType));
+        ctx->SetErrorFormat(NQ_ERR_INVALID_PARAM, "XDocType(%s) == YDocType(%s)", m_api->GetDocTypeName(xType),
+                            m_api->GetDocTypeName(yType));
         return false;
     }
     std::vector<zod::api::NQConvertNode> path;
-    if (!api->FindConvertPath({xType, x.form}, {yType, y.form}, &path) || path.size() < 2) {
+    if (!m_api->FindConvertPath({xType, x.form}, {yType, y.form}, &path) || path.size() < 2) {
         ctx->SetErrorFormat(NQ_ERR_NOT_SUPPORTED,
                             "Cannot find convert path: no converter, nor chain of converters, turns %s (%s) "
                             "into %s (%s)",
-                            api->GetDocTypeName(xType), FormName(x.form), api->GetDocTypeName(yType),
+                            m_api->GetDocTypeName(xType), FormName(x.form), m_api->GetDocTypeName(yType),
                             FormName(y.form));
         return false;
     }
@@ -401,11 +401,11 @@ bool NQApiX2Y_Proxy::RunChain(INQApiContext* ctx, const std::vector<zod::api::NQ
             return false;
         }
         auto* dev = static_cast<INQApi_DevX2YInterface*>(
-            api->GetX2YInterface(static_cast<NQDocType>(a.docType), static_cast<NQDocType>(b.docType)));
+            m_api->GetX2YInterface(static_cast<NQDocType>(a.docType), static_cast<NQDocType>(b.docType)));
         if (!dev) {
             ctx->SetErrorFormat(NQ_ERR_NOT_SUPPORTED, "Not support %s to %s",
-                                api->GetDocTypeName(static_cast<NQDocType>(a.docType)),
-                                api->GetDocTypeName(static_cast<NQDocType>(b.docType)));
+                                m_api->GetDocTypeName(static_cast<NQDocType>(a.docType)),
+                                m_api->GetDocTypeName(static_cast<NQDocType>(b.docType)));
             return false;
         }
         Side in = x;
@@ -414,7 +414,7 @@ bool NQApiX2Y_Proxy::RunChain(INQApiContext* ctx, const std::vector<zod::api::NQ
         std::unique_ptr<Intermediate> next;
         if (i + 2 < path.size()) {
             next = std::make_unique<Intermediate>();
-            if (!next->MakeOutput(ctx, api, b, &out)) return false;
+            if (!next->MakeOutput(ctx, m_api, b, &out)) return false;
         }
         if (!zod::errorpath::GuardCall(ctx, kConvert, false,
                                        [&] { return CallConverter(dev, ctx, in, out, param); }))
