@@ -1,5 +1,5 @@
 // The caller-facing proxies, one per interface family; each forwards to the plugin registered for the
-// context document's type (see proxy_frame.h). Created and deleted by proxy_factory.cpp.
+// context document's type (see interface_proxy.h). Created and deleted by proxy_factory.cpp.
 #pragma once
 
 #include <memory>
@@ -16,7 +16,7 @@
 #include <zodedado/nq_oes.h>
 #include <zodedado/nq_official.h>
 
-#include "context/proxy_frame.h"
+#include "context/interface_proxy.h"
 
 namespace zod::context {
 
