@@ -31,7 +31,7 @@ public:
 NQConsoleLogger g_logger{NQLOG_OFF};
 
 struct Api {
-    Api() : api(static_cast<NQApi_Impl*>(NQApi_Create(&g_logger))) {
+    Api() : api(static_cast<zod::api::NQApi_Impl*>(NQApi_Create(&g_logger))) {
         for (int t = 1; t <= 15; ++t) {
             devs.push_back(std::make_unique<Dev>(NQ_ITF_DOM, static_cast<NQDocType>(t)));
             api->RegisterInterface(devs.back().get());
@@ -41,7 +41,7 @@ struct Api {
         for (auto& d : devs) api->UnregisterInterface(d.get());
         NQApi_Destroy(api);
     }
-    NQApi_Impl* api;
+    zod::api::NQApi_Impl* api;
     std::vector<std::unique_ptr<Dev>> devs;
 };
 

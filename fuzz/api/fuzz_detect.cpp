@@ -10,6 +10,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<ICA_StreamReader> reader(
         ICA_StreamReader::CreateMemoryStreamReader(const_cast<uint8_t*>(data), size, 0));
-    if (reader) NQDetectStreamDocType(reader.get());
+    if (reader) zod::api::NQDetectStreamDocType(reader.get());
     return 0;
 }

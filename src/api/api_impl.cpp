@@ -32,32 +32,34 @@ CCA_String Cut(CCA_String text) {
 INQApi::~INQApi() = default;
 INQApi_Dev::~INQApi_Dev() = default;
 
+namespace zod::api {
+
 // ---- lifecycle
 
-NQApi_Impl::NQApi_Impl(const NQContextSeam& seam) : contextSeam(seam) {
+NQApi_Impl::NQApi_Impl(const NQContextSeam& seam) : m_contextSeam(seam) {
     NQLogDebug("NQApi_Impl::NQApi_Impl");
-    version = kVersion;
-    config = new NQApiConfig_Impl();
-    oecManager = new OECPluginManager();
+    m_version = kVersion;
+    m_config = new NQApiConfig_Impl();
+    m_oecManager = new OECPluginManager();
 }
 
 NQApi_Impl::~NQApi_Impl() {
     NQLogDebug("NQApi_Impl::~NQApi_Impl");
-    if (contextSeam.destroyInterfaces) contextSeam.destroyInterfaces(interfaces, &x2yInterface);
-    if (pluginManager) {
-        pluginManager->UnloadAllPlugins();
-        delete pluginManager;
-        pluginManager = nullptr;
+    if (m_contextSeam.destroyInterfaces) m_contextSeam.destroyInterfaces(m_interfaces, &m_x2yInterface);
+    if (m_pluginManager) {
+        m_pluginManager->UnloadAllPlugins();
+        delete m_pluginManager;
+        m_pluginManager = nullptr;
     }
     UnloadComponent();
-    delete config;
-    delete oecManager;
+    delete m_config;
+    delete m_oecManager;
 }
 
 const char* NQApi_Impl::GetVersion(int* major, int* minor) {
     if (major) *major = kVersionMajor;
     if (minor) *minor = kVersionMinor;
-    return version.c_str();
+    return m_version.c_str();
 }
 
 INQLogger* NQApi_Impl::GetLogger() { return NQGetLogger(); }
@@ -65,7 +67,7 @@ INQLogger* NQApi_Impl::GetLogger() { return NQGetLogger(); }
 // Directory texts from the parameters must be valid UTF-8: they become file system paths.
 bool NQApi_Impl::CheckInitPaths(NQJson* result) {
     for (const char* key : {"APIDirPath", "PluginDir"}) {
-        CCA_String value = initParam->GetString(key, "");
+        CCA_String value = m_initParam->GetString(key, "");
         if (CCA_StringConverter::IsValidUtf8(value.c_str())) continue;
         CCA_String text = CCA_String::FormatText("%s is not valid utf8 encoded", key);
         NQLogError("%s", text.c_str());
@@ -78,49 +80,49 @@ bool NQApi_Impl::CheckInitPaths(NQJson* result) {
 
 NQSharedPtr<NQJson> NQApi_Impl::Init(NQSharedPtr<const NQJson> param) {
     NQLogDebug("NQApi_Impl::Init");
-    if (pluginManager) {
+    if (m_pluginManager) {
         NQLogWarn("API already init");
-        NQSharedPtr<NQJson> again = NQJsonFactory::ParseJsonString(initResultText.c_str());
+        NQSharedPtr<NQJson> again = NQJsonFactory::ParseJsonString(m_initResultText.c_str());
         if (!again) again = NQJsonFactory::CreateObject();
         again->SetInt("ErrorCode", NQ_WARN_ALREADY_INIT);
         return again;
     }
     if (!param || !param->IsObject()) {
         NQLogWarn("Empty init param");
-        initParam = NQJsonFactory::CreateObject();
+        m_initParam = NQJsonFactory::CreateObject();
     } else {
-        initParam = param->DeepCopy();
+        m_initParam = param->DeepCopy();
     }
     NQLogInfo("ravuzudez version: %s", GetUtilityVersion());
 
     NQSharedPtr<NQJson> result = NQJsonFactory::CreateObject();
     result->AddArray("WarnMessage");
     if (!CheckInitPaths(result.get())) {
-        initParam.reset();
+        m_initParam.reset();
         return result;
     }
-    pluginManager = new NQApiPluginMgr(this);
-    if (contextSeam.createInterfaces) contextSeam.createInterfaces(this, interfaces, &x2yInterface);
+    m_pluginManager = new NQApiPluginMgr(this);
+    if (m_contextSeam.createInterfaces) m_contextSeam.createInterfaces(this, m_interfaces, &m_x2yInterface);
 
-    apiDirPath = initParam->GetString("APIDirPath", "");
-    if (apiDirPath.IsEmpty()) apiDirPath = GetDllPath("zodedado.dll");
-    NQLogInfo("API path(%s)", apiDirPath.c_str());
+    m_apiDirPath = m_initParam->GetString("APIDirPath", "");
+    if (m_apiDirPath.IsEmpty()) m_apiDirPath = GetDllPath("zodedado.dll");
+    NQLogInfo("API path(%s)", m_apiDirPath.c_str());
 
     NQErrorCode code = NQ_OK;
-    ofdcoreLibrary = LoadComponent(kCoreName, "NQInitOFDCore", "NQGetOFDCoreVersion", result.get());
-    if (ofdcoreLibrary == nullptr) {
+    m_ofdcoreLibrary = LoadComponent(kCoreName, "NQInitOFDCore", "NQGetOFDCoreVersion", result.get());
+    if (m_ofdcoreLibrary == nullptr) {
         code = NQ_ERR_CORE_FAILED;
     } else {
-        pluginDir = initParam->GetString("PluginDir", "");
-        if (pluginDir.IsEmpty()) {
-            pluginDir = apiDirPath + "/plugins";
+        m_pluginDir = m_initParam->GetString("PluginDir", "");
+        if (m_pluginDir.IsEmpty()) {
+            m_pluginDir = m_apiDirPath + "/plugins";
             NQLogInfo("PluginDir is empty, will use default");
-            initParam->SetString("PluginDir", pluginDir.c_str());
+            m_initParam->SetString("PluginDir", m_pluginDir.c_str());
         }
-        NQLogInfo("Plugins path(%s)", pluginDir.c_str());
-        pluginManager->LoadAllPlugins(initParam, result);
+        NQLogInfo("Plugins path(%s)", m_pluginDir.c_str());
+        m_pluginManager->LoadAllPlugins(m_initParam, result);
     }
-    initResultText = NQJsonFactory::BuildJsonString(result.get());
+    m_initResultText = NQJsonFactory::BuildJsonString(result.get());
     result->SetInt("ErrorCode", code);
     return result;
 }
@@ -128,7 +130,7 @@ NQSharedPtr<NQJson> NQApi_Impl::Init(NQSharedPtr<const NQJson> param) {
 NQLibrary* NQApi_Impl::LoadComponent(const char* name, const char* entryName, const char* versionEntryName,
                                      NQJson* result) {
     NQLogDebug("Init api component %s", name);
-    auto library = std::make_unique<NQLibrary>(apiDirPath.c_str(), name);
+    auto library = std::make_unique<NQLibrary>(m_apiDirPath.c_str(), name);
     CCA_String message;
     auto versionFn = library->Load()
                          ? reinterpret_cast<NQGetOFDCoreVersionFn>(library->Resolve(versionEntryName))
@@ -167,8 +169,8 @@ NQLibrary* NQApi_Impl::LoadComponent(const char* name, const char* entryName, co
 
 void NQApi_Impl::UnloadComponent() {
     NQLogInfo("Free api component %s", kCoreName);
-    if (ofdcoreLibrary == nullptr) return;
-    auto uninitFn = reinterpret_cast<NQUninitOFDCoreFn>(ofdcoreLibrary->Resolve("NQUninitOFDCore"));
+    if (m_ofdcoreLibrary == nullptr) return;
+    auto uninitFn = reinterpret_cast<NQUninitOFDCoreFn>(m_ofdcoreLibrary->Resolve("NQUninitOFDCore"));
     if (uninitFn == nullptr) {
         NQLogError("Uninit %s fail", kCoreName);
     } else {
@@ -179,16 +181,16 @@ void NQApi_Impl::UnloadComponent() {
                        NQExceptionText(std::current_exception()).c_str());
         }
     }
-    delete ofdcoreLibrary;
-    ofdcoreLibrary = nullptr;
+    delete m_ofdcoreLibrary;
+    m_ofdcoreLibrary = nullptr;
 }
 
-const char* NQApi_Impl::GetAPIDirPath() { return apiDirPath.c_str(); }
-const char* NQApi_Impl::GetPluginDir() { return pluginDir.c_str(); }
+const char* NQApi_Impl::GetAPIDirPath() { return m_apiDirPath.c_str(); }
+const char* NQApi_Impl::GetPluginDir() { return m_pluginDir.c_str(); }
 
 INQApiContext* NQApi_Impl::NewContext(intptr_t arg) {
     NQLogDebug("NQApi_Impl::NewContext");
-    return contextSeam.createContext ? contextSeam.createContext(this, arg) : nullptr;
+    return m_contextSeam.createContext ? m_contextSeam.createContext(this, arg) : nullptr;
 }
 
 void NQApi_Impl::DestroyContext(INQApiContext* context) {
@@ -196,8 +198,8 @@ void NQApi_Impl::DestroyContext(INQApiContext* context) {
     delete context;
 }
 
-OECPluginManager* NQApi_Impl::GetOECPluginManager() { return oecManager; }
-INQApiConfig* NQApi_Impl::GetConfig() { return config; }
+OECPluginManager* NQApi_Impl::GetOECPluginManager() { return m_oecManager; }
+INQApiConfig* NQApi_Impl::GetConfig() { return m_config; }
 
 INQApiPlugin* NQApi_Impl::GetPlugin(const char* pluginName) {
     NQLogDebug("NQApi_Impl::GetPlugin");
@@ -205,8 +207,8 @@ INQApiPlugin* NQApi_Impl::GetPlugin(const char* pluginName) {
         NQLogError("Invalid param. pluginName(%s)", pluginName ? pluginName : "nullptr");
         return nullptr;
     }
-    if (pluginManager == nullptr) return nullptr;
-    INQApiPlugin* plugin = pluginManager->Find(pluginName);
+    if (m_pluginManager == nullptr) return nullptr;
+    INQApiPlugin* plugin = m_pluginManager->Find(pluginName);
     if (plugin == nullptr) NQLogError("Not found. pluginName(%s)", pluginName);
     return plugin;
 }
@@ -229,3 +231,5 @@ NQDocType NQApi_Impl::GetDocType(const char* filePath) {
     CCA_String ext = GetFileExt(filePath, -1);
     return ext.IsEmpty() ? NQDOC_UNKNOWN : NQDocTypeByExt(ext.c_str());
 }
+
+}  // namespace zod::api

@@ -15,6 +15,9 @@
 #include "api/convert_graph.h"
 
 class INQApi_Interface;
+
+namespace zod::api {
+
 class NQApiPluginMgr;
 class NQApiConfig_Impl;
 
@@ -73,9 +76,9 @@ public:
     // Cheapest chain of converters (see NQConvertGraph::FindConvertPath); takes the conversion lock itself.
     bool FindConvertPath(NQConvertNode from, NQConvertNode to, std::vector<NQConvertNode>* path,
                          int32_t* weight = nullptr) {
-        return convertGraph.FindConvertPath(from, to, path, weight);
+        return m_convertGraph.FindConvertPath(from, to, path, weight);
     }
-    NQConvertGraph& ConvertGraph() { return convertGraph; }
+    NQConvertGraph& ConvertGraph() { return m_convertGraph; }
 
 private:
     NQLibrary* LoadComponent(const char* name, const char* entryName, const char* versionEntryName,
@@ -85,20 +88,22 @@ private:
     NQErrorCode RegisterConverter(INQApi_DevInterface* dev);
     NQErrorCode UnregisterConverter(INQApi_DevInterface* dev);
 
-    const NQContextSeam contextSeam;
-    std::string version;
-    CCA_String initResultText;
-    NQApiPluginMgr* pluginManager = nullptr;
-    OECPluginManager* oecManager = nullptr;
-    INQApi_DevInterface* interfaceTable[NQ_ITF_COUNT][NQDOC_COUNT] = {};
-    std::map<uint32_t, INQApi_DevInterface*> converterMap;
-    INQApi_Interface* interfaces[NQ_ITF_COUNT] = {};
-    INQApiX2Y* x2yInterface = nullptr;
+    const NQContextSeam m_contextSeam;
+    std::string m_version;
+    CCA_String m_initResultText;
+    NQApiPluginMgr* m_pluginManager = nullptr;
+    OECPluginManager* m_oecManager = nullptr;
+    INQApi_DevInterface* m_interfaceTable[NQ_ITF_COUNT][NQDOC_COUNT] = {};
+    std::map<uint32_t, INQApi_DevInterface*> m_converterMap;
+    INQApi_Interface* m_interfaces[NQ_ITF_COUNT] = {};
+    INQApiX2Y* m_x2yInterface = nullptr;
     // The name and extension tables are process-wide constants (api/doctype_detect.h), not per object.
-    CCA_String apiDirPath;
-    CCA_String pluginDir;
-    NQSharedPtr<NQJson> initParam;
-    NQLibrary* ofdcoreLibrary = nullptr;
-    NQApiConfig_Impl* config = nullptr;
-    NQConvertGraph convertGraph;  // the graph and the path cache, under their own lock
+    CCA_String m_apiDirPath;
+    CCA_String m_pluginDir;
+    NQSharedPtr<NQJson> m_initParam;
+    NQLibrary* m_ofdcoreLibrary = nullptr;
+    NQApiConfig_Impl* m_config = nullptr;
+    NQConvertGraph m_convertGraph;  // the graph and the path cache, under their own lock
 };
+
+}  // namespace zod::api

@@ -12,15 +12,19 @@
 
 #include "api/api_impl.h"
 
-INQApiDom* NQApi_Impl::GetDom() { return static_cast<INQApiDom*>(interfaces[NQ_ITF_DOM]); }
-INQApiForm* NQApi_Impl::GetForm() { return static_cast<INQApiForm*>(interfaces[NQ_ITF_FORM]); }
-INQApiRender* NQApi_Impl::GetRender() { return static_cast<INQApiRender*>(interfaces[NQ_ITF_RENDER]); }
-INQApiAnnot* NQApi_Impl::GetAnnot() { return static_cast<INQApiAnnot*>(interfaces[NQ_ITF_ANNOT]); }
-INQApiInvoice* NQApi_Impl::GetInvoice() { return static_cast<INQApiInvoice*>(interfaces[NQ_ITF_INVOICE]); }
-INQApiSign* NQApi_Impl::GetSign() { return static_cast<INQApiSign*>(interfaces[NQ_ITF_SIGN]); }
-INQApiOES* NQApi_Impl::GetOES() { return static_cast<INQApiOES*>(interfaces[NQ_ITF_OES]); }
-INQApiOcr* NQApi_Impl::GetOcr() { return static_cast<INQApiOcr*>(interfaces[NQ_ITF_OCR]); }
-INQApiX2Y* NQApi_Impl::GetX2Y() { return x2yInterface; }
+namespace zod::api {
+
+INQApiDom* NQApi_Impl::GetDom() { return static_cast<INQApiDom*>(m_interfaces[NQ_ITF_DOM]); }
+INQApiForm* NQApi_Impl::GetForm() { return static_cast<INQApiForm*>(m_interfaces[NQ_ITF_FORM]); }
+INQApiRender* NQApi_Impl::GetRender() { return static_cast<INQApiRender*>(m_interfaces[NQ_ITF_RENDER]); }
+INQApiAnnot* NQApi_Impl::GetAnnot() { return static_cast<INQApiAnnot*>(m_interfaces[NQ_ITF_ANNOT]); }
+INQApiInvoice* NQApi_Impl::GetInvoice() { return static_cast<INQApiInvoice*>(m_interfaces[NQ_ITF_INVOICE]); }
+INQApiSign* NQApi_Impl::GetSign() { return static_cast<INQApiSign*>(m_interfaces[NQ_ITF_SIGN]); }
+INQApiOES* NQApi_Impl::GetOES() { return static_cast<INQApiOES*>(m_interfaces[NQ_ITF_OES]); }
+INQApiOcr* NQApi_Impl::GetOcr() { return static_cast<INQApiOcr*>(m_interfaces[NQ_ITF_OCR]); }
+INQApiX2Y* NQApi_Impl::GetX2Y() { return m_x2yInterface; }
 INQApiOfficial* NQApi_Impl::GetOfficial() {
-    return static_cast<INQApiOfficial*>(interfaces[NQ_ITF_OFFICIAL]);
+    return static_cast<INQApiOfficial*>(m_interfaces[NQ_ITF_OFFICIAL]);
 }
+
+}  // namespace zod::api

@@ -4,6 +4,10 @@
 
 #include "errorpath/logging.h"
 
+INQApiConfig::~INQApiConfig() = default;
+
+namespace zod::api {
+
 namespace {
 
 // Splits a key at "/" dropping empty pieces. False for null keys, keys longer than the limit and keys
@@ -29,15 +33,13 @@ bool SplitKey(const char* key, std::vector<std::string>* pieces) {
 
 }  // namespace
 
-INQApiConfig::~INQApiConfig() = default;
-
 NQApiConfig_Impl::NQApiConfig_Impl() = default;
 NQApiConfig_Impl::~NQApiConfig_Impl() = default;
 
 NQSharedPtr<NQJson> NQApiConfig_Impl::Find(const char* key) const {
     std::vector<std::string> pieces;
-    if (!root || !SplitKey(key, &pieces)) return nullptr;
-    NQSharedPtr<NQJson> current = root;
+    if (!m_root || !SplitKey(key, &pieces)) return nullptr;
+    NQSharedPtr<NQJson> current = m_root;
     for (const auto& piece : pieces) {
         if (!current->HasMember(piece.c_str())) return nullptr;
         current = current->GetMember(piece.c_str());
@@ -49,8 +51,8 @@ NQSharedPtr<NQJson> NQApiConfig_Impl::Find(const char* key) const {
 NQSharedPtr<NQJson> NQApiConfig_Impl::Parent(const char* key, std::string* last) {
     std::vector<std::string> pieces;
     if (!SplitKey(key, &pieces)) return nullptr;
-    if (!root) root = NQJsonFactory::CreateObject();
-    NQSharedPtr<NQJson> current = root;
+    if (!m_root) m_root = NQJsonFactory::CreateObject();
+    NQSharedPtr<NQJson> current = m_root;
     for (size_t i = 0; i + 1 < pieces.size(); ++i) {
         const char* name = pieces[i].c_str();
         if (current->HasMember(name)) {
@@ -122,3 +124,5 @@ bool NQApiConfig_Impl::SetString(const char* key, const char* value) {
     NQSharedPtr<NQJson> parent = Parent(key, &last);
     return parent && parent->SetString(last.c_str(), value);
 }
+
+}  // namespace zod::api

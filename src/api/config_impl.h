@@ -7,6 +7,8 @@
 #include <ravuzudez/ravuzudez.h>
 #include <zodedado/nq_config.h>
 
+namespace zod::api {
+
 class NQApiConfig_Impl : public INQApiConfig {
 public:
     NQApiConfig_Impl();
@@ -34,5 +36,7 @@ private:
     // The object that holds the last piece (created along the way); empty when a step is no object.
     NQSharedPtr<NQJson> Parent(const char* key, std::string* last);
 
-    NQSharedPtr<NQJson> root;
+    NQSharedPtr<NQJson> m_root;
 };
+
+}  // namespace zod::api

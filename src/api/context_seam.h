@@ -5,10 +5,13 @@
 
 #include <cstdint>
 
-class NQApi_Impl;
 class INQApi_Interface;
 class INQApiX2Y;
 class INQApiContext;
+
+namespace zod::api {
+
+class NQApi_Impl;
 
 struct NQContextSeam {
     // Fills interfaces[1..10] (entries 0 and 5 stay null) and *x2y with new objects owned by the API object.
@@ -18,3 +21,5 @@ struct NQContextSeam {
     // A new context for the API object; the caller owns it.
     INQApiContext* (*createContext)(NQApi_Impl* api, intptr_t createParam) = nullptr;
 };
+
+}  // namespace zod::api

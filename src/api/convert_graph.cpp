@@ -6,6 +6,8 @@
 
 #include <zodedado/nq_devinterface.h>
 
+namespace zod::api {
+
 namespace {
 
 struct FormEdge {
@@ -43,19 +45,19 @@ int32_t NQConvertMethodWeight(unsigned char method) {
 }
 
 void NQConvertGraph::AddConverter(NQDocType x, NQDocType y, const INQApi_DevInterface& dev) {
-    std::lock_guard<std::mutex> guard(lock);
+    std::lock_guard<std::mutex> guard(m_lock);
     for (const auto& e : kFormEdges) {
         if (!dev.CheckSupportMethod(e.method)) continue;
         NQConvertNode from{x, e.srcForm}, to{y, e.dstForm};
-        graph[from].push_back({to, e.weight});
-        graph.try_emplace(to);
+        m_graph[from].push_back({to, e.weight});
+        m_graph.try_emplace(to);
     }
 }
 
 void NQConvertGraph::AddEdge(NQConvertNode from, NQConvertNode to, int32_t weight) {
-    std::lock_guard<std::mutex> guard(lock);
-    graph[from].push_back({to, weight});
-    graph.try_emplace(to);
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_graph[from].push_back({to, weight});
+    m_graph.try_emplace(to);
 }
 
 namespace {
@@ -141,20 +143,20 @@ private:
 }  // namespace
 
 bool NQConvertGraph::SearchLocked(NQConvertNode from, NQConvertNode to, CachedPath* best) const {
-    return PathSearch(graph, to).Run(from, best);
+    return PathSearch(m_graph, to).Run(from, best);
 }
 
 bool NQConvertGraph::FindConvertPath(NQConvertNode from, NQConvertNode to, std::vector<NQConvertNode>* path,
                                      int32_t* weight) {
-    std::lock_guard<std::mutex> guard(lock);
+    std::lock_guard<std::mutex> guard(m_lock);
     CacheKey key{from, to};
-    auto cached = cache.find(key);
-    if (cached == cache.end()) {
-        if (!graph.count(from) || !graph.count(to)) return false;
-        ++searches;
+    auto cached = m_cache.find(key);
+    if (cached == m_cache.end()) {
+        if (!m_graph.count(from) || !m_graph.count(to)) return false;
+        ++m_searches;
         CachedPath best;
         if (!SearchLocked(from, to, &best)) best = CachedPath{};
-        cached = cache.emplace(key, std::move(best)).first;
+        cached = m_cache.emplace(key, std::move(best)).first;
     }
     if (path) *path = cached->second.nodes;
     if (weight) *weight = cached->second.weight;
@@ -162,25 +164,27 @@ bool NQConvertGraph::FindConvertPath(NQConvertNode from, NQConvertNode to, std::
 }
 
 std::vector<NQConvertNode> NQConvertGraph::Nodes() const {
-    std::lock_guard<std::mutex> guard(lock);
+    std::lock_guard<std::mutex> guard(m_lock);
     std::vector<NQConvertNode> nodes;
-    nodes.reserve(graph.size());
-    for (const auto& [node, edges] : graph) nodes.push_back(node);
+    nodes.reserve(m_graph.size());
+    for (const auto& [node, edges] : m_graph) nodes.push_back(node);
     return nodes;
 }
 
 std::vector<NQConvertEdge> NQConvertGraph::Edges(NQConvertNode from) const {
-    std::lock_guard<std::mutex> guard(lock);
-    auto it = graph.find(from);
-    return it == graph.end() ? std::vector<NQConvertEdge>{} : it->second;
+    std::lock_guard<std::mutex> guard(m_lock);
+    auto it = m_graph.find(from);
+    return it == m_graph.end() ? std::vector<NQConvertEdge>{} : it->second;
 }
 
 std::map<NQConvertGraph::CacheKey, NQConvertGraph::CachedPath> NQConvertGraph::Cache() const {
-    std::lock_guard<std::mutex> guard(lock);
-    return cache;
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_cache;
 }
 
 size_t NQConvertGraph::SearchCount() const {
-    std::lock_guard<std::mutex> guard(lock);
-    return searches;
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_searches;
 }
+
+}  // namespace zod::api

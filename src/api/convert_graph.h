@@ -14,6 +14,8 @@
 
 class INQApi_DevInterface;
 
+namespace zod::api {
+
 enum NQConvertForm : int32_t {
     NQFORM_FILE = 0,
     NQFORM_STREAM = 1,
@@ -69,8 +71,10 @@ public:
 private:
     bool SearchLocked(NQConvertNode from, NQConvertNode to, CachedPath* best) const;
 
-    mutable std::mutex lock;
-    std::map<NQConvertNode, std::vector<NQConvertEdge>> graph;
-    std::map<CacheKey, CachedPath> cache;
-    size_t searches = 0;
+    mutable std::mutex m_lock;
+    std::map<NQConvertNode, std::vector<NQConvertEdge>> m_graph;
+    std::map<CacheKey, CachedPath> m_cache;
+    size_t m_searches = 0;
 };
+
+}  // namespace zod::api

@@ -7,6 +7,8 @@
 #include <zodedado/nq_api.h>
 #include <ravuzudez/nq_util.h>
 
+namespace zod::api {
+
 namespace {
 
 constexpr int64_t kMinDetectSize = 23;      // 22 bytes or less never classify
@@ -121,3 +123,5 @@ NQDocType DetectDocType(INQApi* api, ICA_StreamReader* stream, NQSharedPtr<const
     if (type != NQDOC_UNKNOWN) return type;
     return api ? api->GetDocType(stream) : NQDetectStreamDocType(stream);
 }
+
+}  // namespace zod::api

@@ -9,6 +9,8 @@
 
 #include "errorpath/logging.h"
 
+namespace zod::api {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -30,14 +32,14 @@ struct NQApiPluginMgr::PluginRecord {
     ~PluginRecord() { delete library; }
 };
 
-NQApiPluginMgr::NQApiPluginMgr(INQApi_Dev* owner) : api(owner) {}
+NQApiPluginMgr::NQApiPluginMgr(INQApi_Dev* owner) : m_api(owner) {}
 
 NQApiPluginMgr::~NQApiPluginMgr() { UnloadAllPlugins(); }
 
 INQApiPlugin* NQApiPluginMgr::Find(const char* baseName) const {
     if (baseName == nullptr) return nullptr;
-    auto it = plugins.find(baseName);
-    return it == plugins.end() ? nullptr : it->second;
+    auto it = m_plugins.find(baseName);
+    return it == m_plugins.end() ? nullptr : it->second;
 }
 
 void NQApiPluginMgr::LoadAllPlugins(const NQSharedPtr<NQJson>& initParam, const NQSharedPtr<NQJson>& result) {
@@ -47,14 +49,14 @@ void NQApiPluginMgr::LoadAllPlugins(const NQSharedPtr<NQJson>& initParam, const 
     NQSharedPtr<NQJson> status = result->AddArray("Plugins");
     ScanPlugin(dir, result);
 
-    for (auto& [name, record] : records) {
+    for (auto& [name, record] : m_records) {
         NQSharedPtr<NQJson> item = status->AppendObject();
         NQLogDebug("Init plugin(%s)", name.c_str());
         INQApiPlugin* plugin = nullptr;
         NQErrorCode code = NQ_ERR_INVALID_PARAM;
         std::string failure;
         try {
-            code = record->initFn(api, &plugin);
+            code = record->initFn(m_api, &plugin);
         } catch (...) {
             failure = NQExceptionText(std::current_exception());
         }
@@ -83,7 +85,7 @@ void NQApiPluginMgr::LoadAllPlugins(const NQSharedPtr<NQJson>& initParam, const 
         NQLogInfo("Initialize plugin(%s) success, Version: %s", name.c_str(), version.c_str());
         record->initialized = true;
         record->plugin = plugin;
-        plugins[name] = plugin;
+        m_plugins[name] = plugin;
     }
 }
 
@@ -117,13 +119,13 @@ void NQApiPluginMgr::ScanPlugin(const std::string& dir, const NQSharedPtr<NQJson
     for (const auto& file : files) {
         NQLogDebug("Found dynamic library %s", file.c_str());
         std::string baseName = file.substr(0, file.rfind('.'));
-        if (records.count(baseName)) {
+        if (m_records.count(baseName)) {
             CCA_String text = CCA_String::FormatText("Plugin(%s) already exists", baseName.c_str());
             NQLogWarn("%s", text.c_str());
             warnings->AppendString(text.c_str());
             continue;
         }
-        if (PluginRecord* record = LoadPlugin(dir, baseName, status)) records[baseName] = record;
+        if (PluginRecord* record = LoadPlugin(dir, baseName, status)) m_records[baseName] = record;
     }
 }
 
@@ -161,8 +163,8 @@ NQApiPluginMgr::PluginRecord* NQApiPluginMgr::LoadPlugin(const std::string& dir,
 
 void NQApiPluginMgr::UnloadAllPlugins() {
     NQLogDebug("NQApiPluginMgr::UnloadAllPlugins");
-    plugins.clear();
-    for (auto& [name, record] : records) {
+    m_plugins.clear();
+    for (auto& [name, record] : m_records) {
         if (record->initialized) {
             try {
                 record->uninitFn(record->plugin);
@@ -174,5 +176,7 @@ void NQApiPluginMgr::UnloadAllPlugins() {
         }
         delete record;
     }
-    records.clear();
+    m_records.clear();
 }
+
+}  // namespace zod::api

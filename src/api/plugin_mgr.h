@@ -7,6 +7,8 @@
 #include <ravuzudez/ravuzudez.h>
 #include <zodedado/nq_plugin.h>
 
+namespace zod::api {
+
 class NQApiPluginMgr {
 public:
     explicit NQApiPluginMgr(INQApi_Dev* api);
@@ -29,7 +31,9 @@ private:
     PluginRecord* LoadPlugin(const std::string& dir, const std::string& baseName,
                              const NQSharedPtr<NQJson>& plugins);
 
-    INQApi_Dev* api;
-    std::map<std::string, PluginRecord*> records;
-    std::map<std::string, INQApiPlugin*> plugins;
+    INQApi_Dev* m_api;
+    std::map<std::string, PluginRecord*> m_records;
+    std::map<std::string, INQApiPlugin*> m_plugins;
 };
+
+}  // namespace zod::api

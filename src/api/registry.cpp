@@ -6,6 +6,8 @@
 #include "api/doctype_detect.h"
 #include "errorpath/logging.h"
 
+namespace zod::api {
+
 namespace {
 
 uint32_t ConverterKey(int32_t x, int32_t y) {
@@ -28,12 +30,12 @@ NQErrorCode NQApi_Impl::RegisterInterface(INQApi_DevInterface* dev) {
         NQLogError("Unknown %s(%d)", "docType", doc);
         return NQ_ERR_INVALID_PARAM;
     }
-    if (interfaceTable[type][doc] != nullptr) {
+    if (m_interfaceTable[type][doc] != nullptr) {
         NQLogError("Interface already exists. interfaceType(%s) docType(%s)", NQInterfaceTypeName(type),
                    NQDocTypeName(doc));
         return NQ_WARN_ALREADY_EXISTS;
     }
-    interfaceTable[type][doc] = dev;
+    m_interfaceTable[type][doc] = dev;
     NQLogInfo("Register interface success, interfaceType(%s), docType(%s)", NQInterfaceTypeName(type),
               NQDocTypeName(doc));
     return NQ_OK;
@@ -55,13 +57,13 @@ NQErrorCode NQApi_Impl::RegisterConverter(INQApi_DevInterface* dev) {
         NQLogError("Unknown %s(%d)", "yDocType", y);
         return NQ_ERR_INVALID_PARAM;
     }
-    if (!converterMap.emplace(ConverterKey(x, y), dev).second) {
+    if (!m_converterMap.emplace(ConverterKey(x, y), dev).second) {
         NQLogError("Interface already exists. xDocType(%s) yDocType(%s)", NQDocTypeName(x), NQDocTypeName(y));
         return NQ_WARN_ALREADY_EXISTS;
     }
     NQLogInfo("Register interface success, interfaceType(%s), xDocType(%s) yDocType(%s)",
               NQInterfaceTypeName(NQ_ITF_CONVERT), NQDocTypeName(x), NQDocTypeName(y));
-    convertGraph.AddConverter(x, y, *dev);
+    m_convertGraph.AddConverter(x, y, *dev);
     return NQ_OK;
 }
 
@@ -72,7 +74,7 @@ NQErrorCode NQApi_Impl::UnregisterInterface(INQApi_DevInterface* dev) {
     if (type == NQ_ITF_CONVERT) return UnregisterConverter(dev);
     NQDocType doc = dev->DocType();
     INQApi_DevInterface* current =
-        NQIsValidInterfaceType(type) && NQIsValidDocType(doc) ? interfaceTable[type][doc] : nullptr;
+        NQIsValidInterfaceType(type) && NQIsValidDocType(doc) ? m_interfaceTable[type][doc] : nullptr;
     if (current == nullptr) {
         NQLogWarn("Not found interface. interfaceType(%s) docType(%s).", NQInterfaceTypeName(type),
                   NQDocTypeName(doc));
@@ -83,7 +85,7 @@ NQErrorCode NQApi_Impl::UnregisterInterface(INQApi_DevInterface* dev) {
                   NQInterfaceTypeName(type), NQDocTypeName(doc));
         return NQ_WARN_NOT_REGISTERED;
     }
-    interfaceTable[type][doc] = nullptr;
+    m_interfaceTable[type][doc] = nullptr;
     NQLogInfo("Unregister interface success, interfaceType(%s), docType(%s)", NQInterfaceTypeName(type),
               NQDocTypeName(doc));
     return NQ_OK;
@@ -95,8 +97,8 @@ NQErrorCode NQApi_Impl::UnregisterConverter(INQApi_DevInterface* dev) {
     auto* x2y = dynamic_cast<INQApi_DevX2YInterface*>(dev);
     NQDocType x = x2y ? x2y->GetXDocType() : dev->DocType();
     NQDocType y = x2y ? x2y->GetYDocType() : NQDOC_UNKNOWN;
-    auto it = converterMap.find(ConverterKey(x, y));
-    if (x2y == nullptr || it == converterMap.end()) {
+    auto it = m_converterMap.find(ConverterKey(x, y));
+    if (x2y == nullptr || it == m_converterMap.end()) {
         NQLogWarn("Not found interface. xDocType(%s) yDocType(%s).", NQDocTypeName(x), NQDocTypeName(y));
         return NQ_WARN_NOT_REGISTERED;
     }
@@ -105,7 +107,7 @@ NQErrorCode NQApi_Impl::UnregisterConverter(INQApi_DevInterface* dev) {
                   NQDocTypeName(y));
         return NQ_WARN_NOT_REGISTERED;
     }
-    converterMap.erase(it);
+    m_converterMap.erase(it);
     NQLogInfo("Unregister interface success, interfaceType(%s), xDocType(%s) yDocType(%s)",
               NQInterfaceTypeName(NQ_ITF_CONVERT), NQDocTypeName(x), NQDocTypeName(y));
     return NQ_OK;
@@ -123,7 +125,7 @@ INQApi_DevInterface* NQApi_Impl::GetInterface(unsigned char interfaceType, NQDoc
     }
     NQLogDebug("GetInterface interfaceType(%s), docType(%s)", NQInterfaceTypeName(interfaceType),
                NQDocTypeName(docType));
-    INQApi_DevInterface* dev = interfaceTable[interfaceType][docType];
+    INQApi_DevInterface* dev = m_interfaceTable[interfaceType][docType];
     if (dev == nullptr)
         NQLogError("Not found interface. interfaceType(%s) docType(%s).", NQInterfaceTypeName(interfaceType),
                    NQDocTypeName(docType));
@@ -142,8 +144,8 @@ INQApi_DevInterface* NQApi_Impl::GetX2YInterface(NQDocType x, NQDocType y) {
     }
     NQLogDebug("GetInterface, interfaceType(%s), xDocType(%s) yDocType(%s)",
                NQInterfaceTypeName(NQ_ITF_CONVERT), NQDocTypeName(x), NQDocTypeName(y));
-    auto it = converterMap.find(ConverterKey(x, y));
-    if (it == converterMap.end()) {
+    auto it = m_converterMap.find(ConverterKey(x, y));
+    if (it == m_converterMap.end()) {
         NQLogError("Not found interface. xDocType(%s) yDocType(%s).", NQDocTypeName(x), NQDocTypeName(y));
         return nullptr;
     }
@@ -152,14 +154,14 @@ INQApi_DevInterface* NQApi_Impl::GetX2YInterface(NQDocType x, NQDocType y) {
 
 bool NQApi_Impl::support(unsigned char interfaceType, NQDocType docType, unsigned char method) const {
     if (!NQIsValidInterfaceType(interfaceType) || !NQIsValidDocType(docType)) return false;
-    const INQApi_DevInterface* dev = interfaceTable[interfaceType][docType];
+    const INQApi_DevInterface* dev = m_interfaceTable[interfaceType][docType];
     return dev != nullptr && dev->CheckSupportMethod(method);
 }
 
 bool NQApi_Impl::converterSupport(NQDocType x, NQDocType y, unsigned char method) const {
     if (!NQIsValidDocType(x) || !NQIsValidDocType(y)) return false;
-    auto it = converterMap.find(ConverterKey(x, y));
-    return it != converterMap.end() && it->second->CheckSupportMethod(method);
+    auto it = m_converterMap.find(ConverterKey(x, y));
+    return it != m_converterMap.end() && it->second->CheckSupportMethod(method);
 }
 
 bool NQApi_Impl::CheckSupportMethod(NQDocType docType, unsigned int methodCode) {
@@ -169,14 +171,14 @@ bool NQApi_Impl::CheckSupportMethod(NQDocType docType, unsigned int methodCode) 
 
 NQSharedPtr<NQJson> NQApi_Impl::GetConvertTable() {
     // Search every pair of nodes of different types; this fills the path cache.
-    std::vector<NQConvertNode> nodes = convertGraph.Nodes();
+    std::vector<NQConvertNode> nodes = m_convertGraph.Nodes();
     for (const auto& a : nodes)
         for (const auto& b : nodes)
-            if (a.docType != b.docType) convertGraph.FindConvertPath(a, b, nullptr);
+            if (a.docType != b.docType) m_convertGraph.FindConvertPath(a, b, nullptr);
 
     // The lightest cached path per (source type, target type); ties keep the first in key order.
     std::map<std::pair<int32_t, int32_t>, const NQConvertGraph::CachedPath*> best;
-    auto cache = convertGraph.Cache();
+    auto cache = m_convertGraph.Cache();
     for (const auto& [key, path] : cache) {
         if (path.nodes.empty()) continue;
         auto [it, inserted] = best.try_emplace({key.from.docType, key.to.docType}, &path);
@@ -194,3 +196,5 @@ NQSharedPtr<NQJson> NQApi_Impl::GetConvertTable() {
     }
     return table;
 }
+
+}  // namespace zod::api

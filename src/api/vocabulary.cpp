@@ -214,9 +214,13 @@ const char* GetMethodName(unsigned int code) {
                          static_cast<unsigned char>(code & 0xFF));
 }
 
+namespace zod::api {
+
 const char* NQDocTypeName(int32_t type) { return NQIsValidDocType(type) ? kDocTypeNames[type] : "Unknown"; }
 NQDocType NQDocTypeByName(const char* name) { return Lookup(NameMap(), name); }
 NQDocType NQDocTypeByExt(const char* ext) { return Lookup(ExtMap(), ext); }
 const char* NQInterfaceTypeName(int interfaceType) {
     return NQIsValidInterfaceType(interfaceType) ? kInterfaceTypeNames[interfaceType] : "Unknown";
 }
+
+}  // namespace zod::api

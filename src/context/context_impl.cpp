@@ -18,13 +18,15 @@
 #include "errorpath/guard.h"
 #include "errorpath/index_range.h"
 
+namespace zod::context {
+
 namespace {
 
 constexpr const char* kDocTypeKey = "DocType";
 
 }  // namespace
 
-NQApiContext_Impl::NQApiContext_Impl(NQApi_Impl* api, intptr_t createParam)
+NQApiContext_Impl::NQApiContext_Impl(zod::api::NQApi_Impl* api, intptr_t createParam)
     : m_api(api), m_createParam(createParam), m_monitor(CreateEmptyTaskMonitor()) {}
 
 NQApiContext_Impl::~NQApiContext_Impl() {
@@ -185,7 +187,7 @@ IG_Document* NQApiContext_Impl::OpenFromFile(const NQWChar* path, NQSharedPtr<NQ
 
 IG_Document* NQApiContext_Impl::OpenFile(const NQWChar* path, NQSharedPtr<NQJson> param) {
     if (!CheckParam(param)) return nullptr;
-    NQDocType type = DetectDocType(m_api, path, param, kDocTypeKey, true);
+    NQDocType type = zod::api::DetectDocType(m_api, path, param, kDocTypeKey, true);
     if (!NQIsValidDocType(type)) {
         SetError(NQ_ERR_NOT_SUPPORTED, "Document type is unknown");
         return nullptr;
@@ -247,7 +249,7 @@ IG_Document* NQApiContext_Impl::OpenFromStream(ICA_StreamReader* reader, bool ta
         return nullptr;
     }
     if (!CheckParam(param)) return nullptr;
-    NQDocType type = DetectDocType(m_api, reader, param, kDocTypeKey);
+    NQDocType type = zod::api::DetectDocType(m_api, reader, param, kDocTypeKey);
     if (!NQIsValidDocType(type)) {
         SetError(NQ_ERR_NOT_SUPPORTED, "Document type is unknown");
         return nullptr;
@@ -445,3 +447,5 @@ IG_Document* NQApiContext_Impl::ExtractDocument(IG_Document* source, NQSharedPtr
     }
     return document;
 }
+
+}  // namespace zod::context

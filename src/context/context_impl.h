@@ -12,13 +12,17 @@
 
 #include "errorpath/thread_error_table.h"
 
+namespace zod::api {
 class NQApi_Impl;
+}
 class INQApiDom_Dev;
 class IG_Package;
 
+namespace zod::context {
+
 class NQApiContext_Impl final : public INQApiContext {
 public:
-    NQApiContext_Impl(NQApi_Impl* api, intptr_t createParam);
+    NQApiContext_Impl(zod::api::NQApi_Impl* api, intptr_t createParam);
     ~NQApiContext_Impl() override;
     NQApiContext_Impl(const NQApiContext_Impl&) = delete;
     NQApiContext_Impl& operator=(const NQApiContext_Impl&) = delete;
@@ -58,7 +62,7 @@ public:
 
     // Resets the calling thread's code, message and detail (its warnings stay). Every proxy call starts here.
     void ClearError();
-    NQApi_Impl* Api() const { return m_api; }
+    zod::api::NQApi_Impl* Api() const { return m_api; }
     // Threads holding an error record in this context (live threads only).
     size_t ThreadRecordCount() const;
 
@@ -82,7 +86,7 @@ private:
     // Deletes the open document's package and what the open handed over (reader, buffer).
     void ReleaseDocument();
 
-    NQApi_Impl* m_api;
+    zod::api::NQApi_Impl* m_api;
     IG_Document* m_document = nullptr;
     INQApiDom_Dev* m_devInterface = nullptr;
     ICA_StreamReader* m_stream = nullptr;
@@ -96,3 +100,5 @@ private:
     zod::errorpath::ThreadErrorTable m_errors;
     intptr_t m_userData = 0;
 };
+
+}  // namespace zod::context

@@ -3,6 +3,10 @@
 
 #include "api/context_seam.h"
 
+namespace zod::context {
+
 // The proxies and contexts of this subsystem, in the order DOM, form, render, annotation, invoice,
 // signature, seal, OCR, official, conversion.
-const NQContextSeam& NQContextSubsystem();
+const zod::api::NQContextSeam& NQContextSubsystem();
+
+}  // namespace zod::context

@@ -1,5 +1,5 @@
 // The caller-facing proxies, one per interface family; each forwards to the plugin registered for the
-// context document's type (see proxy_frame.h). Created and deleted by proxy_factory.cpp.
+// context document's type (see interface_proxy.h). Created and deleted by proxy_factory.cpp.
 #pragma once
 
 #include <memory>
@@ -16,13 +16,15 @@
 #include <zodedado/nq_oes.h>
 #include <zodedado/nq_official.h>
 
-#include "context/proxy_frame.h"
+#include "context/interface_proxy.h"
+
+namespace zod::context {
 
 struct NQConvertSide;
 
 class NQApiDom_Proxy final : public INQApiDom, public NQApiInterface_Proxy {
 public:
-    explicit NQApiDom_Proxy(NQApi_Impl* api) : NQApiInterface_Proxy(api, NQ_ITF_DOM) {}
+    explicit NQApiDom_Proxy(zod::api::NQApi_Impl* api) : NQApiInterface_Proxy(api, NQ_ITF_DOM) {}
     ~NQApiDom_Proxy() = default;
 
     bool CheckSupportMethod(NQDocType docType, uint8_t method) override;
@@ -58,7 +60,7 @@ public:
 
 class NQApiRender_Proxy final : public INQApiRender, public NQApiInterface_Proxy {
 public:
-    explicit NQApiRender_Proxy(NQApi_Impl* api) : NQApiInterface_Proxy(api, NQ_ITF_RENDER) {}
+    explicit NQApiRender_Proxy(zod::api::NQApi_Impl* api) : NQApiInterface_Proxy(api, NQ_ITF_RENDER) {}
     ~NQApiRender_Proxy() = default;
 
     bool CheckSupportMethod(NQDocType docType, uint8_t method) override;
@@ -85,7 +87,7 @@ private:
 
 class NQApiAnnot_Proxy final : public INQApiAnnot, public NQApiInterface_Proxy {
 public:
-    explicit NQApiAnnot_Proxy(NQApi_Impl* api) : NQApiInterface_Proxy(api, NQ_ITF_ANNOT) {}
+    explicit NQApiAnnot_Proxy(zod::api::NQApi_Impl* api) : NQApiInterface_Proxy(api, NQ_ITF_ANNOT) {}
     ~NQApiAnnot_Proxy() = default;
 
     bool CheckSupportMethod(NQDocType docType, uint8_t method) override;
@@ -109,7 +111,7 @@ private:
 
 class NQApiSign_Proxy final : public INQApiSign, public NQApiInterface_Proxy {
 public:
-    explicit NQApiSign_Proxy(NQApi_Impl* api) : NQApiInterface_Proxy(api, NQ_ITF_SIGN) {}
+    explicit NQApiSign_Proxy(zod::api::NQApi_Impl* api) : NQApiInterface_Proxy(api, NQ_ITF_SIGN) {}
     ~NQApiSign_Proxy() = default;
 
     bool CheckSupportMethod(NQDocType docType, uint8_t method) override;
@@ -139,7 +141,7 @@ public:
 
 class NQApiX2Y_Proxy final : public INQApiX2Y, public NQApiInterface_Proxy {
 public:
-    explicit NQApiX2Y_Proxy(NQApi_Impl* api) : NQApiInterface_Proxy(api, NQ_ITF_CONVERT) {}
+    explicit NQApiX2Y_Proxy(zod::api::NQApi_Impl* api) : NQApiInterface_Proxy(api, NQ_ITF_CONVERT) {}
     ~NQApiX2Y_Proxy() = default;
 
     bool CheckSupportMethod(NQDocType xDocType, NQDocType yDocType, uint8_t method) override;
@@ -165,15 +167,15 @@ private:
     // The checks, the path search and the monitor bracket shared by every Convert.
     bool Run(INQApiContext* ctx, const NQConvertSide& x, const NQConvertSide& y, NQSharedPtr<NQJson> param);
     // Runs the hops of `path`; false at the first hop that fails.
-    bool RunChain(INQApiContext* ctx, const std::vector<NQConvertNode>& path, const NQConvertSide& x,
-                  const NQConvertSide& y, const NQSharedPtr<NQJson>& param);
+    bool RunChain(INQApiContext* ctx, const std::vector<zod::api::NQConvertNode>& path,
+                  const NQConvertSide& x, const NQConvertSide& y, const NQSharedPtr<NQJson>& param);
     NQDocType XType(const NQConvertSide& x, const NQSharedPtr<NQJson>& param) const;
     NQDocType YType(const NQConvertSide& y, const NQSharedPtr<NQJson>& param) const;
 };
 
 class NQApiInvoice_Proxy final : public INQApiInvoice, public NQApiInterface_Proxy {
 public:
-    explicit NQApiInvoice_Proxy(NQApi_Impl* api) : NQApiInterface_Proxy(api, NQ_ITF_INVOICE) {}
+    explicit NQApiInvoice_Proxy(zod::api::NQApi_Impl* api) : NQApiInterface_Proxy(api, NQ_ITF_INVOICE) {}
     ~NQApiInvoice_Proxy() = default;
 
     bool CheckSupportMethod(NQDocType docType, uint8_t method) override;
@@ -199,7 +201,7 @@ public:
 
 class NQApiForm_Proxy final : public INQApiForm, public NQApiInterface_Proxy {
 public:
-    explicit NQApiForm_Proxy(NQApi_Impl* api) : NQApiInterface_Proxy(api, NQ_ITF_FORM) {}
+    explicit NQApiForm_Proxy(zod::api::NQApi_Impl* api) : NQApiInterface_Proxy(api, NQ_ITF_FORM) {}
     ~NQApiForm_Proxy() = default;
 
     bool CheckSupportMethod(NQDocType docType, uint8_t method) override;
@@ -211,7 +213,7 @@ public:
 
 class NQApiOcr_Proxy final : public INQApiOcr, public NQApiInterface_Proxy {
 public:
-    explicit NQApiOcr_Proxy(NQApi_Impl* api) : NQApiInterface_Proxy(api, NQ_ITF_OCR) {}
+    explicit NQApiOcr_Proxy(zod::api::NQApi_Impl* api) : NQApiInterface_Proxy(api, NQ_ITF_OCR) {}
     ~NQApiOcr_Proxy() = default;
 
     bool CheckSupportMethod(NQDocType docType, uint8_t method) override;
@@ -259,7 +261,7 @@ private:
 
 class NQApiOES_Proxy final : public INQApiOES, public NQApiInterface_Proxy {
 public:
-    explicit NQApiOES_Proxy(NQApi_Impl* api) : NQApiInterface_Proxy(api, NQ_ITF_OES) {}
+    explicit NQApiOES_Proxy(zod::api::NQApi_Impl* api) : NQApiInterface_Proxy(api, NQ_ITF_OES) {}
     ~NQApiOES_Proxy() = default;
 
     bool CheckSupportMethod(NQDocType docType, uint8_t method) override;
@@ -351,9 +353,11 @@ private:
 
 class NQApiOfficial_Proxy final : public INQApiOfficial, public NQApiInterface_Proxy {
 public:
-    explicit NQApiOfficial_Proxy(NQApi_Impl* api) : NQApiInterface_Proxy(api, NQ_ITF_OFFICIAL) {}
+    explicit NQApiOfficial_Proxy(zod::api::NQApi_Impl* api) : NQApiInterface_Proxy(api, NQ_ITF_OFFICIAL) {}
     ~NQApiOfficial_Proxy() = default;
 
     bool CheckSupportMethod(NQDocType docType, uint8_t method) override;
     NQSharedPtr<NQJson> OfficialDataToJson(INQApiContext* ctx, NQSharedPtr<NQJson> param) override;
 };
+
+}  // namespace zod::context

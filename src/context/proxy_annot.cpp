@@ -1,7 +1,9 @@
 #include "context/proxies.h"
 
+namespace zod::context {
+
 bool NQApiAnnot_Proxy::CheckSupportMethod(NQDocType docType, uint8_t method) {
-    return api->support(interfaceType, docType, method);
+    return m_api->support(m_interfaceType, docType, method);
 }
 
 bool NQApiAnnot_Proxy::UpdateAnnotAppearance(INQApiContext* ctx, IG_Annot* annot, NQSharedPtr<NQJson> param) {
@@ -76,3 +78,5 @@ bool NQApiAnnot_Proxy::RemoveWatermark(INQApiContext* ctx, NQSharedPtr<NQJson> p
     return Forward<INQApiAnnot_Dev>(ctx, "NQApiAnnot_Proxy::RemoveWatermark", NQ_ANNOT_REMOVEWATERMARK, false,
                                     [&](INQApiAnnot_Dev* dev) { return dev->RemoveWatermark(ctx, param); });
 }
+
+}  // namespace zod::context

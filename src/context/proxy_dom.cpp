@@ -2,12 +2,14 @@
 
 #include "context/proxies.h"
 
+namespace zod::context {
+
 // Operations 1 to 15 are the context's own: log, clear, then the context does its own checks.
 
 bool NQApiDom_Proxy::CheckSupportMethod(NQDocType docType, uint8_t method) {
     // Page information is served here for every type.
     if (method == NQ_DOM_GETPAGEINFO) return true;
-    return api->support(interfaceType, docType, method);
+    return m_api->support(m_interfaceType, docType, method);
 }
 
 IG_Document* NQApiDom_Proxy::OpenFromFile(INQApiContext* ctx, const NQWChar* path,
@@ -159,3 +161,5 @@ bool NQApiDom_Proxy::ConvertToSearchableDoc(INQApiContext* ctx, NQSharedPtr<NQJs
         ctx, "NQApiDom_Proxy::ConvertToSearchableDoc", NQ_DOM_CONVERTTOSEARCHABLEDOC, false,
         [&](INQApiDom_Dev* dev) { return dev->ConvertToSearchableDoc(ctx, param); });
 }
+
+}  // namespace zod::context

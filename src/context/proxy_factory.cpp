@@ -4,9 +4,11 @@
 #include "context/context_impl.h"
 #include "context/proxies.h"
 
+namespace zod::context {
+
 namespace {
 
-void CreateInterfaceObjects(NQApi_Impl* api, INQApi_Interface* interfaces[11], INQApiX2Y** x2y) {
+void CreateInterfaceObjects(zod::api::NQApi_Impl* api, INQApi_Interface* interfaces[11], INQApiX2Y** x2y) {
     for (int i = 0; i < 11; ++i) interfaces[i] = nullptr;
     interfaces[NQ_ITF_DOM] = new NQApiDom_Proxy(api);
     interfaces[NQ_ITF_FORM] = new NQApiForm_Proxy(api);
@@ -41,13 +43,15 @@ void DestroyInterfaceObjects(INQApi_Interface* interfaces[11], INQApiX2Y** x2y) 
     DeleteAs<NQApiX2Y_Proxy>(*x2y);
 }
 
-INQApiContext* CreateContext(NQApi_Impl* api, intptr_t createParam) {
+INQApiContext* CreateContext(zod::api::NQApi_Impl* api, intptr_t createParam) {
     return new NQApiContext_Impl(api, createParam);
 }
 
 }  // namespace
 
-const NQContextSeam& NQContextSubsystem() {
-    static const NQContextSeam seam{CreateInterfaceObjects, DestroyInterfaceObjects, CreateContext};
+const zod::api::NQContextSeam& NQContextSubsystem() {
+    static const zod::api::NQContextSeam seam{CreateInterfaceObjects, DestroyInterfaceObjects, CreateContext};
     return seam;
 }
+
+}  // namespace zod::context

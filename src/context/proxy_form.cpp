@@ -1,9 +1,11 @@
 #include "context/proxies.h"
 
+namespace zod::context {
+
 // Forms need no open document: the form plugin of OFD serves every request.
 
 bool NQApiForm_Proxy::CheckSupportMethod(NQDocType docType, uint8_t method) {
-    return api->support(interfaceType, docType, method);
+    return m_api->support(m_interfaceType, docType, method);
 }
 
 bool NQApiForm_Proxy::FillForm(INQApiContext* ctx, const NQWChar* templatePath, const NQWChar* outputPath,
@@ -33,3 +35,5 @@ NQSharedPtr<NQJson> NQApiForm_Proxy::GetFields(INQApiContext* ctx, NQSharedPtr<N
     return zod::errorpath::GuardCall(ctx, "NQApiForm_Proxy::GetFields", NQSharedPtr<NQJson>(),
                              [&] { return dev->GetFields(ctx, param); });
 }
+
+}  // namespace zod::context

@@ -2,12 +2,14 @@
 
 #include "context/proxies.h"
 
+namespace zod::context {
+
 namespace {
 using Dev = INQApiInvoice_Dev;
 }
 
 bool NQApiInvoice_Proxy::CheckSupportMethod(NQDocType docType, uint8_t method) {
-    return api->support(interfaceType, docType, method);
+    return m_api->support(m_interfaceType, docType, method);
 }
 
 bool NQApiInvoice_Proxy::IsInvoice(INQApiContext* ctx) {
@@ -69,7 +71,7 @@ intptr_t NQApiInvoice_Proxy::MergeInvoices(INQApiContext* ctx,
                                            const NQWChar* outputPath, NQSharedPtr<NQJson> param) {
     // No document and no method flag: merging is served by the OFD invoice plugin whenever it exists.
     if (!Enter(ctx, "NQApiInvoice_Proxy::MergeInvoices")) return 0;
-    auto* dev = static_cast<Dev*>(api->GetInterface(interfaceType, NQDOC_OFD));
+    auto* dev = static_cast<Dev*>(m_api->GetInterface(m_interfaceType, NQDOC_OFD));
     if (!dev) return 0;
     return zod::errorpath::GuardCall<intptr_t>(ctx, "NQApiInvoice_Proxy::MergeInvoices", 0, [&] {
         return dev->MergeInvoices(ctx, sourcePaths, outputPath, param);
@@ -87,3 +89,5 @@ int32_t NQApiInvoice_Proxy::CheckInvoice(INQApiContext* ctx, const G_InvoiceInfo
     return Forward<Dev>(ctx, "NQApiInvoice_Proxy::CheckInvoice", NQ_INVOICE_DATA, int32_t(0),
                         [&](Dev* dev) { return dev->CheckInvoice(ctx, data); });
 }
+
+}  // namespace zod::context

@@ -4,6 +4,8 @@
 #include "context/file_path_fault.h"
 #include "context/proxies.h"
 
+namespace zod::context {
+
 // OCR works on images that are not the context's document: the plugin is picked by the image's own type
 // and no method flag is consulted.
 
@@ -12,7 +14,7 @@ using Dev = INQApiOcr_Dev;
 }
 
 bool NQApiOcr_Proxy::CheckSupportMethod(NQDocType docType, uint8_t method) {
-    return api->support(interfaceType, docType, method);
+    return m_api->support(m_interfaceType, docType, method);
 }
 
 Dev* NQApiOcr_Proxy::ForType(INQApiContext* ctx, NQDocType type) const {
@@ -20,10 +22,10 @@ Dev* NQApiOcr_Proxy::ForType(INQApiContext* ctx, NQDocType type) const {
         ctx->SetError(NQ_ERR_NOT_SUPPORTED, "Document type is unknown");
         return nullptr;
     }
-    auto* dev = static_cast<Dev*>(api->GetInterface(interfaceType, type));
+    auto* dev = static_cast<Dev*>(m_api->GetInterface(m_interfaceType, type));
     if (!dev) {
         ctx->SetErrorFormat(NQ_ERR_NOT_SUPPORTED, "Absent plugin interface, interfaceType(%s), docType(%s)",
-                            api->GetInterfaceTypeName(interfaceType), api->GetDocTypeName(type));
+                            m_api->GetInterfaceTypeName(m_interfaceType), m_api->GetDocTypeName(type));
     }
     return dev;
 }
@@ -45,7 +47,7 @@ Dev* NQApiOcr_Proxy::ForStream(INQApiContext* ctx, ICA_StreamReader* reader) con
         ctx->SetError(NQ_ERR_INVALID_PARAM, "streamreader is null");
         return nullptr;
     }
-    return ForType(ctx, NQDetectStreamDocType(reader));
+    return ForType(ctx, zod::api::NQDetectStreamDocType(reader));
 }
 
 Dev* NQApiOcr_Proxy::ForFile(INQApiContext* ctx, const char* utf8Path, const NQWChar* path) const {
@@ -61,7 +63,7 @@ Dev* NQApiOcr_Proxy::ForFile(INQApiContext* ctx, const char* utf8Path, const NQW
         ctx->SetErrorFormat(NQ_ERR_INVALID_PARAM, "File path(%s) is not valid utf8 encoded", utf8Path);
         return nullptr;
     }
-    return ForType(ctx, DetectDocType(api, path, NQSharedPtr<const NQJson>(), nullptr, true));
+    return ForType(ctx, zod::api::DetectDocType(m_api, path, NQSharedPtr<const NQJson>(), nullptr, true));
 }
 
 template <class R, class F>
@@ -90,7 +92,8 @@ R NQApiOcr_Proxy::FromBuffer(INQApiContext* ctx, const char* name, uint8_t* data
     // The caller keeps the memory; the reader over it is ours and goes when the plugin returns.
     std::unique_ptr<ICA_StreamReader> reader(ICA_StreamReader::CreateMemoryStreamReader(data, size, 0));
     Dev* dev = ForStream(ctx, reader.get());
-    return dev ? zod::errorpath::GuardCall<R>(ctx, name, fail, [&] { return call(dev, reader.get()); }) : fail;
+    return dev ? zod::errorpath::GuardCall<R>(ctx, name, fail, [&] { return call(dev, reader.get()); })
+               : fail;
 }
 
 template <class R, class F>
@@ -191,3 +194,5 @@ CCA_String NQApiOcr_Proxy::ImageToString(INQApiContext* ctx, const char* path, N
     return FromFile(ctx, "NQApiOcr_Proxy::ImageToString", path, wide, CCA_String(),
                     [&](Dev* dev, const NQWChar* p) { return dev->ImageToString(ctx, p, param); });
 }
+
+}  // namespace zod::context

@@ -1,5 +1,7 @@
 #include "context/proxies.h"
 
+namespace zod::context {
+
 // The seal plugin is registered for ANY: it does not depend on the document's type, yet every operation
 // except the three set-up calls asks for an open document. The method code of each operation is its
 // slot number.
@@ -9,7 +11,7 @@ using Dev = INQApiOES_Dev;
 }
 
 bool NQApiOES_Proxy::CheckSupportMethod(NQDocType docType, uint8_t method) {
-    return api->support(interfaceType, docType, method);
+    return m_api->support(m_interfaceType, docType, method);
 }
 
 template <class R, class F>
@@ -23,7 +25,7 @@ R NQApiOES_Proxy::ForwardOES(INQApiContext* ctx, const char* name, uint8_t metho
 template <class R, class F>
 R NQApiOES_Proxy::ForwardFree(INQApiContext* ctx, const char* name, R fail, F&& call) const {
     if (!Enter(ctx, name)) return fail;
-    auto* dev = static_cast<Dev*>(api->GetInterface(interfaceType, NQDOC_ANY));
+    auto* dev = static_cast<Dev*>(m_api->GetInterface(m_interfaceType, NQDOC_ANY));
     if (!dev) return fail;
     return zod::errorpath::GuardCall<R>(ctx, name, fail, [&] { return call(dev); });
 }
@@ -283,3 +285,5 @@ bool NQApiOES_Proxy::SetOESCallback(INQApiContext* ctx, intptr_t callback, intpt
     return ForwardFree(ctx, "NQApiOES_Proxy::SetOESCallback", false,
                        [&](Dev* dev) { return dev->SetOESCallback(ctx, callback, userData); });
 }
+
+}  // namespace zod::context

@@ -1,7 +1,9 @@
 #include "context/proxies.h"
 
+namespace zod::context {
+
 bool NQApiOfficial_Proxy::CheckSupportMethod(NQDocType docType, uint8_t method) {
-    return api->support(interfaceType, docType, method);
+    return m_api->support(m_interfaceType, docType, method);
 }
 
 NQSharedPtr<NQJson> NQApiOfficial_Proxy::OfficialDataToJson(INQApiContext* ctx, NQSharedPtr<NQJson> param) {
@@ -9,3 +11,5 @@ NQSharedPtr<NQJson> NQApiOfficial_Proxy::OfficialDataToJson(INQApiContext* ctx, 
         ctx, "NQApiOfficial_Proxy::OfficialDataToJson", NQ_OFFICIAL_DATATOJSON, NQSharedPtr<NQJson>(),
         [&](INQApiOfficial_Dev* dev) { return dev->OfficialDataToJson(ctx, param); });
 }
+
+}  // namespace zod::context

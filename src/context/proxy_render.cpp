@@ -1,5 +1,7 @@
 #include "context/proxies.h"
 
+namespace zod::context {
+
 namespace {
 
 constexpr const char* kRenderPage = "NQApiRender_Proxy::RenderPage";
@@ -23,7 +25,7 @@ NQErrorCode PreparePage(IG_Page* page, uint32_t flags) {
 }  // namespace
 
 bool NQApiRender_Proxy::CheckSupportMethod(NQDocType docType, uint8_t method) {
-    return api->support(interfaceType, docType, method);
+    return m_api->support(m_interfaceType, docType, method);
 }
 
 INQApiRender_Dev* NQApiRender_Proxy::RouteRender(INQApiContext* ctx, bool device,
@@ -35,7 +37,7 @@ INQApiRender_Dev* NQApiRender_Proxy::RouteRender(INQApiContext* ctx, bool device
     if (!device) return Supported<INQApiRender_Dev>(ctx, doc->DocType(), NQ_RENDER_TO_DIB);
     // Either flag enables the device forms: plugins written against RENDER_TO_DIB alone keep working.
     // A refusal names the device method.
-    INQApi_DevInterface* dev = api->GetInterface(interfaceType, doc->DocType());
+    INQApi_DevInterface* dev = m_api->GetInterface(m_interfaceType, doc->DocType());
     if (dev && (dev->CheckSupportMethod(NQ_RENDER_TO_DEVICE) || dev->CheckSupportMethod(NQ_RENDER_TO_DIB)))
         return static_cast<INQApiRender_Dev*>(dev);
     return Supported<INQApiRender_Dev>(ctx, doc->DocType(), NQ_RENDER_TO_DEVICE);
@@ -110,3 +112,5 @@ bool NQApiRender_Proxy::RenderPage(INQApiContext* ctx, int32_t pageIndex, uint32
         return dev->RenderPage(ctx, p, flags, device, deviceArea, param);
     });
 }
+
+}  // namespace zod::context

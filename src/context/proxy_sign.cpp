@@ -1,5 +1,7 @@
 #include "context/proxies.h"
 
+namespace zod::context {
+
 namespace {
 using Dev = INQApiSign_Dev;
 
@@ -11,7 +13,7 @@ bool Contains(const NQSignLocation& at, const CCA_GPoint& point) {
 }  // namespace
 
 bool NQApiSign_Proxy::CheckSupportMethod(NQDocType docType, uint8_t method) {
-    return api->support(interfaceType, docType, method);
+    return m_api->support(m_interfaceType, docType, method);
 }
 
 int32_t NQApiSign_Proxy::GetSignCount(INQApiContext* ctx, NQSharedPtr<NQJson> param) {
@@ -119,3 +121,5 @@ bool NQApiSign_Proxy::CanSign(INQApiContext* ctx, NQSharedPtr<NQJson> param) {
     return Forward<Dev>(ctx, "NQApiSign_Proxy::CanSign", NQ_SIGN_CANSIGN, false,
                         [&](Dev* dev) { return dev->CanSign(ctx, param); });
 }
+
+}  // namespace zod::context

@@ -15,6 +15,8 @@
 #include "context/file_path_fault.h"
 #include "context/proxies.h"
 
+namespace zod::context {
+
 // A conversion runs the cheapest chain of converters between (type, storage form) nodes. Between two hops
 // the result lives in a temporary file, a memory stream, or a document built through the DOM plugin of the
 // middle type (so no converter is ever handed a null document). Everything made for the chain is released
@@ -30,7 +32,7 @@ constexpr NQErrorCode NQ_ERR_CONVERT_CANCELLED = NQ_ERR_NOT_SUPPORTED;
 
 // One end of a hop: what a converter reads or writes, by storage form.
 struct NQConvertSide {
-    int32_t form = NQFORM_FILE;
+    int32_t form = zod::api::NQFORM_FILE;
     IG_Document* doc = nullptr;
     ICA_StreamReader* reader = nullptr;
     ICA_StreamWriter* writer = nullptr;
@@ -56,11 +58,11 @@ public:
     }
 
     // Prepares the output of a hop into node b. False (error recorded) when it cannot be made.
-    bool MakeOutput(INQApiContext* ctx, NQApi_Impl* api, NQConvertNode b, Side* out) {
+    bool MakeOutput(INQApiContext* ctx, zod::api::NQApi_Impl* api, zod::api::NQConvertNode b, Side* out) {
         m_form = b.form;
         out->form = b.form;
         switch (b.form) {
-            case NQFORM_FILE: {
+            case zod::api::NQFORM_FILE: {
                 m_file = std::make_unique<TempFile>();
                 m_file->setFileExt(api->GetDocTypeName(static_cast<NQDocType>(b.docType)));
                 CCA_String utf8 = m_file->generateFilePath();
@@ -72,7 +74,7 @@ public:
                 out->path = m_path;
                 return true;
             }
-            case NQFORM_STREAM:
+            case zod::api::NQFORM_STREAM:
                 m_writer.reset(ICA_StreamWriter::CreateMemoryStreamWriter(-1));
                 out->writer = m_writer.get();
                 if (m_writer) return true;
@@ -87,10 +89,10 @@ public:
     void MakeInput(Side* in) {
         in->form = m_form;
         switch (m_form) {
-            case NQFORM_FILE:
+            case zod::api::NQFORM_FILE:
                 in->path = m_path;
                 break;
-            case NQFORM_STREAM: {
+            case zod::api::NQFORM_STREAM: {
                 size_t size = 0;
                 uint8_t* bytes = m_writer ? m_writer->DetachBuffer(&size) : nullptr;
                 m_writer.reset();
@@ -108,7 +110,7 @@ public:
 
 private:
     // A new empty document of `type`, created through that type's DOM plugin over a memory sink.
-    bool MakeDocument(INQApiContext* ctx, NQApi_Impl* api, NQDocType type, Side* out) {
+    bool MakeDocument(INQApiContext* ctx, zod::api::NQApi_Impl* api, NQDocType type, Side* out) {
         auto* dom = static_cast<INQApiDom_Dev*>(api->GetInterface(NQ_ITF_DOM, type));
         if (!dom) {
             ctx->SetErrorFormat(NQ_ERR_NOT_SUPPORTED,
@@ -117,12 +119,12 @@ private:
             return false;
         }
         m_docSink.reset(ICA_StreamWriter::CreateMemoryStreamWriter(-1));
-        m_package = zod::errorpath::GuardCall<IG_Package*>(ctx, "INQApiDom_Dev::CreateDocument", nullptr, [&] {
-            return dom->CreateDocument(ctx, m_docSink.get(), NQJsonFactory::CreateObject());
-        });
+        m_package = zod::errorpath::GuardCall<IG_Package*>(
+            ctx, "INQApiDom_Dev::CreateDocument", nullptr,
+            [&] { return dom->CreateDocument(ctx, m_docSink.get(), NQJsonFactory::CreateObject()); });
         if (m_package) {
             m_doc = zod::errorpath::GuardCall<IG_Document*>(ctx, "IG_Package::AddDocument", nullptr,
-                                                    [&] { return m_package->AddDocument(0, 1); });
+                                                            [&] { return m_package->AddDocument(0, 1); });
         }
         if (!m_doc) {
             if (ctx->GetErrorCode() == 0) {
@@ -135,7 +137,7 @@ private:
         return true;
     }
 
-    int32_t m_form = NQFORM_FILE;
+    int32_t m_form = zod::api::NQFORM_FILE;
     std::unique_ptr<TempFile> m_file;
     CCA_WString m_path;
     std::unique_ptr<ICA_StreamWriter> m_writer;
@@ -148,21 +150,21 @@ private:
 bool CallConverter(INQApi_DevX2YInterface* dev, INQApiContext* ctx, const Side& in, const Side& out,
                    const NQSharedPtr<NQJson>& param) {
     switch (in.form * 3 + out.form) {
-        case NQFORM_FILE * 3 + NQFORM_FILE:
+        case zod::api::NQFORM_FILE * 3 + zod::api::NQFORM_FILE:
             return dev->Convert(ctx, in.path, out.path, param);
-        case NQFORM_FILE * 3 + NQFORM_STREAM:
+        case zod::api::NQFORM_FILE * 3 + zod::api::NQFORM_STREAM:
             return dev->Convert(ctx, in.path, out.writer, param);
-        case NQFORM_FILE * 3 + NQFORM_DOC:
+        case zod::api::NQFORM_FILE * 3 + zod::api::NQFORM_DOC:
             return dev->Convert(ctx, in.path, out.doc, param);
-        case NQFORM_STREAM * 3 + NQFORM_FILE:
+        case zod::api::NQFORM_STREAM * 3 + zod::api::NQFORM_FILE:
             return dev->Convert(ctx, in.reader, out.path, param);
-        case NQFORM_STREAM * 3 + NQFORM_STREAM:
+        case zod::api::NQFORM_STREAM * 3 + zod::api::NQFORM_STREAM:
             return dev->Convert(ctx, in.reader, out.writer, param);
-        case NQFORM_STREAM * 3 + NQFORM_DOC:
+        case zod::api::NQFORM_STREAM * 3 + zod::api::NQFORM_DOC:
             return dev->Convert(ctx, in.reader, out.doc, param);
-        case NQFORM_DOC * 3 + NQFORM_FILE:
+        case zod::api::NQFORM_DOC * 3 + zod::api::NQFORM_FILE:
             return dev->Convert(ctx, in.doc, out.path, param);
-        case NQFORM_DOC * 3 + NQFORM_STREAM:
+        case zod::api::NQFORM_DOC * 3 + zod::api::NQFORM_STREAM:
             return dev->Convert(ctx, in.doc, out.writer, param);
         default:
             return dev->Convert(ctx, in.doc, out.doc, param);
@@ -171,25 +173,25 @@ bool CallConverter(INQApi_DevX2YInterface* dev, INQApiContext* ctx, const Side& 
 
 Side DocSide(IG_Document* doc) {
     Side s;
-    s.form = NQFORM_DOC;
+    s.form = zod::api::NQFORM_DOC;
     s.doc = doc;
     return s;
 }
 Side ReaderSide(ICA_StreamReader* r) {
     Side s;
-    s.form = NQFORM_STREAM;
+    s.form = zod::api::NQFORM_STREAM;
     s.reader = r;
     return s;
 }
 Side WriterSide(ICA_StreamWriter* w) {
     Side s;
-    s.form = NQFORM_STREAM;
+    s.form = zod::api::NQFORM_STREAM;
     s.writer = w;
     return s;
 }
 Side PathSide(const NQWChar* p) {
     Side s;
-    s.form = NQFORM_FILE;
+    s.form = zod::api::NQFORM_FILE;
     s.path = p;
     return s;
 }
@@ -225,10 +227,10 @@ std::string WhyTargetUnusable(const NQWChar* path) {
 // The type a source's content shows (0 when it shows none or cannot be read), for naming a file whose
 // extension says one thing and whose content another.
 NQDocType ContentType(const NQConvertSide& x) {
-    if (x.form == NQFORM_STREAM) return NQDetectStreamDocType(x.reader);
-    if (x.form != NQFORM_FILE || !x.path) return NQDOC_UNKNOWN;
+    if (x.form == zod::api::NQFORM_STREAM) return zod::api::NQDetectStreamDocType(x.reader);
+    if (x.form != zod::api::NQFORM_FILE || !x.path) return NQDOC_UNKNOWN;
     std::unique_ptr<ICA_StreamReader> reader(ICA_StreamReader::CreateFileStreamReader(x.path, 0));
-    return reader ? NQDetectStreamDocType(reader.get()) : NQDOC_UNKNOWN;
+    return reader ? zod::api::NQDetectStreamDocType(reader.get()) : NQDOC_UNKNOWN;
 }
 
 // Adds to the converter's failure what the source's content shows when that is not its type: another
@@ -238,10 +240,10 @@ void ExplainSource(INQApiContext* ctx, NQDocType content, NQDocType expected) {
         expected == NQDOC_OFD || expected == NQDOC_PDF || expected == NQDOC_IMAGE || expected == NQDOC_DOC;
     std::string why;
     if (NQIsValidDocType(content) && content != expected)
-        why = std::string("the source holds ") + NQDocTypeName(content) + " data, not " +
-              NQDocTypeName(expected) + "; name its type with XDocType";
+        why = std::string("the source holds ") + zod::api::NQDocTypeName(content) + " data, not " +
+              zod::api::NQDocTypeName(expected) + "; name its type with XDocType";
     else if (!NQIsValidDocType(content) && recognisable)
-        why = std::string("the source does not read as ") + NQDocTypeName(expected) +
+        why = std::string("the source does not read as ") + zod::api::NQDocTypeName(expected) +
               " data: it is damaged or truncated";
     if (why.empty()) return;
     std::string message = ctx->GetErrorMessage() ? ctx->GetErrorMessage() : "";
@@ -250,7 +252,7 @@ void ExplainSource(INQApiContext* ctx, NQDocType content, NQDocType expected) {
 }
 
 const char* FormName(int32_t form) {
-    return form == NQFORM_FILE ? "file" : form == NQFORM_STREAM ? "stream" : "document";
+    return form == zod::api::NQFORM_FILE ? "file" : form == zod::api::NQFORM_STREAM ? "stream" : "document";
 }
 
 std::string PathText(const NQWChar* path) {
@@ -262,7 +264,7 @@ std::string PathText(const NQWChar* path) {
 class PartialTarget {
 public:
     explicit PartialTarget(const NQConvertSide& y) {
-        if (y.form != NQFORM_FILE || !y.path) return;
+        if (y.form != zod::api::NQFORM_FILE || !y.path) return;
         m_path = NQPathToNative(y.path).c_str();
         struct stat st;
         m_existed = m_path.empty() || ::lstat(m_path.c_str(), &st) == 0;
@@ -279,28 +281,28 @@ private:
 }  // namespace
 
 bool NQApiX2Y_Proxy::CheckSupportMethod(NQDocType xDocType, NQDocType yDocType, uint8_t method) {
-    return api->converterSupport(xDocType, yDocType, method);
+    return m_api->converterSupport(xDocType, yDocType, method);
 }
 
 NQDocType NQApiX2Y_Proxy::XType(const Side& x, const NQSharedPtr<NQJson>& param) const {
     switch (x.form) {
-        case NQFORM_DOC:
+        case zod::api::NQFORM_DOC:
             return x.doc ? x.doc->DocType() : NQDOC_UNKNOWN;
-        case NQFORM_STREAM:
-            return DetectDocType(api, x.reader, param, "XDocType");
+        case zod::api::NQFORM_STREAM:
+            return zod::api::DetectDocType(m_api, x.reader, param, "XDocType");
         default:
-            return DetectDocType(api, x.path, param, "XDocType", true);
+            return zod::api::DetectDocType(m_api, x.path, param, "XDocType", true);
     }
 }
 
 NQDocType NQApiX2Y_Proxy::YType(const Side& y, const NQSharedPtr<NQJson>& param) const {
     switch (y.form) {
-        case NQFORM_DOC:
+        case zod::api::NQFORM_DOC:
             return y.doc ? y.doc->DocType() : NQDOC_UNKNOWN;
-        case NQFORM_STREAM:
-            return param ? NQDocTypeByName(param->GetString("YDocType", "")) : NQDOC_UNKNOWN;
+        case zod::api::NQFORM_STREAM:
+            return param ? zod::api::NQDocTypeByName(param->GetString("YDocType", "")) : NQDOC_UNKNOWN;
         default:
-            return y.path ? DetectDocType(api, y.path, param, "YDocType", false) : NQDOC_UNKNOWN;
+            return y.path ? zod::api::DetectDocType(m_api, y.path, param, "YDocType", false) : NQDOC_UNKNOWN;
     }
 }
 
@@ -312,28 +314,29 @@ bool NQApiX2Y_Proxy::Run(INQApiContext* ctx, const Side& x, const Side& y, NQSha
         return false;
     }
     // Each refusal names its cause after the fixed words, so that hosts matching the words keep working.
-    if (x.form == NQFORM_FILE && CheckFilePath(x.path, 3) != 3) {
+    if (x.form == zod::api::NQFORM_FILE && CheckFilePath(x.path, 3) != 3) {
         ctx->SetErrorFormat(NQ_ERR_INVALID_PARAM, "xFilePath(%s) is incorrect: %s", PathText(x.path).c_str(),
                             WhySourceUnusable(x.path).c_str());
         return false;
     }
-    if (x.form == NQFORM_STREAM && !x.reader) {
+    if (x.form == zod::api::NQFORM_STREAM && !x.reader) {
         ctx->SetError(NQ_ERR_INVALID_PARAM, "Invalid src stream");
         return false;
     }
-    if (y.form == NQFORM_STREAM && !y.writer) {
+    if (y.form == zod::api::NQFORM_STREAM && !y.writer) {
         ctx->SetError(NQ_ERR_INVALID_PARAM, "Invalid dest stream");
         return false;
     }
     std::string named = param ? param->GetString("XDocType", "").c_str() : "";
     NQDocType xType = XType(x, param);
     if (!NQIsValidDocType(xType)) {
-        std::string why =
-            x.form == NQFORM_DOC    ? (x.doc ? "the document has no known type" : "no document given")
-            : !named.empty()        ? "XDocType(" + named + ") names no document type"
-            : x.form == NQFORM_FILE ? "neither the extension nor the content of " + PathText(x.path) +
-                                          " shows its type; name it with XDocType"
-                                    : "the content of the stream shows no type; name it with XDocType";
+        std::string why = x.form == zod::api::NQFORM_DOC
+                              ? (x.doc ? "the document has no known type" : "no document given")
+                          : !named.empty() ? "XDocType(" + named + ") names no document type"
+                          : x.form == zod::api::NQFORM_FILE
+                              ? "neither the extension nor the content of " + PathText(x.path) +
+                                    " shows its type; name it with XDocType"
+                              : "the content of the stream shows no type; name it with XDocType";
         ctx->SetErrorFormat(NQ_ERR_NOT_SUPPORTED, "Unknown x doc type: %s", why.c_str());
         return false;
     }
@@ -341,9 +344,9 @@ bool NQApiX2Y_Proxy::Run(INQApiContext* ctx, const Side& x, const Side& y, NQSha
     if (!NQIsValidDocType(yType)) {
         std::string yNamed = param ? param->GetString("YDocType", "").c_str() : "";
         std::string why =
-            y.form == NQFORM_DOC ? (y.doc ? "the document has no known type" : "no document given")
-            : !yNamed.empty()    ? "YDocType(" + yNamed + ") names no document type"
-            : y.form != NQFORM_FILE || !y.path ? "name the target type with YDocType"
+            y.form == zod::api::NQFORM_DOC ? (y.doc ? "the document has no known type" : "no document given")
+            : !yNamed.empty()              ? "YDocType(" + yNamed + ") names no document type"
+            : y.form != zod::api::NQFORM_FILE || !y.path ? "name the target type with YDocType"
             : PathText(y.path).empty()
                 ? "the path is empty or not valid UTF-8"
                 : "the extension of " + PathText(y.path) + " names no type; name it with YDocType";
@@ -351,20 +354,20 @@ bool NQApiX2Y_Proxy::Run(INQApiContext* ctx, const Side& x, const Side& y, NQSha
         return false;
     }
     if (xType == yType) {
-        ctx->SetErrorFormat(NQ_ERR_INVALID_PARAM, "XDocType(%s) == YDocType(%s)", api->GetDocTypeName(xType),
-                            api->GetDocTypeName(yType));
+        ctx->SetErrorFormat(NQ_ERR_INVALID_PARAM, "XDocType(%s) == YDocType(%s)", m_api->GetDocTypeName(xType),
+                            m_api->GetDocTypeName(yType));
         return false;
     }
-    std::vector<NQConvertNode> path;
-    if (!api->FindConvertPath({xType, x.form}, {yType, y.form}, &path) || path.size() < 2) {
+    std::vector<zod::api::NQConvertNode> path;
+    if (!m_api->FindConvertPath({xType, x.form}, {yType, y.form}, &path) || path.size() < 2) {
         ctx->SetErrorFormat(NQ_ERR_NOT_SUPPORTED,
                             "Cannot find convert path: no converter, nor chain of converters, turns %s (%s) "
                             "into %s (%s)",
-                            api->GetDocTypeName(xType), FormName(x.form), api->GetDocTypeName(yType),
+                            m_api->GetDocTypeName(xType), FormName(x.form), m_api->GetDocTypeName(yType),
                             FormName(y.form));
         return false;
     }
-    if (y.form == NQFORM_FILE) {
+    if (y.form == zod::api::NQFORM_FILE) {
         std::string why = WhyTargetUnusable(y.path);
         if (!why.empty()) {
             ctx->SetErrorFormat(NQ_ERR_INVALID_PARAM, "yFilePath(%s) is incorrect: %s",
@@ -381,28 +384,28 @@ bool NQApiX2Y_Proxy::Run(INQApiContext* ctx, const Side& x, const Side& y, NQSha
         target.Failed();
         // A file named for one type holding another (a PDF renamed .ofd), or a damaged one, fails in the
         // converter with a message about what it could not do; say what the source really is.
-        if (named.empty() && x.form != NQFORM_DOC) ExplainSource(ctx, ContentType(x), xType);
+        if (named.empty() && x.form != zod::api::NQFORM_DOC) ExplainSource(ctx, ContentType(x), xType);
     }
     return result;
 }
 
-bool NQApiX2Y_Proxy::RunChain(INQApiContext* ctx, const std::vector<NQConvertNode>& path, const Side& x,
-                              const Side& y, const NQSharedPtr<NQJson>& param) {
+bool NQApiX2Y_Proxy::RunChain(INQApiContext* ctx, const std::vector<zod::api::NQConvertNode>& path,
+                              const Side& x, const Side& y, const NQSharedPtr<NQJson>& param) {
     IG_TaskMonitor* monitor = ctx->GetTaskMonitor();
     std::unique_ptr<Intermediate> previous;  // what the last hop wrote, read by the next one
     for (size_t i = 0; i + 1 < path.size(); ++i) {
-        NQConvertNode a = path[i];
-        NQConvertNode b = path[i + 1];
+        zod::api::NQConvertNode a = path[i];
+        zod::api::NQConvertNode b = path[i + 1];
         if (monitor->IsCancelled()) {
             ctx->SetError(NQ_ERR_CONVERT_CANCELLED, "Convert cancelled");
             return false;
         }
         auto* dev = static_cast<INQApi_DevX2YInterface*>(
-            api->GetX2YInterface(static_cast<NQDocType>(a.docType), static_cast<NQDocType>(b.docType)));
+            m_api->GetX2YInterface(static_cast<NQDocType>(a.docType), static_cast<NQDocType>(b.docType)));
         if (!dev) {
             ctx->SetErrorFormat(NQ_ERR_NOT_SUPPORTED, "Not support %s to %s",
-                                api->GetDocTypeName(static_cast<NQDocType>(a.docType)),
-                                api->GetDocTypeName(static_cast<NQDocType>(b.docType)));
+                                m_api->GetDocTypeName(static_cast<NQDocType>(a.docType)),
+                                m_api->GetDocTypeName(static_cast<NQDocType>(b.docType)));
             return false;
         }
         Side in = x;
@@ -411,9 +414,10 @@ bool NQApiX2Y_Proxy::RunChain(INQApiContext* ctx, const std::vector<NQConvertNod
         std::unique_ptr<Intermediate> next;
         if (i + 2 < path.size()) {
             next = std::make_unique<Intermediate>();
-            if (!next->MakeOutput(ctx, api, b, &out)) return false;
+            if (!next->MakeOutput(ctx, m_api, b, &out)) return false;
         }
-        if (!zod::errorpath::GuardCall(ctx, kConvert, false, [&] { return CallConverter(dev, ctx, in, out, param); }))
+        if (!zod::errorpath::GuardCall(ctx, kConvert, false,
+                                       [&] { return CallConverter(dev, ctx, in, out, param); }))
             return false;
         previous = std::move(next);  // what this hop read goes now
     }
@@ -479,3 +483,5 @@ bool NQApiX2Y_Proxy::Convert(INQApiContext* ctx, const NQWChar* x, const NQWChar
                              NQSharedPtr<NQJson> param) {
     return Run(ctx, PathSide(x), PathSide(y), std::move(param));
 }
+
+}  // namespace zod::context

@@ -12,7 +12,7 @@ INQApi* NQApi_Create(INQLogger* logger) {
     if (logger == nullptr) return nullptr;
     NQSetLogger(logger);
     try {
-        return new NQApi_Impl(NQContextSubsystem());
+        return new zod::api::NQApi_Impl(zod::context::NQContextSubsystem());
     } catch (...) {
         NQLogError("NQApi_Create fail, %s", NQExceptionText(std::current_exception()).c_str());
         return nullptr;

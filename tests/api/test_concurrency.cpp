@@ -26,29 +26,29 @@ void RunThreads(int n, Fn fn) {
 }  // namespace
 
 TEST(Concurrency, GraphSearchesWhileConvertersRegister) {
-    NQConvertGraph g;
+    zod::api::NQConvertGraph g;
     TestConverter first(2, 3, {NQ_CONVERT_FILE_TO_FILE});
     g.AddConverter(NQDOC_OFD, NQDOC_PDF, first);
     RunThreads(4, [&g](int t) {
-        std::vector<NQConvertNode> path;
+        std::vector<zod::api::NQConvertNode> path;
         for (int i = 0; i < 200; ++i) {
             if (t == 0) {
                 TestConverter c(3 + i % 10, 4 + i % 11, {NQ_CONVERT_FILE_TO_FILE});
                 g.AddConverter(static_cast<NQDocType>(3 + i % 10), static_cast<NQDocType>(4 + i % 11), c);
             }
-            g.FindConvertPath({2, NQFORM_FILE}, {3 + i % 12, NQFORM_FILE}, &path);
+            g.FindConvertPath({2, zod::api::NQFORM_FILE}, {3 + i % 12, zod::api::NQFORM_FILE}, &path);
             g.Nodes();
             g.Cache();
         }
     });
-    std::vector<NQConvertNode> path;
-    EXPECT_TRUE(g.FindConvertPath({2, NQFORM_FILE}, {3, NQFORM_FILE}, &path));
+    std::vector<zod::api::NQConvertNode> path;
+    EXPECT_TRUE(g.FindConvertPath({2, zod::api::NQFORM_FILE}, {3, zod::api::NQFORM_FILE}, &path));
     EXPECT_EQ(path.size(), 2u);
 }
 
 TEST(Concurrency, QueriesAfterRegistration) {
     ApiHolder api;
-    auto* impl = static_cast<NQApi_Impl*>(api.get());
+    auto* impl = static_cast<zod::api::NQApi_Impl*>(api.get());
     TestDev dom(NQ_ITF_DOM, NQDOC_OFD, {1});
     TestConverter ab(5, 2, {NQ_CONVERT_FILE_TO_FILE}), bc(2, 3, {NQ_CONVERT_FILE_TO_FILE});
     ASSERT_EQ(api->RegisterInterface(&dom), NQ_OK);

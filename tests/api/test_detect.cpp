@@ -133,7 +133,7 @@ TEST(Detect, NullInputs) {
     ApiHolder api;
     EXPECT_EQ(api->GetDocType(static_cast<ICA_StreamReader*>(nullptr)), NQDOC_UNKNOWN);
     EXPECT_EQ(api->GetDocType(static_cast<unsigned char*>(nullptr), 100), NQDOC_UNKNOWN);
-    EXPECT_EQ(NQDetectStreamDocType(nullptr), NQDOC_UNKNOWN);
+    EXPECT_EQ(zod::api::NQDetectStreamDocType(nullptr), NQDOC_UNKNOWN);
 }
 
 TEST(Detect, ZipReadsOnlyTheDirectory) {
@@ -159,29 +159,35 @@ TEST(Detect, WithOptions) {
         return NQSharedPtr<const NQJson>(p);
     };
     // The named type wins over extension and content; the name must match exactly.
-    EXPECT_EQ(DetectDocType(api.get(), ofdName.c_str(), param("DocType", "PDF"), "DocType", true), NQDOC_PDF);
-    EXPECT_EQ(DetectDocType(api.get(), ofdName.c_str(), param("DocType", "pdf"), "DocType", true), NQDOC_OFD);
-    EXPECT_EQ(DetectDocType(api.get(), ofdName.c_str(), param("Other", "PDF"), "DocType", true), NQDOC_OFD);
-    EXPECT_EQ(DetectDocType(api.get(), ofdName.c_str(), nullptr, "DocType", true), NQDOC_OFD);
-    // A non-object parameter counts as none.
-    EXPECT_EQ(DetectDocType(api.get(), ofdName.c_str(), NQJsonFactory::CreateArray(), "DocType", true),
+    EXPECT_EQ(zod::api::DetectDocType(api.get(), ofdName.c_str(), param("DocType", "PDF"), "DocType", true),
+              NQDOC_PDF);
+    EXPECT_EQ(zod::api::DetectDocType(api.get(), ofdName.c_str(), param("DocType", "pdf"), "DocType", true),
               NQDOC_OFD);
+    EXPECT_EQ(zod::api::DetectDocType(api.get(), ofdName.c_str(), param("Other", "PDF"), "DocType", true),
+              NQDOC_OFD);
+    EXPECT_EQ(zod::api::DetectDocType(api.get(), ofdName.c_str(), nullptr, "DocType", true), NQDOC_OFD);
+    // A non-object parameter counts as none.
+    EXPECT_EQ(
+        zod::api::DetectDocType(api.get(), ofdName.c_str(), NQJsonFactory::CreateArray(), "DocType", true),
+        NQDOC_OFD);
     // Content only when asked for.
-    EXPECT_EQ(DetectDocType(api.get(), path16.c_str(), nullptr, "DocType", true), NQDOC_PDF);
-    EXPECT_EQ(DetectDocType(api.get(), path16.c_str(), nullptr, "DocType", false), NQDOC_UNKNOWN);
+    EXPECT_EQ(zod::api::DetectDocType(api.get(), path16.c_str(), nullptr, "DocType", true), NQDOC_PDF);
+    EXPECT_EQ(zod::api::DetectDocType(api.get(), path16.c_str(), nullptr, "DocType", false), NQDOC_UNKNOWN);
     // Missing file, null path, lone surrogate.
-    EXPECT_EQ(DetectDocType(api.get(), u"/nowhere/file", nullptr, "DocType", true), NQDOC_UNKNOWN);
-    EXPECT_EQ(DetectDocType(api.get(), static_cast<const NQWChar*>(nullptr), nullptr, "DocType", true),
-              NQDOC_UNKNOWN);
+    EXPECT_EQ(zod::api::DetectDocType(api.get(), u"/nowhere/file", nullptr, "DocType", true), NQDOC_UNKNOWN);
+    EXPECT_EQ(
+        zod::api::DetectDocType(api.get(), static_cast<const NQWChar*>(nullptr), nullptr, "DocType", true),
+        NQDOC_UNKNOWN);
     const NQWChar lone[] = {u'a', 0xD800, u'.', u'o', u'f', u'd', 0};
-    EXPECT_EQ(DetectDocType(api.get(), lone, nullptr, "DocType", true), NQDOC_UNKNOWN);
+    EXPECT_EQ(zod::api::DetectDocType(api.get(), lone, nullptr, "DocType", true), NQDOC_UNKNOWN);
 
     Bytes pdf = At(0, "%PDF-1.7", 64);
     CountingReader reader(pdf);
-    EXPECT_EQ(DetectDocType(api.get(), &reader, param("XDocType", "OFD"), "XDocType"), NQDOC_OFD);
-    EXPECT_EQ(DetectDocType(api.get(), &reader, param("YDocType", "OFD"), "XDocType"), NQDOC_PDF);
-    EXPECT_EQ(DetectDocType(api.get(), static_cast<ICA_StreamReader*>(nullptr), nullptr, "XDocType"),
-              NQDOC_UNKNOWN);
+    EXPECT_EQ(zod::api::DetectDocType(api.get(), &reader, param("XDocType", "OFD"), "XDocType"), NQDOC_OFD);
+    EXPECT_EQ(zod::api::DetectDocType(api.get(), &reader, param("YDocType", "OFD"), "XDocType"), NQDOC_PDF);
+    EXPECT_EQ(
+        zod::api::DetectDocType(api.get(), static_cast<ICA_StreamReader*>(nullptr), nullptr, "XDocType"),
+        NQDOC_UNKNOWN);
     std::filesystem::remove_all(dir);
 }
 

@@ -29,7 +29,7 @@ public:
     int calls = 0;
 };
 
-NQApi_Impl* Impl(ApiHolder& api) { return static_cast<NQApi_Impl*>(api.get()); }
+zod::api::NQApi_Impl* Impl(ApiHolder& api) { return static_cast<zod::api::NQApi_Impl*>(api.get()); }
 
 }  // namespace
 
@@ -134,8 +134,9 @@ TEST(Registry, Converters) {
     EXPECT_GE(TestLogger().Find("Not found interface. xDocType(OFD) yDocType(PDF).", NQLOG_WARN), 0);
     EXPECT_EQ(api->UnregisterInterface(&same), NQ_OK);
     // The graph keeps the edges of unregistered converters.
-    std::vector<NQConvertNode> path;
-    EXPECT_TRUE(Impl(api)->FindConvertPath({NQDOC_OFD, NQFORM_FILE}, {NQDOC_PDF, NQFORM_FILE}, &path));
+    std::vector<zod::api::NQConvertNode> path;
+    EXPECT_TRUE(Impl(api)->FindConvertPath({NQDOC_OFD, zod::api::NQFORM_FILE},
+                                           {NQDOC_PDF, zod::api::NQFORM_FILE}, &path));
     EXPECT_EQ(path.size(), 2u);
 }
 

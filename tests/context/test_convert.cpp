@@ -271,7 +271,7 @@ constexpr const char* kNoStreamPath =
 class CacheTest : public CtxHost {
 public:
     const char* Converters() override { return R"([["CEB","PS",[1]], ["SEP","PS",[4]], ["CEB","OPG",[4]]])"; }
-    size_t Searches() { return static_cast<NQApi_Impl*>(Dev())->ConvertGraph().SearchCount(); }
+    size_t Searches() { return static_cast<zod::api::NQApi_Impl*>(Dev())->ConvertGraph().SearchCount(); }
 };
 
 TEST_F(CacheTest, PathsAndTheirAbsenceAreCached) {

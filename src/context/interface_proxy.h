@@ -17,9 +17,12 @@
 #include "errorpath/failure_reason.h"
 #include "errorpath/index_range.h"
 
+namespace zod::context {
+
 class NQApiInterface_Proxy {
 public:
-    NQApiInterface_Proxy(NQApi_Impl* api, uint8_t interfaceType) : api(api), interfaceType(interfaceType) {}
+    NQApiInterface_Proxy(zod::api::NQApi_Impl* api, uint8_t interfaceType)
+        : m_api(api), m_interfaceType(interfaceType) {}
 
 protected:
     // Logs `name` at debug level and clears the calling thread's error record. False for a null context
@@ -67,7 +70,8 @@ protected:
             return nullptr;
         }
         IG_Page* page = document->LoadPage(pageIndex);
-        if (page && zod::errorpath::GuardCall(ctx, "IG_Page::IsValid", false, [&] { return page->IsValid(); }))
+        if (page &&
+            zod::errorpath::GuardCall(ctx, "IG_Page::IsValid", false, [&] { return page->IsValid(); }))
             return page;
         if (page) ClosePageOf(document, page);
         Fail(ctx, NQ_ERR_LOAD_PAGE, "Load page(" + std::to_string(pageIndex) + ") error");
@@ -85,11 +89,11 @@ protected:
     // with the refusal recorded.
     template <class Dev>
     Dev* Supported(INQApiContext* ctx, NQDocType docType, uint8_t method) const {
-        INQApi_DevInterface* dev = api->GetInterface(interfaceType, docType);
+        INQApi_DevInterface* dev = m_api->GetInterface(m_interfaceType, docType);
         if (dev && dev->CheckSupportMethod(method)) return static_cast<Dev*>(dev);
         ctx->SetErrorFormat(NQ_ERR_NOT_SUPPORTED, "Interface(%s) not support the method(%s) on DocType(%s)",
-                            api->GetInterfaceTypeName(interfaceType), GetMethodName(interfaceType, method),
-                            api->GetDocTypeName(docType));
+                            m_api->GetInterfaceTypeName(m_interfaceType), GetMethodName(m_interfaceType, method),
+                            m_api->GetDocTypeName(docType));
         return nullptr;
     }
 
@@ -125,6 +129,8 @@ protected:
         return result;
     }
 
-    NQApi_Impl* api;
-    uint8_t interfaceType;
+    zod::api::NQApi_Impl* m_api;
+    uint8_t m_interfaceType;
 };
+
+}  // namespace zod::context
