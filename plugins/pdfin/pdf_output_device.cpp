@@ -13,6 +13,7 @@
 #include <poppler/fofi/FoFiTrueType.h>
 #include <poppler/fofi/FoFiType1C.h>
 #include <poppler/goo/gmem.h>
+#include <ravuzudez/nq_util.h>
 
 #include "pdf_images.h"
 
@@ -21,26 +22,6 @@ namespace zod::pdfin {
 namespace {
 
 constexpr double kMmPerPoint = 25.4 / 72;
-
-std::string Utf8Of(const Unicode* u, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i) {
-        uint32_t cp = u[i];
-        if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) continue;
-        if (cp < 0x80) {
-            out += char(cp);
-        } else if (cp < 0x800) {
-            out += char(0xC0 | (cp >> 6)), out += char(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += char(0xE0 | (cp >> 12)), out += char(0x80 | ((cp >> 6) & 0x3F)),
-                out += char(0x80 | (cp & 0x3F));
-        } else {
-            out += char(0xF0 | (cp >> 18)), out += char(0x80 | ((cp >> 12) & 0x3F));
-            out += char(0x80 | ((cp >> 6) & 0x3F)), out += char(0x80 | (cp & 0x3F));
-        }
-    }
-    return out;
-}
 
 // The name without a subset tag ("ABCDEF+Times-Roman" gives "Times-Roman").
 std::string BaseName(const std::string& name) {
@@ -75,6 +56,17 @@ std::vector<int> Type1CodeToGid(Gfx8BitFont* font, const std::vector<uint8_t>& p
 }
 
 }  // namespace
+
+std::string Utf8FromUnicode(const Unicode* u, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) {
+        uint32_t cp = u[i];
+        // NULs and values no UTF-8 text may hold are dropped rather than replaced: PDF strings carry stray ones.
+        if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) continue;
+        NQAppendUtf8(cp, out);
+    }
+    return out;
+}
 
 PdfOutputDevice::~PdfOutputDevice() = default;
 
@@ -286,7 +278,7 @@ void PdfOutputDevice::beginActualText(GfxState*, const GooString* text) {
     if (!text) return;
     Unicode* u = nullptr;
     int n = TextStringToUCS4(text->toStr(), &u);
-    actualText_ = Utf8Of(u, n);
+    actualText_ = Utf8FromUnicode(u, n);
     gfree(u);
 }
 
@@ -368,7 +360,7 @@ void PdfOutputDevice::drawChar(GfxState* state, double x, double y, double dx, d
     } else if (code < info.codeToGid.size() && info.codeToGid[code] > 0) {
         g.glyphId = uint32_t(info.codeToGid[code]), g.hasGlyphId = true;
     }
-    std::string text = Utf8Of(u, uLen);
+    std::string text = Utf8FromUnicode(u, uLen);
     bool continuation = false;
     if (inActualText_) {
         continuation = !actualTextPending_;

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <poppler/OutputDev.h>
@@ -15,6 +16,9 @@ class GfxFont;
 class XRef;
 
 namespace zod::pdfin {
+
+// UTF-8 of poppler's Unicode text, NULs and values no text may hold left out.
+std::string Utf8FromUnicode(const Unicode* u, int n);
 
 // What a PDF font gives a content device: its program and how its codes become glyph IDs.
 struct FontInfo {

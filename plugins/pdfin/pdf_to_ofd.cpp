@@ -43,31 +43,11 @@ void InitPoppler() {
     setErrorCallback([](ErrorCategory, Goffset, const char*) {});
 }
 
-std::string UnicodeToUtf8(const Unicode* u, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i) {
-        uint32_t cp = u[i];
-        if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) continue;
-        if (cp < 0x80) {
-            out += char(cp);
-        } else if (cp < 0x800) {
-            out += char(0xC0 | (cp >> 6)), out += char(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += char(0xE0 | (cp >> 12)), out += char(0x80 | ((cp >> 6) & 0x3F)),
-                out += char(0x80 | (cp & 0x3F));
-        } else {
-            out += char(0xF0 | (cp >> 18)), out += char(0x80 | ((cp >> 12) & 0x3F));
-            out += char(0x80 | ((cp >> 6) & 0x3F)), out += char(0x80 | (cp & 0x3F));
-        }
-    }
-    return out;
-}
-
 std::string TextString(const GooString* s) {
     if (!s) return "";
     Unicode* u = nullptr;
     int n = TextStringToUCS4(s->toStr(), &u);
-    std::string out = UnicodeToUtf8(u, n);
+    std::string out = Utf8FromUnicode(u, n);
     gfree(u);
     return out;
 }
@@ -119,7 +99,7 @@ std::vector<OutlineItem> Outlines(PDFDoc& doc, const std::vector<::OutlineItem*>
     for (::OutlineItem* item : *items) {
         if (!item) continue;
         OutlineItem o;
-        o.title = UnicodeToUtf8(item->getTitle(), item->getTitleLength());
+        o.title = Utf8FromUnicode(item->getTitle(), item->getTitleLength());
         std::string uri;
         o.hasDest = ResolveAction(doc, item->getAction(), o.dest, &uri) && uri.empty();
         if (item->hasKids()) {
