@@ -7,22 +7,13 @@
 #include <openssl/evp.h>
 #include <pugixml.hpp>
 
+#include "plugin_util.h"
+
 namespace zod::sign {
 namespace {
 
 constexpr size_t kMaxSignatures = 1000;
 constexpr double kMaxMillimetres = 100000;
-
-const char* Local(const char* name) {
-    const char* colon = std::strrchr(name, ':');
-    return colon ? colon + 1 : name;
-}
-
-pugi::xml_node Child(pugi::xml_node n, const char* local) {
-    for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
-        if (c.type() == pugi::node_element && std::strcmp(Local(c.name()), local) == 0) return c;
-    return {};
-}
 
 std::string Text(pugi::xml_node n) {
     std::string s = n.text().get();

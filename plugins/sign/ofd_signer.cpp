@@ -35,17 +35,6 @@ bool ReadFileBytes(const std::string& path, Bytes& out) {
     return true;
 }
 
-const char* Local(const char* name) {
-    const char* colon = std::strrchr(name, ':');
-    return colon ? colon + 1 : name;
-}
-
-pugi::xml_node Child(pugi::xml_node n, const char* local) {
-    for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
-        if (c.type() == pugi::node_element && std::strcmp(Local(c.name()), local) == 0) return c;
-    return {};
-}
-
 // The prefix the part's root uses ("ofd:" or "").
 std::string PrefixOf(pugi::xml_node root) {
     std::string n = root.name();

@@ -1,8 +1,11 @@
 // Small helpers every entry point of the signature plugin shares.
 #pragma once
 
+#include <cstring>
 #include <exception>
 #include <string>
+
+#include <pugixml.hpp>
 
 #include <zodedado/nq_context.h>
 
@@ -28,6 +31,20 @@ inline std::string ParamString(NQSharedPtr<NQJson> param, const char* key) {
     if (!param || !param->IsObject() || !param->HasMember(key)) return {};
     NQSharedPtr<NQJson> v = param->GetMember(key);
     return v && v->IsString() ? std::string(v->AsString().c_str()) : std::string();
+}
+
+// The local part of an element name ("ofd:Signature" gives "Signature"): signature parts are read whatever
+// prefix their producer bound the namespace to.
+inline const char* Local(const char* name) {
+    const char* colon = std::strrchr(name, ':');
+    return colon ? colon + 1 : name;
+}
+
+// The first child element whose local name is `local`; empty when none.
+inline pugi::xml_node Child(pugi::xml_node n, const char* local) {
+    for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element && std::strcmp(Local(c.name()), local) == 0) return c;
+    return {};
 }
 
 }  // namespace zod::sign
