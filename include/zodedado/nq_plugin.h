@@ -44,6 +44,20 @@ protected:
     std::shared_ptr<NQPluginInterfaceList> interfaces;
 };
 
+// The plugin object of a module that keeps nothing of its own in it: a name (a string that outlives the
+// object, such as a literal) and a version; a null pluginVersion leaves the version text unset.
+class NQNamedPlugin final : public INQApiPlugin {
+public:
+    NQNamedPlugin(INQApi_Dev* api, const char* pluginName, int pluginMajor, int pluginMinor,
+                  const char* pluginVersion = nullptr)
+        : INQApiPlugin(api) {
+        name = pluginName;
+        major = pluginMajor;
+        minor = pluginMinor;
+        if (pluginVersion) version = pluginVersion;
+    }
+};
+
 // Entry points of a plugin module (resolved by name, extern "C").
 // NQInitPlugin: on success (no bit 0x2000000) *plugin holds the plugin object, valid until NQUninitPlugin;
 // the plugin registers its interfaces during the call.

@@ -173,23 +173,13 @@ public:
     }
 };
 
-class AnnotPlugin : public INQApiPlugin {
-public:
-    explicit AnnotPlugin(INQApi_Dev* api) : INQApiPlugin(api) {
-        name = "annot";
-        major = 1;
-        minor = 0;
-        version = "1.0";
-    }
-};
-
 }  // namespace
 
 }  // namespace zod::annotplugin
 
 NQ_MODULE_EXPORT NQErrorCode NQInitPlugin(INQApi_Dev* api, INQApiPlugin** out) {
     using namespace zod::annotplugin;
-    return NQPluginInit(api, out, [](INQApi_Dev* a) { return new AnnotPlugin(a); },
+    return NQPluginInit(api, out, [](INQApi_Dev* a) { return new NQNamedPlugin(a, "annot", 1, 0, "1.0"); },
                         [](INQApi_Dev*) { return NQPluginInterfaces(new AnnotDev, new FormDev, new OfficialDev); });
 }
 

@@ -203,21 +203,11 @@ public:
     }
 };
 
-class InvoicePlugin : public INQApiPlugin {
-public:
-    explicit InvoicePlugin(INQApi_Dev* api) : INQApiPlugin(api) {
-        name = "invoice";
-        major = 1;
-        minor = 0;
-        version = "1.0";
-    }
-};
-
 }  // namespace
 }  // namespace invoice
 
 NQ_MODULE_EXPORT NQErrorCode NQInitPlugin(INQApi_Dev* api, INQApiPlugin** out) {
-    return NQPluginInit(api, out, [](INQApi_Dev* a) { return new invoice::InvoicePlugin(a); },
+    return NQPluginInit(api, out, [](INQApi_Dev* a) { return new NQNamedPlugin(a, "invoice", 1, 0, "1.0"); },
                         [](INQApi_Dev*) { return NQPluginInterfaces(new invoice::InvoiceDev()); });
 }
 

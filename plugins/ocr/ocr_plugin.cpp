@@ -324,20 +324,11 @@ private:
     }
 };
 
-class OcrPlugin : public INQApiPlugin {
-public:
-    explicit OcrPlugin(INQApi_Dev* api) : INQApiPlugin(api) {
-        name = "ocr";
-        major = 1;
-        minor = 0;
-    }
-};
-
 }  // namespace
 }  // namespace zod::ocr
 
 NQ_MODULE_EXPORT NQErrorCode NQInitPlugin(INQApi_Dev* api, INQApiPlugin** out) {
-    return NQPluginInit(api, out, [](INQApi_Dev* a) { return new zod::ocr::OcrPlugin(a); }, [](INQApi_Dev*) {
+    return NQPluginInit(api, out, [](INQApi_Dev* a) { return new NQNamedPlugin(a, "ocr", 1, 0); }, [](INQApi_Dev*) {
         return NQPluginInterfaces(new zod::ocr::ImageOcrDev(), new zod::ocr::OfdOcrDev());
     });
 }

@@ -378,21 +378,11 @@ private:
     }
 };
 
-class SignPlugin : public INQApiPlugin {
-public:
-    explicit SignPlugin(INQApi_Dev* api) : INQApiPlugin(api) {
-        name = "sign";
-        major = 1;
-        minor = 0;
-        version = "1.0.0";
-    }
-};
-
 }  // namespace
 }  // namespace zod::sign
 
 NQ_MODULE_EXPORT NQErrorCode NQInitPlugin(INQApi_Dev* api, INQApiPlugin** out) {
-    return NQPluginInit(api, out, [](INQApi_Dev* a) { return new zod::sign::SignPlugin(a); },
+    return NQPluginInit(api, out, [](INQApi_Dev* a) { return new NQNamedPlugin(a, "sign", 1, 0, "1.0.0"); },
                         [](INQApi_Dev*) {
                             return NQPluginInterfaces(new zod::sign::OfdSignDev(), new zod::sign::LocalSealSystem());
                         });

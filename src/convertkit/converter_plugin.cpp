@@ -2,22 +2,9 @@
 
 namespace zod::convertkit {
 
-namespace {
-
-class ConverterPlugin final : public INQApiPlugin {
-public:
-    ConverterPlugin(INQApi_Dev* api, const char* pluginName) : INQApiPlugin(api) {
-        name = pluginName;
-        major = 1;
-        minor = 0;
-    }
-};
-
-}  // namespace
-
 NQErrorCode InitConverterPlugin(INQApi_Dev* api, INQApiPlugin** out, const char* name,
                                 const std::function<ConverterList()>& make) {
-    return NQPluginInit(api, out, [name](INQApi_Dev* a) { return new ConverterPlugin(a, name); },
+    return NQPluginInit(api, out, [name](INQApi_Dev* a) { return new NQNamedPlugin(a, name, 1, 0); },
                         [&make](INQApi_Dev*) { return make(); });
 }
 
