@@ -174,6 +174,47 @@ TEST(OfdHostile, ZipBombIsRefusedNotExpanded) {
     EXPECT_NE(error.find("OFD.xml"), std::string::npos) << error;
 }
 
+// Patches every header (local and central) of the entry `name`: `field` is the offset of a 4-byte field in a
+// local header; the central header holds the same field two bytes further on.
+void PatchEntryField(ofd::Bytes& zip, const std::string& name, size_t field, uint32_t value) {
+    auto put = [&](size_t at) {
+        for (int i = 0; i < 4; ++i) zip[at + i] = static_cast<uint8_t>(value >> (8 * i));
+    };
+    for (size_t i = 0; i + 46 + name.size() <= zip.size(); ++i) {
+        bool local = std::memcmp(&zip[i], "PK\x03\x04", 4) == 0;
+        bool central = std::memcmp(&zip[i], "PK\x01\x02", 4) == 0;
+        size_t nameAt = local ? i + 30 : i + 46;
+        if ((local || central) && std::memcmp(&zip[nameAt], name.data(), name.size()) == 0)
+            put(i + field + (central ? 2 : 0));
+    }
+}
+
+TEST(OfdHostile, DamagedEntriesAreReportedAndMisdeclaredSizesReadWhole) {
+    // The page of the small package, deflated, with a wrong checksum: refused as damaged. With a wrong declared
+    // size but intact data: read whole, never cut short at the size or padded to it.
+    Parts parts = SmallPackageParts();
+    SetPart(parts, kPage, PageXml("<ofd:PathObject ID=\"4\" Boundary=\"0 0 1 1\"/>" + std::string(4000, ' ')));
+    const size_t kCrc = 14, kSize = 22;
+    for (auto [field, value] :
+         std::vector<std::pair<size_t, uint32_t>>{{kCrc, 0x12345678u}, {kSize, 100}, {kSize, 90000}}) {
+        SCOPED_TRACE(field == kCrc ? "checksum" : "size " + std::to_string(value));
+        ofd::Bytes zip = MakeZip(parts);
+        PatchEntryField(zip, kPage, field, value);
+        std::string error;
+        auto pkg = Open(zip, &error);
+        ASSERT_TRUE(pkg) << error;
+        auto page = pkg->Doc(0)->ParsePage(0, &error);
+        if (field == kCrc) {
+            EXPECT_FALSE(page);
+            EXPECT_NE(error.find(kPage), std::string::npos) << error;
+        } else {
+            ASSERT_TRUE(page) << error;
+            ASSERT_EQ(page->layers.size(), 1u);
+            EXPECT_EQ(page->layers[0].objects.size(), 1u);
+        }
+    }
+}
+
 TEST(OfdHostile, PackageLargerThanTheLimit) {
     ofd::Limits limits;
     limits.maxPackageSize = 100;
@@ -238,6 +279,22 @@ TEST(OfdHostile, NumberParsing) {
     EXPECT_EQ(ofd::ParseDeltas("g 3 1.5 2", 10), (std::vector<double>{1.5, 1.5, 1.5, 2}));
     EXPECT_EQ(ofd::ParseDeltas("g 3000000000 1", 4).size(), 4u);
     EXPECT_EQ(ofd::ParseDeltas("1 2 x 3", 10), (std::vector<double>{1, 2}));
+    EXPECT_EQ(ofd::ParseDeltas("g 2 1e1 +0.5", 10), (std::vector<double>{10, 10, 0.5}));
+    // Lists: separators of any kind, the general forms, and one bad or extra number spoils the list.
+    EXPECT_EQ(ofd::ParseNumbers(" 1,2\t\r\n3 ", 10), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(ofd::ParseNumbers("+5 -0.5 1e3 3.7041687965393066", 10),
+              (std::vector<double>{5, -0.5, 1000, 3.7041687965393066}));
+    for (const char* bad : {"1 x", "1 2.5.5", "1 inf", "1 -", "1 -+2", "1 1e400"})
+        EXPECT_FALSE(ofd::ParseNumbers(bad, 10)) << bad;
+    EXPECT_FALSE(ofd::ParseNumbers("1 2 3", 2));
+    EXPECT_EQ(ofd::ParseNumbers(" ", 2), std::vector<double>{});
+    // Glyph indices: unsigned 32-bit, a fraction cut off; anything else spoils the list.
+    EXPECT_EQ(ofd::ParseGlyphIds(" 7 0 4294967295 1.9 00012", 10),
+              (std::vector<uint32_t>{7, 0, 4294967295u, 1, 12}));
+    for (const char* bad : {"4294967296", "12345678901", "-1", "1 x", "1e10"})
+        EXPECT_FALSE(ofd::ParseGlyphIds(bad, 10)) << bad;
+    EXPECT_FALSE(ofd::ParseGlyphIds("1 2 3", 2));
+    EXPECT_EQ(ofd::ParseGlyphIds("", 2), std::vector<uint32_t>{});
     EXPECT_EQ(ofd::NormaliseEntryName("a/./b/../c"), "a/c");
     EXPECT_EQ(ofd::NormaliseEntryName("/a\\b"), "a/b");
     EXPECT_EQ(ofd::NormaliseEntryName("a/../../b"), "");

@@ -711,10 +711,7 @@ bool Document::ParseObject(pugi::xml_node n, XmlPart* part, const Matrix& parent
                     t.codePosition = static_cast<int>(AttrNumber(ta[0], 1e9).value_or(0));
                     t.codeCount = static_cast<int>(AttrNumber(ta[1], 1e9).value_or(1));
                     t.glyphCount = static_cast<int>(AttrNumber(ta[2], 1e9).value_or(1));
-                    if (auto g = ParseNumbers(Trim(Child(c, "Glyphs").child_value()), 100000, 4294967295.0)) {
-                        t.glyphs.reserve(g->size());
-                        for (double v : *g) t.glyphs.push_back(static_cast<uint32_t>(v));
-                    }
+                    if (auto g = ParseGlyphIds(Child(c, "Glyphs").child_value(), 100000)) t.glyphs = std::move(*g);
                     o.transforms.push_back(std::move(t));
                 }
             }
@@ -777,9 +774,7 @@ bool Document::ParseUnits(pugi::xml_node parent, XmlPart* part, const Matrix& pa
             if (!ParseUnits(c, part, parentToPage, out, depth + 1, st)) return false;
         } else if (k == "TextObject" || k == "PathObject" || k == "ImageObject" || k == "CompositeObject" ||
                    k == "VideoObject") {
-            GraphicObject o;
-            if (!ParseObject(c, part, parentToPage, o, depth, st)) return false;
-            out.push_back(std::move(o));
+            if (!ParseObject(c, part, parentToPage, out.emplace_back(), depth, st)) return false;
         }
     }
     return true;

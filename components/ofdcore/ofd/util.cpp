@@ -6,22 +6,14 @@
 #include <cstdio>
 #include <utility>
 
+#include <fast_float/fast_float.h>
+
 namespace ofd {
 
 namespace {
 
 bool IsSep(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ','; }
-
-// Splits on separators; returns the next token or an empty view at the end.
-std::string_view NextToken(std::string_view& s) {
-    size_t i = 0;
-    while (i < s.size() && IsSep(s[i])) ++i;
-    size_t j = i;
-    while (j < s.size() && !IsSep(s[j])) ++j;
-    std::string_view tok = s.substr(i, j - i);
-    s.remove_prefix(j);
-    return tok;
-}
+bool IsDigit(char c) { return static_cast<unsigned>(c - '0') < 10; }
 
 }  // namespace
 
@@ -43,48 +35,91 @@ namespace {
 
 // Plain decimals of up to 15 digits ("12.5", "-0.353"), which is nearly every number of a page: the
 // digits make an exact integer and the power of ten is exact too, so one division rounds correctly and
-// gives the very value the general conversion gives. Anything else is left to it.
-bool ParseShortDecimal(std::string_view t, double& v) {
+// gives the very value the general conversion gives. Reads from p and returns where the decimal stops, or
+// null when what is there is no such decimal (anything else is left to the general conversion). Always
+// inlined: the call would cost as much as the reading of a short number.
+[[gnu::always_inline]] inline const char* ScanShortDecimal(const char* p, const char* end, double& v) {
     static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const char* p = t.data();
-    const char* end = p + t.size();
     bool negative = p < end && *p == '-';
     if (negative) ++p;
     // Two tight digit runs around the point: this is the hottest loop of page parsing. More than 19 digits
     // wrap the integer, which is harmless, as more than 15 are refused below.
-    auto isDigit = [](char c) { return static_cast<unsigned>(c - '0') < 10; };
     uint64_t digits = 0;
     const char* first = p;
-    while (p < end && isDigit(*p)) digits = digits * 10 + static_cast<uint64_t>(*p++ - '0');
+    while (p < end && IsDigit(*p)) digits = digits * 10 + static_cast<uint64_t>(*p++ - '0');
     size_t count = static_cast<size_t>(p - first), fraction = 0;
     if (p < end && *p == '.') {
         const char* point = ++p;
-        while (p < end && isDigit(*p)) digits = digits * 10 + static_cast<uint64_t>(*p++ - '0');
+        while (p < end && IsDigit(*p)) digits = digits * 10 + static_cast<uint64_t>(*p++ - '0');
         fraction = static_cast<size_t>(p - point);
         count += fraction;
     }
-    if (p != end || count == 0 || count > 15) return false;
+    if (count == 0 || count > 15) return nullptr;
     v = static_cast<double>(digits);
     if (fraction > 0) v /= kPow10[fraction];
     if (negative) v = -v;
-    return true;
+    return p;
 }
 
-// A number of a list: the token holds no white space, so it needs no trimming, and being inline here
-// spares the lists of a page (coordinates, deltas, boxes) a call per number.
-inline std::optional<double> ParseToken(std::string_view text, double limit) {
+// One number, the whole of `text` (no white space around it).
+std::optional<double> ParseToken(std::string_view text, double limit) {
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     if (text.empty()) return std::nullopt;
     double v = 0;
-    if (ParseShortDecimal(text, v)) {
+    const char* end = text.data() + text.size();
+    if (ScanShortDecimal(text.data(), end, v) == end) {
         if (std::fabs(v) > limit) return std::nullopt;
         return v;
     }
-    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
+    // The general conversion, correctly rounded like the short form and without a copy of the text.
+    auto [ptr, ec] = fast_float::from_chars(text.data(), end, v);
+    if (ec != std::errc() || ptr != end) return std::nullopt;
     if (!std::isfinite(v) || std::fabs(v) > limit) return std::nullopt;
     return v;
+}
+
+enum class Next { End, Number, Bad };
+
+// The next number of a list, past the separators before it; `token` is its text. Reads the characters of
+// a plain decimal once, where a split into tokens and a parse of each would read them twice: lists are
+// most of what a page holds.
+inline Next NextNumber(std::string_view& s, double limit, double& v, std::string_view& token) {
+    const char* p = s.data();
+    const char* end = p + s.size();
+    while (p < end && IsSep(*p)) ++p;
+    if (p == end) {
+        s = {};
+        return Next::End;
+    }
+    const char* start = p;
+    const char* stop = ScanShortDecimal(*p == '+' ? p + 1 : p, end, v);
+    if (stop && (stop == end || IsSep(*stop))) {
+        token = std::string_view(start, static_cast<size_t>(stop - start));
+        s.remove_prefix(static_cast<size_t>(stop - s.data()));
+        return std::fabs(v) > limit ? Next::Bad : Next::Number;
+    }
+    while (p < end && !IsSep(*p)) ++p;
+    token = std::string_view(start, static_cast<size_t>(p - start));
+    s.remove_prefix(static_cast<size_t>(p - s.data()));
+    auto parsed = ParseToken(token, limit);
+    if (!parsed) return Next::Bad;
+    v = *parsed;
+    return Next::Number;
+}
+
+// Hands each number of a list to `put`; false at the first bad token or past maxCount numbers.
+template <class Put>
+bool ReadList(std::string_view text, size_t maxCount, double limit, Put put) {
+    size_t n = 0;
+    double v = 0;
+    std::string_view token;
+    while (true) {
+        Next next = NextNumber(text, limit, v, token);
+        if (next == Next::End) return true;
+        if (n++ >= maxCount || next == Next::Bad) return false;
+        put(v);
+    }
 }
 
 }  // namespace
@@ -96,15 +131,33 @@ std::optional<double> ParseNumber(std::string_view text, double limit) {
 std::optional<std::vector<double>> ParseNumbers(std::string_view text, size_t maxCount, double limit) {
     std::vector<double> out;
     out.reserve(std::min(maxCount, text.size() / 2 + 1));  // numbers take two characters at least
-    while (true) {
-        std::string_view tok = NextToken(text);
-        if (tok.empty()) break;
-        if (out.size() >= maxCount) return std::nullopt;
-        auto v = ParseToken(tok, limit);
-        if (!v) return std::nullopt;
-        out.push_back(*v);
-    }
+    if (!ReadList(text, maxCount, limit, [&](double v) { out.push_back(v); })) return std::nullopt;
     return out;
+}
+
+std::optional<std::vector<uint32_t>> ParseGlyphIds(std::string_view text, size_t maxCount) {
+    std::vector<uint32_t> out;
+    out.reserve(std::min(maxCount, text.size() / 2 + 1));
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (true) {
+        while (p < end && IsSep(*p)) ++p;
+        if (p == end) return out;
+        if (out.size() >= maxCount) return std::nullopt;
+        // Plain digits, nearly every index, straight to an integer; at most 11 so the sum cannot wrap.
+        const char* first = p;
+        uint64_t id = 0;
+        while (p < end && IsDigit(*p) && p - first < 11) id = id * 10 + static_cast<uint64_t>(*p++ - '0');
+        if (p > first && (p == end || IsSep(*p)) && id <= 0xFFFFFFFFu) {
+            out.push_back(static_cast<uint32_t>(id));
+            continue;
+        }
+        std::string_view rest(first, static_cast<size_t>(end - first)), token;
+        double v = 0;
+        if (NextNumber(rest, 4294967295.0, v, token) != Next::Number || v < 0) return std::nullopt;
+        out.push_back(static_cast<uint32_t>(v));
+        p = rest.data();
+    }
 }
 
 namespace {
@@ -113,15 +166,7 @@ namespace {
 template <size_t N>
 bool ParseExactly(std::string_view text, double limit, double (&v)[N]) {
     size_t n = 0;
-    while (true) {
-        std::string_view tok = NextToken(text);
-        if (tok.empty()) break;
-        if (n >= N) return false;
-        auto x = ParseToken(tok, limit);
-        if (!x) return false;
-        v[n++] = *x;
-    }
-    return n == N;
+    return ReadList(text, N, limit, [&](double x) { v[n++] = x; }) && n == N;
 }
 
 }  // namespace
@@ -157,20 +202,22 @@ bool ParseBool(std::string_view text, bool fallback) {
 std::vector<double> ParseDeltas(std::string_view text, size_t maxCount, double limit) {
     std::vector<double> out;
     if (!Trim(text).empty()) out.reserve(std::min<size_t>(maxCount, 4096));
+    double v = 0;
+    std::string_view token;
     while (out.size() < maxCount) {
-        std::string_view tok = NextToken(text);
-        if (tok.empty()) break;
-        if (tok == "g") {
-            auto n = ParseToken(NextToken(text), 1e12);
-            auto d = ParseToken(NextToken(text), limit);
-            if (!n || !d || *n < 0) break;
-            size_t count = static_cast<size_t>(std::min(*n, static_cast<double>(maxCount - out.size())));
-            out.insert(out.end(), count, *d);
+        Next next = NextNumber(text, limit, v, token);
+        if (next == Next::End) break;
+        if (next == Next::Bad && token == "g") {
+            double n = 0, d = 0;
+            if (NextNumber(text, 1e12, n, token) != Next::Number || NextNumber(text, limit, d, token) != Next::Number ||
+                n < 0)
+                break;
+            size_t count = static_cast<size_t>(std::min(n, static_cast<double>(maxCount - out.size())));
+            out.insert(out.end(), count, d);
             continue;
         }
-        auto v = ParseToken(tok, limit);
-        if (!v) break;
-        out.push_back(*v);
+        if (next == Next::Bad) break;
+        out.push_back(v);
     }
     return out;
 }

@@ -49,6 +49,9 @@ struct Matrix {
 std::optional<double> ParseNumber(std::string_view text, double limit = 1.0e7);
 // Parses a list of numbers separated by spaces (or commas); stops at the first bad token and returns nullopt.
 std::optional<std::vector<double>> ParseNumbers(std::string_view text, size_t maxCount, double limit = 1.0e7);
+// A list of glyph indices (unsigned 32-bit; a fraction is cut off); nullopt as ParseNumbers, or for a
+// negative index.
+std::optional<std::vector<uint32_t>> ParseGlyphIds(std::string_view text, size_t maxCount);
 std::optional<Box> ParseBox(std::string_view text, double limit = 1.0e7);
 std::optional<Matrix> ParseMatrix(std::string_view text, double limit = 1.0e7);
 // Unsigned identifiers; nullopt for text that is not a decimal number in 32 bits.

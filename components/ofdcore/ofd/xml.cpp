@@ -5,15 +5,7 @@
 
 namespace ofd {
 
-namespace {
-std::string_view Local(const char* name) {
-    std::string_view s(name);
-    size_t colon = s.find(':');
-    return colon == std::string_view::npos ? s : s.substr(colon + 1);
-}
-}  // namespace
-
-std::string_view LocalName(pugi::xml_node n) { return Local(n.name()); }
+std::string_view LocalName(pugi::xml_node n) { return LocalPart(n.name()); }
 
 bool Is(pugi::xml_node n, std::string_view local) {
     return n.type() == pugi::node_element && LocalName(n) == local;
@@ -31,7 +23,7 @@ std::string ChildText(pugi::xml_node n, std::string_view local) { return Text(Ch
 
 pugi::xml_attribute Attr(pugi::xml_node n, std::string_view local) {
     for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
-        if (Local(a.name()) == local) return a;
+        if (LocalPart(a.name()) == local) return a;
     return {};
 }
 

@@ -34,17 +34,31 @@ std::optional<uint32_t> AttrId(pugi::xml_attribute a);
 std::optional<double> AttrNumber(pugi::xml_attribute a, double limit = 1.0e7);
 bool AttrBool(pugi::xml_attribute a, bool fallback);
 
-// Finds several attributes of an element in one pass over its attributes: out[i] is the first attribute
-// whose local name is names[i], as Attr would find it. Elements with many wanted attributes read faster so.
+// The part of an element or attribute name after its prefix (up to the first colon), found in one pass.
+inline std::string_view LocalPart(const char* name) {
+    const char* local = name;
+    const char* p = name;
+    for (; *p; ++p)
+        if (*p == ':' && local == name) local = p + 1;  // the first colon ends the prefix
+    return std::string_view(local, static_cast<size_t>(p - local));
+}
+
+// Finds several attributes of an element in one pass over its attributes: out[i] (null on entry) becomes
+// the first attribute whose local name is names[i], as Attr would find it. Elements with many wanted
+// attributes read faster so.
 template <size_t N>
 void AttrsOf(pugi::xml_node n, const std::string_view (&names)[N], pugi::xml_attribute (&out)[N]) {
-    for (pugi::xml_attribute& o : out) o = pugi::xml_attribute();
+    static_assert(N <= 64, "one bit per wanted name");
+    uint64_t found = 0;
     for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
-        std::string_view local(a.name());
-        if (size_t colon = local.find(':'); colon != std::string_view::npos) local = local.substr(colon + 1);
+        std::string_view local = LocalPart(a.name());
+        if (local.empty()) continue;
+        // Length and first letter rule out nearly every wanted name before any comparison of the rest.
         for (size_t i = 0; i < N; ++i)
-            if (!out[i] && names[i] == local) {
+            if (names[i].size() == local.size() && names[i][0] == local[0] && !(found >> i & 1) &&
+                names[i].compare(1, std::string_view::npos, local.substr(1)) == 0) {
                 out[i] = a;
+                found |= uint64_t{1} << i;
                 break;
             }
     }

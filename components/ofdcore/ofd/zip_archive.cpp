@@ -1,5 +1,6 @@
 #include "ofd/zip_archive.h"
 
+#include <libdeflate.h>
 #include <zip.h>
 #include <zlib.h>
 
@@ -62,6 +63,7 @@ std::string NormaliseEntryName(const std::string& name) {
 
 ZipReader::~ZipReader() {
     if (zip_) zip_discard(zip_);
+    if (inflater_) libdeflate_free_decompressor(inflater_);
 }
 
 std::unique_ptr<ZipReader> ZipReader::Open(Bytes data, const Limits& limits, std::string* error) {
@@ -214,65 +216,58 @@ bool ZipReader::ReadDeflated(int64_t idx, uint64_t most, Bytes& out) const {
     zip_stat_init(&st);
     if (zip_stat_index(zip_, static_cast<zip_uint64_t>(idx), 0, &st) != 0 ||
         !(st.valid & ZIP_STAT_COMP_METHOD) || st.comp_method != ZIP_CM_DEFLATE ||
-        !(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_CRC) || st.size == 0 || st.size > 0xFFFFFFFFu ||
+        !(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE) || !(st.valid & ZIP_STAT_CRC) ||
+        st.size == 0 || st.size > 0xFFFFFFFFu || st.comp_size > data_.size() ||
         ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE))
         return false;
-    bool whole = most >= st.size;
     zip_file_t* f = zip_fopen_index(zip_, static_cast<zip_uint64_t>(idx), ZIP_FL_COMPRESSED);
     if (!f) return false;
+    bool ok = most >= st.size ? InflateWhole(f, st.comp_size, st.size, st.crc, out) : InflateHead(f, most, out);
+    zip_fclose(f);
+    if (!ok) out.clear();
+    return ok;
+}
+
+bool ZipReader::InflateWhole(zip_file* f, uint64_t rawSize, uint64_t size, uint32_t crc, Bytes& out) const {
+    // The whole raw stream at once, then one whole-buffer inflate: several times the speed of a streaming
+    // inflater on the parts a reader opens, and the output can never pass the declared size.
+    raw_.resize(static_cast<size_t>(rawSize));
+    if (zip_fread(f, raw_.data(), rawSize) != static_cast<zip_int64_t>(rawSize)) return false;
+    if (!inflater_ && !(inflater_ = libdeflate_alloc_decompressor())) return false;
+    out.resize(static_cast<size_t>(size));
+    size_t got = 0;
+    return libdeflate_deflate_decompress(inflater_, raw_.data(), raw_.size(), out.data(), out.size(), &got) ==
+               LIBDEFLATE_SUCCESS &&
+           got == size && libdeflate_crc32(0, out.data(), out.size()) == crc;
+}
+
+bool ZipReader::InflateHead(zip_file* f, uint64_t most, Bytes& out) const {
+    // Only the head: a streaming inflate fed a little of the raw stream at a time, stopped once full.
     z_stream zs{};
-    if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) {
-        zip_fclose(f);
-        return false;
-    }
-    out.resize(static_cast<size_t>(std::min<uint64_t>(most, st.size)));
+    if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return false;
+    out.resize(static_cast<size_t>(most));
     zs.next_out = out.data();
     zs.avail_out = static_cast<uInt>(out.size());
-    uint8_t in[16384];
-    size_t chunk = whole ? sizeof in : 1024;  // a head needs only a little of the raw stream
+    uint8_t in[1024];
     bool ok = true;
     int rc = Z_OK;
-    while (ok && rc != Z_STREAM_END && (zs.avail_out > 0 || whole)) {
-        zip_int64_t got = zip_fread(f, in, chunk);
+    while (ok && rc != Z_STREAM_END && zs.avail_out > 0) {
+        zip_int64_t got = zip_fread(f, in, sizeof in);
         if (got <= 0) {
             ok = false;  // cut short or unreadable
             break;
         }
         zs.next_in = in;
         zs.avail_in = static_cast<uInt>(got);
-        while (zs.avail_in > 0 && rc != Z_STREAM_END) {
-            if (zs.avail_out == 0) {
-                // Full: a head is done; a whole entry may only have its end marker left.
-                if (!whole) break;
-                uint8_t probe;
-                zs.next_out = &probe;
-                zs.avail_out = 1;
-                rc = inflate(&zs, Z_NO_FLUSH);
-                if (zs.avail_out == 0 || (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)) ok = false;
-                zs.avail_out = 0;
-                if (!ok) break;
-                continue;
-            }
+        while (zs.avail_in > 0 && zs.avail_out > 0 && rc != Z_STREAM_END) {
             rc = inflate(&zs, Z_NO_FLUSH);
-            if (rc != Z_OK && rc != Z_STREAM_END) {
-                ok = false;
-                break;
-            }
+            if (rc != Z_OK && rc != Z_STREAM_END) ok = false;
+            if (!ok) break;
         }
-        if (!whole && zs.avail_out == 0) break;
     }
-    size_t done = whole ? static_cast<size_t>(zs.total_out) : out.size() - zs.avail_out;
     inflateEnd(&zs);
-    zip_fclose(f);
-    if (ok && whole)
-        ok = rc == Z_STREAM_END && done == st.size &&
-             crc32(crc32(0L, Z_NULL, 0), out.data(), static_cast<uInt>(out.size())) == st.crc;
-    if (!ok) {
-        out.clear();
-        return false;
-    }
-    out.resize(std::min(done, out.size()));
-    return true;
+    if (ok) out.resize(out.size() - zs.avail_out);
+    return ok;
 }
 
 namespace {

@@ -11,7 +11,9 @@
 #include "ofd/util.h"
 
 struct zip;
+struct zip_file;
 struct zip_source;
+struct libdeflate_decompressor;
 
 namespace ofd {
 
@@ -43,6 +45,8 @@ public:
 private:
     ZipReader() = default;
     bool ReadDeflated(int64_t idx, uint64_t most, Bytes& out) const;
+    bool InflateWhole(zip_file* f, uint64_t rawSize, uint64_t size, uint32_t crc, Bytes& out) const;
+    bool InflateHead(zip_file* f, uint64_t most, Bytes& out) const;
     Bytes data_;
     zip* zip_ = nullptr;
     Limits limits_;
@@ -50,6 +54,8 @@ private:
     std::map<std::string, uint64_t> index_;
     mutable std::map<std::string, std::string> lowerIndex_;  // lower-case name to the name, first one wins
     mutable bool lowerBuilt_ = false;
+    mutable libdeflate_decompressor* inflater_ = nullptr;  // made on the first whole read, reused after
+    mutable Bytes raw_;                                    // the raw stream of the entry being inflated
 };
 
 // One entry of a package being written: either new bytes or a raw copy of an entry of a reader.
