@@ -350,6 +350,36 @@ TEST(OfdHostile, PlainDecimalsReadToTheValueOfTheGeneralConversion) {
     }
 }
 
+TEST(OfdHostile, GlyphIndexListsReadEveryLengthAndSeparator) {
+    // Indices are read several characters at a time where the text allows: every length of index, at every
+    // distance from the end of the list, must read to its value.
+    std::mt19937 random(7);
+    const char kSeps[] = {' ', ',', '\t', '\n', '\r'};
+    for (int list = 0; list < 2000; ++list) {
+        std::string text;
+        std::vector<uint32_t> want;
+        int count = 1 + static_cast<int>(random() % 12);
+        for (int i = 0; i < count; ++i) {
+            int digits = 1 + static_cast<int>(random() % 10);
+            uint64_t v = 0;
+            std::string number;
+            for (int d = 0; d < digits; ++d) {
+                int digit = static_cast<int>(random() % 10);
+                number += static_cast<char>('0' + digit);
+                v = v * 10 + static_cast<uint64_t>(digit);
+            }
+            if (v > 0xFFFFFFFFu) continue;
+            int seps = 1 + static_cast<int>(random() % 2);
+            for (int k = 0; k < seps; ++k) text += kSeps[random() % sizeof kSeps];
+            text += number;
+            want.push_back(static_cast<uint32_t>(v));
+        }
+        auto got = ofd::ParseGlyphIds(text, 100);
+        ASSERT_TRUE(got) << text;
+        EXPECT_EQ(*got, want) << text;
+    }
+}
+
 TEST(OfdHostile, DamagedXmlKeepsWhatWasRead) {
     // Document.xml cut off after its pages: the pages are still there, with a warning.
     Parts parts = SmallPackageParts();

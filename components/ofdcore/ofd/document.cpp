@@ -595,6 +595,48 @@ GraphicObject Document::BuildObject(XmlPart* part, pugi::xml_node node, const Ma
     return o;
 }
 
+namespace {
+
+// Reads the text codes of a text unit in order: a code without X or Y goes on from where the previous one
+// ended.
+struct TextCodeReader {
+    double limit;
+    double lastX = 0, lastY = 0;
+
+    TextCode Read(pugi::xml_node c) {
+        static constexpr std::string_view kNames[] = {"X", "Y", "DeltaX", "DeltaY"};
+        TextCode tc;
+        tc.text = c.child_value();
+        size_t glyphs = Utf8Length(tc.text);
+        size_t maxDeltas = glyphs > 0 ? glyphs - 1 : 0;
+        pugi::xml_attribute ca[4];
+        AttrsOf(c, kNames, ca);
+        tc.x = AttrNumber(ca[0], limit).value_or(lastX);
+        tc.y = AttrNumber(ca[1], limit).value_or(lastY);
+        tc.dx = ParseDeltas(AttrView(ca[2]), maxDeltas, limit);
+        tc.dy = ParseDeltas(AttrView(ca[3]), maxDeltas, limit);
+        lastX = tc.x;
+        lastY = tc.y;
+        for (double d : tc.dx) lastX += d;
+        for (double d : tc.dy) lastY += d;
+        return tc;
+    }
+};
+
+GlyphTransform ReadGlyphTransform(pugi::xml_node c) {
+    static constexpr std::string_view kNames[] = {"CodePosition", "CodeCount", "GlyphCount"};
+    GlyphTransform t;
+    pugi::xml_attribute ta[3];
+    AttrsOf(c, kNames, ta);
+    t.codePosition = static_cast<int>(AttrNumber(ta[0], 1e9).value_or(0));
+    t.codeCount = static_cast<int>(AttrNumber(ta[1], 1e9).value_or(1));
+    t.glyphCount = static_cast<int>(AttrNumber(ta[2], 1e9).value_or(1));
+    if (auto g = ParseGlyphIds(Child(c, "Glyphs").child_value(), 100000)) t.glyphs = std::move(*g);
+    return t;
+}
+
+}  // namespace
+
 bool Document::ParseObject(pugi::xml_node n, XmlPart* part, const Matrix& parentToPage, GraphicObject& o,
                            int depth, ParseState& st) {
     const Limits& lim = package_.limits();
@@ -640,10 +682,21 @@ bool Document::ParseObject(pugi::xml_node n, XmlPart* part, const Matrix& parent
         "Italic",    "Fill", "Stroke",   "Rule",   "ResourceID"};
     pugi::xml_attribute at[kAttrCount];
     AttrsOf(n, kNames, at);
+    // Text codes and glyph transforms are read in the same pass: text units are most units of a page.
+    bool text = o.kind == ObjKind::Text;
+    TextCodeReader codes{lim.maxCoordinate};
     pugi::xml_node fillColor, strokeColor, actions, clips;
     for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
         if (c.type() != pugi::node_element) continue;
         std::string_view k = LocalName(c);
+        if (text && k == "TextCode") {
+            o.codes.push_back(codes.Read(c));
+            continue;
+        }
+        if (text && k == "CGTransform") {
+            o.transforms.push_back(ReadGlyphTransform(c));
+            continue;
+        }
         pugi::xml_node* slot = k == "FillColor"     ? &fillColor
                                : k == "StrokeColor" ? &strokeColor
                                : k == "Actions"     ? &actions
@@ -683,38 +736,6 @@ bool Document::ParseObject(pugi::xml_node n, XmlPart* part, const Matrix& parent
             o.italic = AttrBool(at[kItalic], false);
             o.doFill = AttrBool(at[kFill], true);
             o.doStroke = AttrBool(at[kStroke], false);
-            double lastX = 0, lastY = 0;
-            static constexpr std::string_view kCodeNames[] = {"X", "Y", "DeltaX", "DeltaY"};
-            for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
-                if (Is(c, "TextCode")) {
-                    TextCode tc;
-                    tc.text = c.child_value();
-                    size_t glyphs = Utf8Length(tc.text);
-                    size_t maxDeltas = glyphs > 0 ? glyphs - 1 : 0;
-                    pugi::xml_attribute ca[4];
-                    AttrsOf(c, kCodeNames, ca);
-                    tc.x = AttrNumber(ca[0], lim.maxCoordinate).value_or(lastX);
-                    tc.y = AttrNumber(ca[1], lim.maxCoordinate).value_or(lastY);
-                    tc.dx = ParseDeltas(AttrView(ca[2]), maxDeltas, lim.maxCoordinate);
-                    tc.dy = ParseDeltas(AttrView(ca[3]), maxDeltas, lim.maxCoordinate);
-                    lastX = tc.x;
-                    lastY = tc.y;
-                    for (double d : tc.dx) lastX += d;
-                    for (double d : tc.dy) lastY += d;
-                    o.codes.push_back(std::move(tc));
-                } else if (Is(c, "CGTransform")) {
-                    GlyphTransform t;
-                    static constexpr std::string_view kTransformNames[] = {"CodePosition", "CodeCount",
-                                                                           "GlyphCount"};
-                    pugi::xml_attribute ta[3];
-                    AttrsOf(c, kTransformNames, ta);
-                    t.codePosition = static_cast<int>(AttrNumber(ta[0], 1e9).value_or(0));
-                    t.codeCount = static_cast<int>(AttrNumber(ta[1], 1e9).value_or(1));
-                    t.glyphCount = static_cast<int>(AttrNumber(ta[2], 1e9).value_or(1));
-                    if (auto g = ParseGlyphIds(Child(c, "Glyphs").child_value(), 100000)) t.glyphs = std::move(*g);
-                    o.transforms.push_back(std::move(t));
-                }
-            }
             break;
         }
         case ObjKind::Path: {

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include <fast_float/fast_float.h>
@@ -14,6 +15,32 @@ namespace {
 
 bool IsSep(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ','; }
 bool IsDigit(char c) { return static_cast<unsigned>(c - '0') < 10; }
+
+// Eight characters as one little-endian word (the first character lowest), each digit as its value.
+uint64_t DigitWord(const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w ^ 0x3030303030303030ull;
+}
+
+// How many of the eight characters at p are digits before the first that is not, without a branch per
+// character. A byte is a digit when its high
+// half is 0 and its low half under 10 (adding 6 carries into the high half from 10 on).
+unsigned LeadingDigits(const char* p) {
+    uint64_t w = DigitWord(p);
+    uint64_t bad = (w | (w + 0x0606060606060606ull)) & 0xF0F0F0F0F0F0F0F0ull;
+    return bad ? static_cast<unsigned>(__builtin_ctzll(bad)) / 8 : 8;
+}
+
+// The value of the first n (1 to 7) digits at p: shifted to the top of the word they read as a number with
+// leading zeros, whose eight digits combine pairwise in three multiplications.
+uint64_t DigitsValue(const char* p, unsigned n) {
+    uint64_t w = DigitWord(p) << (8 * (8 - n));
+    w = w * 10 + (w >> 8);
+    w = (((w & 0x000000FF000000FFull) * 0x000F424000000064ull) +
+         (((w >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull)) >> 32;
+    return w;
+}
 
 }  // namespace
 
@@ -144,10 +171,18 @@ std::optional<std::vector<uint32_t>> ParseGlyphIds(std::string_view text, size_t
         while (p < end && IsSep(*p)) ++p;
         if (p == end) return out;
         if (out.size() >= maxCount) return std::nullopt;
-        // Plain digits, nearly every index, straight to an integer; at most 11 so the sum cannot wrap.
+        // Plain digits, nearly every index, straight to an integer: eight characters at a time where the
+        // text has them (indices differ in length, so a loop per character would mispredict its end), else
+        // one by one (at most 11, so the sum cannot wrap).
         const char* first = p;
         uint64_t id = 0;
-        while (p < end && IsDigit(*p) && p - first < 11) id = id * 10 + static_cast<uint64_t>(*p++ - '0');
+        unsigned n = end - p >= 8 ? LeadingDigits(p) : 0;
+        if (n > 0 && n < 8) {
+            id = DigitsValue(p, n);
+            p += n;
+        } else {
+            while (p < end && IsDigit(*p) && p - first < 11) id = id * 10 + static_cast<uint64_t>(*p++ - '0');
+        }
         if (p > first && (p == end || IsSep(*p)) && id <= 0xFFFFFFFFu) {
             out.push_back(static_cast<uint32_t>(id));
             continue;
