@@ -380,6 +380,21 @@ TEST(OfdHostile, GlyphIndexListsReadEveryLengthAndSeparator) {
     }
 }
 
+TEST(OfdHostile, TextLengthCountsWhatDecodingReads) {
+    // Text codes are counted without being decoded: the count must be the number of code points decoding
+    // gives, for valid text and for every kind of broken sequence.
+    std::mt19937 random(3);
+    const std::vector<std::string> pieces = {"a", "\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\x80",
+                                             "\xC3", "\xE4\xB8", "\xED\xA0\x80", "\xED\x9F\xBF",
+                                             "\xF4\x90\x80\x80", "\xF4\x8F\xBF\xBF", "\xF8", "\xFF",
+                                             "\xC0\x80", "\xF0\x9F"};
+    for (int i = 0; i < 5000; ++i) {
+        std::string text;
+        for (int k = static_cast<int>(random() % 8); k > 0; --k) text += pieces[random() % pieces.size()];
+        EXPECT_EQ(ofd::Utf8Length(text), ofd::Utf8ToU32(text).size()) << ::testing::PrintToString(text);
+    }
+}
+
 TEST(OfdHostile, DamagedXmlKeepsWhatWasRead) {
     // Document.xml cut off after its pages: the pages are still there, with a warning.
     Parts parts = SmallPackageParts();

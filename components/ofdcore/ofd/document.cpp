@@ -597,6 +597,16 @@ GraphicObject Document::BuildObject(XmlPart* part, pugi::xml_node node, const Ma
 
 namespace {
 
+// The kind of graphic unit an element of this local name is; Unknown for any other element.
+ObjKind UnitKind(const char* local) {
+    return NameIs(local, "TextObject")        ? ObjKind::Text
+           : NameIs(local, "PathObject")      ? ObjKind::Path
+           : NameIs(local, "ImageObject")     ? ObjKind::Image
+           : NameIs(local, "CompositeObject") ? ObjKind::Composite
+           : NameIs(local, "VideoObject")     ? ObjKind::Video
+                                              : ObjKind::Unknown;
+}
+
 // Reads the text codes of a text unit in order: a code without X or Y goes on from where the previous one
 // ended.
 struct TextCodeReader {
@@ -604,7 +614,8 @@ struct TextCodeReader {
     double lastX = 0, lastY = 0;
 
     TextCode Read(pugi::xml_node c) {
-        static constexpr std::string_view kNames[] = {"X", "Y", "DeltaX", "DeltaY"};
+        static constexpr std::string_view kList[] = {"X", "Y", "DeltaX", "DeltaY"};
+        static constexpr AttrNames kNames(kList);
         TextCode tc;
         tc.text = c.child_value();
         size_t glyphs = Utf8Length(tc.text);
@@ -624,7 +635,8 @@ struct TextCodeReader {
 };
 
 GlyphTransform ReadGlyphTransform(pugi::xml_node c) {
-    static constexpr std::string_view kNames[] = {"CodePosition", "CodeCount", "GlyphCount"};
+    static constexpr std::string_view kList[] = {"CodePosition", "CodeCount", "GlyphCount"};
+    static constexpr AttrNames kNames(kList);
     GlyphTransform t;
     pugi::xml_attribute ta[3];
     AttrsOf(c, kNames, ta);
@@ -644,13 +656,7 @@ bool Document::ParseObject(pugi::xml_node n, XmlPart* part, const Matrix& parent
         st.error = "Page has more graphic units than the limit";
         return false;
     }
-    std::string_view kind = LocalName(n);
-    o.kind = kind == "TextObject"        ? ObjKind::Text
-             : kind == "PathObject"      ? ObjKind::Path
-             : kind == "ImageObject"     ? ObjKind::Image
-             : kind == "CompositeObject" ? ObjKind::Composite
-             : kind == "VideoObject"     ? ObjKind::Video
-                                         : ObjKind::Unknown;
+    o.kind = UnitKind(LocalStart(n.name()));
     o.part = part;
     o.node = n;
     // Every attribute of the unit in one pass, and the children it reads in another.
@@ -676,10 +682,11 @@ bool Document::ParseObject(pugi::xml_node n, XmlPart* part, const Matrix& parent
         kResourceId,
         kAttrCount
     };
-    static constexpr std::string_view kNames[kAttrCount] = {
+    static constexpr std::string_view kList[kAttrCount] = {
         "ID",        "Name", "Boundary", "CTM",    "LineWidth",     "Alpha",         "Visible",
         "DrawParam", "Font", "Size",     "HScale", "ReadDirection", "CharDirection", "Weight",
         "Italic",    "Fill", "Stroke",   "Rule",   "ResourceID"};
+    static constexpr AttrNames kNames(kList);
     pugi::xml_attribute at[kAttrCount];
     AttrsOf(n, kNames, at);
     // Text codes and glyph transforms are read in the same pass: text units are most units of a page.
@@ -688,20 +695,20 @@ bool Document::ParseObject(pugi::xml_node n, XmlPart* part, const Matrix& parent
     pugi::xml_node fillColor, strokeColor, actions, clips;
     for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
         if (c.type() != pugi::node_element) continue;
-        std::string_view k = LocalName(c);
-        if (text && k == "TextCode") {
+        const char* k = LocalStart(c.name());
+        if (text && NameIs(k, "TextCode")) {
             o.codes.push_back(codes.Read(c));
             continue;
         }
-        if (text && k == "CGTransform") {
+        if (text && NameIs(k, "CGTransform")) {
             o.transforms.push_back(ReadGlyphTransform(c));
             continue;
         }
-        pugi::xml_node* slot = k == "FillColor"     ? &fillColor
-                               : k == "StrokeColor" ? &strokeColor
-                               : k == "Actions"     ? &actions
-                               : k == "Clips"       ? &clips
-                                                    : nullptr;
+        pugi::xml_node* slot = NameIs(k, "FillColor")     ? &fillColor
+                               : NameIs(k, "StrokeColor") ? &strokeColor
+                               : NameIs(k, "Actions")     ? &actions
+                               : NameIs(k, "Clips")       ? &clips
+                                                          : nullptr;
         if (slot && !*slot) *slot = c;
     }
     o.id = AttrId(at[kId]).value_or(0);
@@ -789,12 +796,11 @@ bool Document::ParseUnits(pugi::xml_node parent, XmlPart* part, const Matrix& pa
     }
     for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling()) {
         if (c.type() != pugi::node_element) continue;
-        std::string_view k = LocalName(c);
-        if (k == "PageBlock") {
+        const char* k = LocalStart(c.name());
+        if (NameIs(k, "PageBlock")) {
             // Blocks only group units; their content joins the layer in drawing order.
             if (!ParseUnits(c, part, parentToPage, out, depth + 1, st)) return false;
-        } else if (k == "TextObject" || k == "PathObject" || k == "ImageObject" || k == "CompositeObject" ||
-                   k == "VideoObject") {
+        } else if (UnitKind(k) != ObjKind::Unknown) {
             if (!ParseObject(c, part, parentToPage, out.emplace_back(), depth, st)) return false;
         }
     }

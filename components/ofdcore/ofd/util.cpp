@@ -330,9 +330,23 @@ std::u32string Utf8ToU32(std::string_view s) {
 }
 
 size_t Utf8Length(std::string_view s) {
-    // Counted without building the decoded string: every text code of every page asks.
+    // Counted without decoding: every text code of every page asks. A sequence counts as one when DecodeAt
+    // would read it as one code point (its continuation bytes there, no surrogate, nothing past U+10FFFF),
+    // else its first byte counts alone.
+    auto cont = [](unsigned char c) { return (c & 0xC0) == 0x80; };
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const auto* end = p + s.size();
     size_t n = 0;
-    for (size_t i = 0; i < s.size(); ++n) i += DecodeAt(s, i).second;
+    for (; p < end; ++n) {
+        unsigned c = *p;
+        size_t len = c < 0x80 ? 1 : c < 0xC0 ? 0 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF8 ? 4 : 0;
+        bool whole = len == 1 ||
+                     (len == 2 && end - p >= 2 && cont(p[1])) ||
+                     (len == 3 && end - p >= 3 && cont(p[1]) && cont(p[2]) && !(c == 0xED && p[1] >= 0xA0)) ||
+                     (len == 4 && end - p >= 4 && cont(p[1]) && cont(p[2]) && cont(p[3]) &&
+                      (c < 0xF4 || (c == 0xF4 && p[1] < 0x90)));
+        p += whole ? len : 1;
+    }
     return n;
 }
 

@@ -5,10 +5,10 @@
 
 namespace ofd {
 
-std::string_view LocalName(pugi::xml_node n) { return LocalPart(n.name()); }
+std::string_view LocalName(pugi::xml_node n) { return LocalStart(n.name()); }
 
 bool Is(pugi::xml_node n, std::string_view local) {
-    return n.type() == pugi::node_element && LocalName(n) == local;
+    return n.type() == pugi::node_element && NameIs(LocalStart(n.name()), local);
 }
 
 pugi::xml_node Child(pugi::xml_node n, std::string_view local) {
@@ -23,7 +23,7 @@ std::string ChildText(pugi::xml_node n, std::string_view local) { return Text(Ch
 
 pugi::xml_attribute Attr(pugi::xml_node n, std::string_view local) {
     for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
-        if (LocalPart(a.name()) == local) return a;
+        if (NameIs(LocalStart(a.name()), local)) return a;
     return {};
 }
 

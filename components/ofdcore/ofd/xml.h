@@ -3,6 +3,8 @@
 
 #include <pugixml.hpp>
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,33 +36,71 @@ std::optional<uint32_t> AttrId(pugi::xml_attribute a);
 std::optional<double> AttrNumber(pugi::xml_attribute a, double limit = 1.0e7);
 bool AttrBool(pugi::xml_attribute a, bool fallback);
 
-// The part of an element or attribute name after its prefix (up to the first colon), found in one pass.
-inline std::string_view LocalPart(const char* name) {
-    const char* local = name;
-    const char* p = name;
-    for (; *p; ++p)
-        if (*p == ':' && local == name) local = p + 1;  // the first colon ends the prefix
-    return std::string_view(local, static_cast<size_t>(p - local));
+// Where the local part of a name starts (past the first colon, if any); it runs to the name's end.
+inline const char* LocalStart(const char* name) {
+    for (const char* p = name; *p; ++p)
+        if (*p == ':') return p + 1;
+    return name;
 }
 
-// Finds several attributes of an element in one pass over its attributes: out[i] (null on entry) becomes
-// the first attribute whose local name is names[i], as Attr would find it. Elements with many wanted
-// attributes read faster so.
+// Whether a name (ending at its NUL) is `want`: read no further than a difference, and without measuring the
+// name first, which costs as much as the comparison for the short names of a page.
+inline bool NameIs(const char* name, std::string_view want) {
+    for (size_t i = 0; i < want.size(); ++i)
+        if (name[i] != want[i]) return false;
+    return name[want.size()] == '\0';
+}
+
+// A set of wanted attribute names, hashed when it is made (at compile time for a constant set) so that an
+// attribute is matched by looking at one bucket, not at every wanted name in turn.
 template <size_t N>
-void AttrsOf(pugi::xml_node n, const std::string_view (&names)[N], pugi::xml_attribute (&out)[N]) {
+class AttrNames {
+public:
+    constexpr explicit AttrNames(const std::string_view (&names)[N]) {
+        static_assert(N < 256, "indices fit a byte");
+        for (size_t i = 0; i < N; ++i) {
+            m_names[i] = names[i];
+            size_t b = Bucket(names[i][0], names[i].size() > 1 ? names[i][1] : '\0');
+            m_next[i] = m_first[b];
+            m_first[b] = static_cast<uint8_t>(i + 1);
+        }
+    }
+    // The index of the local name `name` (ending at its NUL) among the names; N when it is none of them.
+    size_t Find(const char* name) const {
+        if (!name[0]) return N;
+        for (uint8_t k = m_first[Bucket(name[0], name[1])]; k; k = m_next[k - 1])
+            if (NameIs(name, m_names[k - 1])) return k - 1;
+        return N;
+    }
+
+private:
+    // By the first two characters: the length is not known before a name is read to its end.
+    static constexpr size_t Bucket(char first, char second) {
+        return (static_cast<unsigned char>(first) * 5u + static_cast<unsigned char>(second)) & 63u;
+    }
+    std::string_view m_names[N]{};
+    uint8_t m_first[64]{};  // per bucket: 1 + the index of its first name, 0 when empty
+    uint8_t m_next[N]{};    // per name: 1 + the index of the next name of its bucket, 0 at the end
+};
+
+// Finds several attributes of an element in one pass over its attributes: out[i] (null on entry) becomes
+// the first attribute whose local name is the i-th of `names`, as Attr would find it.
+template <size_t N>
+void AttrsOf(pugi::xml_node n, const AttrNames<N>& names, pugi::xml_attribute (&out)[N]) {
     static_assert(N <= 64, "one bit per wanted name");
     uint64_t found = 0;
     for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
-        std::string_view local = LocalPart(a.name());
-        if (local.empty()) continue;
-        // Length and first letter rule out nearly every wanted name before any comparison of the rest.
-        for (size_t i = 0; i < N; ++i)
-            if (names[i].size() == local.size() && names[i][0] == local[0] && !(found >> i & 1) &&
-                names[i].compare(1, std::string_view::npos, local.substr(1)) == 0) {
-                out[i] = a;
-                found |= uint64_t{1} << i;
-                break;
-            }
+        // Attributes are nearly always unprefixed: the name as it stands first, its local part only after.
+        const char* name = a.name();
+        size_t i = names.Find(name);
+        if (i == N) {
+            const char* local = LocalStart(name);
+            if (local != name) i = names.Find(local);
+        }
+        if (i < N && !(found >> i & 1)) {
+            out[i] = a;
+            found |= uint64_t{1} << i;
+        }
     }
 }
 
