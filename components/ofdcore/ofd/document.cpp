@@ -618,14 +618,16 @@ struct TextCodeReader {
         static constexpr AttrNames kNames(kList);
         TextCode tc;
         tc.text = c.child_value();
-        size_t glyphs = Utf8Length(tc.text);
-        size_t maxDeltas = glyphs > 0 ? glyphs - 1 : 0;
         pugi::xml_attribute ca[4];
         AttrsOf(c, kNames, ca);
         tc.x = AttrNumber(ca[0], limit).value_or(lastX);
         tc.y = AttrNumber(ca[1], limit).value_or(lastY);
-        tc.dx = ParseDeltas(AttrView(ca[2]), maxDeltas, limit);
-        tc.dy = ParseDeltas(AttrView(ca[3]), maxDeltas, limit);
+        if (ca[2] || ca[3]) {  // at most one advance between each two glyphs
+            size_t glyphs = Utf8Length(tc.text);
+            size_t maxDeltas = glyphs > 0 ? glyphs - 1 : 0;
+            tc.dx = ParseDeltas(AttrView(ca[2]), maxDeltas, limit);
+            tc.dy = ParseDeltas(AttrView(ca[3]), maxDeltas, limit);
+        }
         lastX = tc.x;
         lastY = tc.y;
         for (double d : tc.dx) lastX += d;

@@ -7,6 +7,8 @@
 
 #include <pugixml.hpp>
 
+#include <cstddef>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -85,6 +87,57 @@ struct GlyphTransform {
     std::vector<uint32_t> glyphs;
 };
 
+// A list that nearly always holds one item (the text codes and the glyph transforms of a text unit): the
+// first item lives in place, so reading a page allocates nothing for it. Read it as a vector; it grows only
+// at the end.
+template <class T>
+class OneOrMore {
+public:
+    template <class List, class Item>
+    class Iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = T;
+        using difference_type = std::ptrdiff_t;
+        using pointer = Item*;
+        using reference = Item&;
+        Iterator(List* list, size_t i) : m_list(list), m_i(i) {}
+        Item& operator*() const { return (*m_list)[m_i]; }
+        Item* operator->() const { return &(*m_list)[m_i]; }
+        Iterator& operator++() {
+            ++m_i;
+            return *this;
+        }
+        bool operator==(const Iterator& o) const { return m_i == o.m_i; }
+        bool operator!=(const Iterator& o) const { return m_i != o.m_i; }
+
+    private:
+        List* m_list;
+        size_t m_i;
+    };
+    using iterator = Iterator<OneOrMore, T>;
+    using const_iterator = Iterator<const OneOrMore, const T>;
+
+    void push_back(T item) {
+        if (m_first)
+            m_rest.push_back(std::move(item));
+        else
+            m_first.emplace(std::move(item));
+    }
+    bool empty() const { return !m_first; }
+    size_t size() const { return m_first ? 1 + m_rest.size() : 0; }
+    T& operator[](size_t i) { return i == 0 ? *m_first : m_rest[i - 1]; }
+    const T& operator[](size_t i) const { return i == 0 ? *m_first : m_rest[i - 1]; }
+    iterator begin() { return {this, 0}; }
+    iterator end() { return {this, size()}; }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+private:
+    std::optional<T> m_first;
+    std::vector<T> m_rest;
+};
+
 struct PathCommand {
     char op = 'M';  // M L Q B A C S
     std::vector<double> args;
@@ -109,8 +162,8 @@ struct GraphicObject {
     double hscale = 1;
     int readDirection = 0, charDirection = 0, weight = 400;
     bool italic = false;
-    std::vector<TextCode> codes;
-    std::vector<GlyphTransform> transforms;
+    OneOrMore<TextCode> codes;
+    OneOrMore<GlyphTransform> transforms;
     // path
     std::string pathData;
     bool evenOdd = false;
