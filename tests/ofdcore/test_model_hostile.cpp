@@ -190,10 +190,11 @@ void PatchEntryField(ofd::Bytes& zip, const std::string& name, size_t field, uin
 }
 
 TEST(OfdHostile, DamagedEntriesAreReportedAndMisdeclaredSizesReadWhole) {
-    // The page of the small package, deflated, with a wrong checksum: refused as damaged. With a wrong declared
-    // size but intact data: read whole, never cut short at the size or padded to it.
+    // The page of the small package, deflated, with a wrong checksum: refused as damaged. With a wrong
+    // declared size but intact data: read whole, never cut short at the size or padded to it.
     Parts parts = SmallPackageParts();
-    SetPart(parts, kPage, PageXml("<ofd:PathObject ID=\"4\" Boundary=\"0 0 1 1\"/>" + std::string(4000, ' ')));
+    SetPart(parts, kPage,
+            PageXml("<ofd:PathObject ID=\"4\" Boundary=\"0 0 1 1\"/>" + std::string(4000, ' ')));
     const size_t kCrc = 14, kSize = 22;
     for (auto [field, value] :
          std::vector<std::pair<size_t, uint32_t>>{{kCrc, 0x12345678u}, {kSize, 100}, {kSize, 90000}}) {
@@ -269,6 +270,7 @@ TEST(OfdHostile, AbsurdNumbersAreRefusedOrClamped) {
 TEST(OfdHostile, NumberParsing) {
     EXPECT_EQ(ofd::ParseNumber("  12.5 "), 12.5);
     EXPECT_EQ(ofd::ParseNumber("+3"), 3);
+    EXPECT_EQ(ofd::ParseNumber("1e-400"), 0) << "below the smallest double: zero, as close as it gets";
     for (const char* bad : {"", "nan", "inf", "-inf", "1e400", "12x", "1e8", "--1"})
         EXPECT_FALSE(ofd::ParseNumber(bad)) << bad;
     EXPECT_FALSE(ofd::ParseBox("0 0 -5 5"));
@@ -384,10 +386,22 @@ TEST(OfdHostile, TextLengthCountsWhatDecodingReads) {
     // Text codes are counted without being decoded: the count must be the number of code points decoding
     // gives, for valid text and for every kind of broken sequence.
     std::mt19937 random(3);
-    const std::vector<std::string> pieces = {"a", "\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\x80",
-                                             "\xC3", "\xE4\xB8", "\xED\xA0\x80", "\xED\x9F\xBF",
-                                             "\xF4\x90\x80\x80", "\xF4\x8F\xBF\xBF", "\xF8", "\xFF",
-                                             "\xC0\x80", "\xF0\x9F"};
+    // Whole sequences of each length, then stray, cut short, surrogate, beyond U+10FFFF and overlong ones.
+    const std::vector<std::string> pieces = {"a",
+                                             "\xC3\xA9",
+                                             "\xE4\xB8\xAD",
+                                             "\xF0\x9F\x98\x80",
+                                             "\x80",
+                                             "\xC3",
+                                             "\xE4\xB8",
+                                             "\xED\xA0\x80",
+                                             "\xED\x9F\xBF",
+                                             "\xF4\x90\x80\x80",
+                                             "\xF4\x8F\xBF\xBF",
+                                             "\xF8",
+                                             "\xFF",
+                                             "\xC0\x80",
+                                             "\xF0\x9F"};
     for (int i = 0; i < 5000; ++i) {
         std::string text;
         for (int k = static_cast<int>(random() % 8); k > 0; --k) text += pieces[random() % pieces.size()];

@@ -24,8 +24,8 @@ uint64_t DigitWord(const char* p) {
 }
 
 // How many of the eight characters at p are digits before the first that is not, without a branch per
-// character. A byte is a digit when its high
-// half is 0 and its low half under 10 (adding 6 carries into the high half from 10 on).
+// character. A byte is a digit when its high half is 0 and its low half under 10 (adding 6 carries into the
+// high half from 10 on).
 unsigned LeadingDigits(const char* p) {
     uint64_t w = DigitWord(p);
     uint64_t bad = (w | (w + 0x0606060606060606ull)) & 0xF0F0F0F0F0F0F0F0ull;
@@ -38,7 +38,8 @@ uint64_t DigitsValue(const char* p, unsigned n) {
     uint64_t w = DigitWord(p) << (8 * (8 - n));
     w = w * 10 + (w >> 8);
     w = (((w & 0x000000FF000000FFull) * 0x000F424000000064ull) +
-         (((w >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull)) >> 32;
+         (((w >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull)) >>
+        32;
     return w;
 }
 
@@ -244,8 +245,8 @@ std::vector<double> ParseDeltas(std::string_view text, size_t maxCount, double l
         if (next == Next::End) break;
         if (next == Next::Bad && token == "g") {
             double n = 0, d = 0;
-            if (NextNumber(text, 1e12, n, token) != Next::Number || NextNumber(text, limit, d, token) != Next::Number ||
-                n < 0)
+            if (NextNumber(text, 1e12, n, token) != Next::Number ||
+                NextNumber(text, limit, d, token) != Next::Number || n < 0)
                 break;
             size_t count = static_cast<size_t>(std::min(n, static_cast<double>(maxCount - out.size())));
             out.insert(out.end(), count, d);
@@ -330,23 +331,9 @@ std::u32string Utf8ToU32(std::string_view s) {
 }
 
 size_t Utf8Length(std::string_view s) {
-    // Counted without decoding: every text code of every page asks. A sequence counts as one when DecodeAt
-    // would read it as one code point (its continuation bytes there, no surrogate, nothing past U+10FFFF),
-    // else its first byte counts alone.
-    auto cont = [](unsigned char c) { return (c & 0xC0) == 0x80; };
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const auto* end = p + s.size();
+    // Counted without building the decoded string: every text code of every page asks.
     size_t n = 0;
-    for (; p < end; ++n) {
-        unsigned c = *p;
-        size_t len = c < 0x80 ? 1 : c < 0xC0 ? 0 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF8 ? 4 : 0;
-        bool whole = len == 1 ||
-                     (len == 2 && end - p >= 2 && cont(p[1])) ||
-                     (len == 3 && end - p >= 3 && cont(p[1]) && cont(p[2]) && !(c == 0xED && p[1] >= 0xA0)) ||
-                     (len == 4 && end - p >= 4 && cont(p[1]) && cont(p[2]) && cont(p[3]) &&
-                      (c < 0xF4 || (c == 0xF4 && p[1] < 0x90)));
-        p += whole ? len : 1;
-    }
+    for (size_t i = 0; i < s.size(); ++n) i += DecodeAt(s, i).second;
     return n;
 }
 

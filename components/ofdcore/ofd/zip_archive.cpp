@@ -222,7 +222,8 @@ bool ZipReader::ReadDeflated(int64_t idx, uint64_t most, Bytes& out) const {
         return false;
     zip_file_t* f = zip_fopen_index(zip_, static_cast<zip_uint64_t>(idx), ZIP_FL_COMPRESSED);
     if (!f) return false;
-    bool ok = most >= st.size ? InflateWhole(f, st.comp_size, st.size, st.crc, out) : InflateHead(f, most, out);
+    bool ok =
+        most >= st.size ? InflateWhole(f, st.comp_size, st.size, st.crc, out) : InflateHead(f, most, out);
     zip_fclose(f);
     if (!ok) out.clear();
     return ok;
