@@ -233,13 +233,18 @@ bool ZipReader::InflateWhole(zip_file* f, uint64_t rawSize, uint64_t size, uint3
     // The whole raw stream at once, then one whole-buffer inflate: several times the speed of a streaming
     // inflater on the parts a reader opens, and the output can never pass the declared size.
     raw_.resize(static_cast<size_t>(rawSize));
-    if (zip_fread(f, raw_.data(), rawSize) != static_cast<zip_int64_t>(rawSize)) return false;
-    if (!inflater_ && !(inflater_ = libdeflate_alloc_decompressor())) return false;
-    out.resize(static_cast<size_t>(size));
+    bool ok = zip_fread(f, raw_.data(), rawSize) == static_cast<zip_int64_t>(rawSize) &&
+              (inflater_ || (inflater_ = libdeflate_alloc_decompressor()));
     size_t got = 0;
-    return libdeflate_deflate_decompress(inflater_, raw_.data(), raw_.size(), out.data(), out.size(), &got) ==
-               LIBDEFLATE_SUCCESS &&
-           got == size && libdeflate_crc32(0, out.data(), out.size()) == crc;
+    if (ok) {
+        out.resize(static_cast<size_t>(size));
+        ok = libdeflate_deflate_decompress(inflater_, raw_.data(), raw_.size(), out.data(), out.size(),
+                                           &got) == LIBDEFLATE_SUCCESS &&
+             got == size && libdeflate_crc32(0, out.data(), out.size()) == crc;
+    }
+    // The buffer is kept for the next part, but not the room a large picture or font took.
+    if (raw_.capacity() > (1u << 20)) Bytes().swap(raw_);
+    return ok;
 }
 
 bool ZipReader::InflateHead(zip_file* f, uint64_t most, Bytes& out) const {
@@ -262,8 +267,10 @@ bool ZipReader::InflateHead(zip_file* f, uint64_t most, Bytes& out) const {
         zs.avail_in = static_cast<uInt>(got);
         while (zs.avail_in > 0 && zs.avail_out > 0 && rc != Z_STREAM_END) {
             rc = inflate(&zs, Z_NO_FLUSH);
-            if (rc != Z_OK && rc != Z_STREAM_END) ok = false;
-            if (!ok) break;
+            if (rc != Z_OK && rc != Z_STREAM_END) {
+                ok = false;
+                break;
+            }
         }
     }
     inflateEnd(&zs);
