@@ -22,6 +22,7 @@
 #include "cli/cli_test_util.h"
 #include "convert/convert_test_util.h"
 #include "ofd_test_util.h"
+#include "api_host.h"
 
 // fontconfig, cairo and GLib (under HarfBuzz) keep a few blocks for the life of the process; see
 // tests/lsan_fontconfig.supp.
@@ -149,23 +150,11 @@ protected:
         if (!clitest::HaveOfdCore()) GTEST_SKIP() << "the OFD core component is not built";
         for (const char* tool : {"pdftotext", "pdfinfo", "pdffonts"})
             if (!converttest::HaveProgram(tool)) GTEST_SKIP() << tool << " is not installed";
-        api = NQApi_Create(&logger);
-        ASSERT_NE(api, nullptr);
-        NQSharedPtr<NQJson> init = NQJsonFactory::CreateObject();
-        init->SetString("APIDirPath", ZOD_LIB_DIR);
-        init->SetString("PluginDir", ZOD_PLUGIN_DIR);
-        NQSharedPtr<NQJson> result = api->Init(init);
-        ASSERT_EQ(result->GetInt("ErrorCode", -1), 0) << result->GetString("ErrorMessage", "").str();
+        ASSERT_NO_FATAL_FAILURE(apihost::Start(&logger, ZOD_PLUGIN_DIR, api));
         ctx = api->NewContext(0);
         x2y = api->GetX2Y();
     }
-    void TearDown() override {
-        if (ctx) {
-            ctx->Close();
-            api->DestroyContext(ctx);
-        }
-        if (api) NQApi_Destroy(api);
-    }
+    void TearDown() override { apihost::Stop(api, ctx); }
     IG_Document* Open(const ofd::Bytes& bytes) {
         buffer = bytes;
         IG_Document* doc =

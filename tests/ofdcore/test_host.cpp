@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "ofd_test_util.h"
+#include "api_host.h"
 
 using namespace ofdtest;
 
@@ -25,25 +26,12 @@ NQSharedPtr<NQJson> Obj(const char* text = "{}") { return NQJsonFactory::ParseJs
 class OfdHost : public ::testing::Test {
 protected:
     void SetUp() override {
-        api = NQApi_Create(&logger);
-        ASSERT_NE(api, nullptr);
         pluginDir = TempDir();
-        NQSharedPtr<NQJson> init = Obj();
-        init->SetString("APIDirPath", ZOD_LIB_DIR);
-        init->SetString("PluginDir", pluginDir.c_str());
-        NQSharedPtr<NQJson> result = api->Init(init);
-        ASSERT_TRUE(result);
-        ASSERT_EQ(result->GetInt("ErrorCode", -1), 0) << result->GetString("ErrorMessage", "").str();
+        ASSERT_NO_FATAL_FAILURE(apihost::Start(&logger, pluginDir.c_str(), api));
         ctx = api->NewContext(0);
         dom = api->GetDom();
     }
-    void TearDown() override {
-        if (ctx) {
-            ctx->Close();
-            api->DestroyContext(ctx);
-        }
-        NQApi_Destroy(api);
-    }
+    void TearDown() override { apihost::Stop(api, ctx); }
 
     IG_Document* OpenBytes(const ofd::Bytes& bytes) {
         // freeFlag 0: the buffer stays ours and must outlive the document.

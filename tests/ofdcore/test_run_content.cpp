@@ -9,6 +9,7 @@
 #include <zodedado/nq_logger.h>
 
 #include "ofd_test_util.h"
+#include "api_host.h"
 
 using namespace ofdtest;
 
@@ -70,18 +71,10 @@ std::string Page(const std::string& templates, const std::string& layers) {
 class RunContent : public ::testing::Test {
 protected:
     void SetUp() override {
-        api = NQApi_Create(&logger);
-        NQSharedPtr<NQJson> init = NQJsonFactory::CreateObject();
-        init->SetString("APIDirPath", ZOD_LIB_DIR);
-        init->SetString("PluginDir", TempDir().c_str());
-        ASSERT_EQ(api->Init(init)->GetInt("ErrorCode", -1), 0);
+        ASSERT_NO_FATAL_FAILURE(apihost::Start(&logger, TempDir().c_str(), api));
         ctx = api->NewContext(0);
     }
-    void TearDown() override {
-        ctx->Close();
-        api->DestroyContext(ctx);
-        NQApi_Destroy(api);
-    }
+    void TearDown() override { apihost::Stop(api, ctx); }
     // Runs page 1 of a package made of the small package with these parts replaced.
     Recorder Run(const std::vector<std::pair<std::string, std::string>>& replace,
                  uint32_t flags = NQ_RUN_ALL) {

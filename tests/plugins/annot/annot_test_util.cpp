@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "api_host.h"
+
 namespace annottest {
 
 NQSharedPtr<NQJson> Json(const std::string& text) { return NQJsonFactory::ParseJsonString(text.c_str()); }
@@ -78,14 +80,7 @@ ofd::Bytes MakePackage(const std::vector<std::string>& bodies, const std::string
 }
 
 void PluginHost::SetUp() {
-    api = NQApi_Create(&logger);
-    ASSERT_NE(api, nullptr);
-    NQSharedPtr<NQJson> init = Json();
-    init->SetString("APIDirPath", ZOD_LIB_DIR);
-    init->SetString("PluginDir", ZOD_PLUGIN_DIR);
-    NQSharedPtr<NQJson> result = api->Init(init);
-    ASSERT_TRUE(result);
-    ASSERT_EQ(result->GetInt("ErrorCode", -1), 0) << result->GetString("ErrorMessage", "").str();
+    ASSERT_NO_FATAL_FAILURE(apihost::Start(&logger, ZOD_PLUGIN_DIR, api));
     ASSERT_TRUE(api->GetAnnot()->CheckSupportMethod(NQDOC_OFD, NQ_ANNOT_ADDTEXTWATERMARK))
         << "annot plugin not loaded";
     ctx = api->NewContext(0);

@@ -6,6 +6,8 @@
 
 #include <zip.h>
 
+#include "api_host.h"
+
 namespace invtest {
 
 std::string SamplePath(const std::string& name) { return std::string(ZOD_SAMPLES_DIR) + "/ofd/" + name; }
@@ -71,27 +73,14 @@ std::string ZipEntry(const std::string& path, const std::string& name) {
 }
 
 void InvoiceHost::SetUp() {
-    api = NQApi_Create(&logger);
-    ASSERT_NE(api, nullptr);
-    NQSharedPtr<NQJson> init = NQJsonFactory::CreateObject();
-    init->SetString("APIDirPath", ZOD_LIB_DIR);
-    init->SetString("PluginDir", ZOD_PLUGIN_DIR);
-    NQSharedPtr<NQJson> result = api->Init(init);
-    ASSERT_TRUE(result);
-    ASSERT_EQ(result->GetInt("ErrorCode", -1), 0) << result->GetString("ErrorMessage", "").str();
+    ASSERT_NO_FATAL_FAILURE(apihost::Start(&logger, ZOD_PLUGIN_DIR, api));
     ctx = api->NewContext(0);
     dom = api->GetDom();
     inv = api->GetInvoice();
     ASSERT_TRUE(inv->CheckSupportMethod(NQDOC_OFD, NQ_INVOICE_DATA)) << "invoice plugin not loaded";
 }
 
-void InvoiceHost::TearDown() {
-    if (ctx) {
-        ctx->Close();
-        api->DestroyContext(ctx);
-    }
-    if (api) NQApi_Destroy(api);
-}
+void InvoiceHost::TearDown() { apihost::Stop(api, ctx); }
 
 IG_Document* InvoiceHost::Open(const std::string& path) {
     if (ctx->GetDocument()) ctx->Close();

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <thread>
 
+#include "api_host.h"
+
 namespace {
 
 NQSharedPtr<NQJson> Json(const char* text = "{}") { return NQJsonFactory::ParseJsonString(text); }
@@ -97,12 +99,7 @@ Drawn DrawText(const char* text, const char* font, double px, int w, int h, doub
 class Ocr : public ::testing::Test {
 protected:
     void SetUp() override {
-        api = NQApi_Create(&logger);
-        ASSERT_NE(api, nullptr);
-        NQSharedPtr<NQJson> init = Json();
-        init->SetString("APIDirPath", ZOD_LIB_DIR);
-        NQSharedPtr<NQJson> result = api->Init(init);
-        ASSERT_EQ(result->GetInt("ErrorCode", -1), 0) << result->GetString("ErrorMessage", "").str();
+        ASSERT_NO_FATAL_FAILURE(apihost::Start(&logger, nullptr, api));
         ctx = api->NewContext(0);
         ocr = api->GetOcr();
         if (!std::filesystem::exists("/usr/share/tesseract-ocr/5/tessdata/chi_sim.traineddata"))

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "ofd_test_util.h"
+#include "api_host.h"
 
 using namespace ofdtest;
 
@@ -102,23 +103,11 @@ const std::string kShapes =
 class Render : public ::testing::Test {
 protected:
     void SetUp() override {
-        api = NQApi_Create(&logger);
-        ASSERT_NE(api, nullptr);
-        NQSharedPtr<NQJson> init = NQJsonFactory::CreateObject();
-        init->SetString("APIDirPath", ZOD_LIB_DIR);
-        init->SetString("PluginDir", ZOD_PLUGIN_DIR);
-        NQSharedPtr<NQJson> result = api->Init(init);
-        ASSERT_EQ(result->GetInt("ErrorCode", -1), 0) << result->GetString("ErrorMessage", "").str();
+        ASSERT_NO_FATAL_FAILURE(apihost::Start(&logger, ZOD_PLUGIN_DIR, api));
         ctx = api->NewContext(0);
         render = api->GetRender();
     }
-    void TearDown() override {
-        if (ctx) {
-            ctx->Close();
-            api->DestroyContext(ctx);
-        }
-        NQApi_Destroy(api);
-    }
+    void TearDown() override { apihost::Stop(api, ctx); }
     IG_Document* Open(const ofd::Bytes& bytes) {
         buffer = bytes;
         NQSharedPtr<NQJson> p = NQJsonFactory::CreateObject();

@@ -24,6 +24,7 @@
 #include "seal/crypto.h"
 #include "seal/seal_maker.h"
 #include "sign_test_keys.h"
+#include "api_host.h"
 
 namespace signtest {
 
@@ -79,13 +80,7 @@ inline NQSharedPtr<NQJson> Obj(const char* text = "{}") { return NQJsonFactory::
 class SignHost : public ::testing::Test {
 protected:
     void SetUp() override {
-        api = NQApi_Create(&logger);
-        ASSERT_NE(api, nullptr);
-        NQSharedPtr<NQJson> init = Obj();
-        init->SetString("APIDirPath", ZOD_LIB_DIR);
-        init->SetString("PluginDir", ZOD_PLUGIN_DIR);
-        NQSharedPtr<NQJson> result = api->Init(init);
-        ASSERT_TRUE(result);
+        ASSERT_NO_FATAL_FAILURE(apihost::Start(&logger, ZOD_PLUGIN_DIR, api));
         ctx = api->NewContext(0);
         dom = api->GetDom();
         sign = api->GetSign();
@@ -94,11 +89,7 @@ protected:
         fs::create_directories(dir);
     }
     void TearDown() override {
-        if (ctx) {
-            ctx->Close();
-            api->DestroyContext(ctx);
-        }
-        NQApi_Destroy(api);
+        apihost::Stop(api, ctx);
         fs::remove_all(dir);
     }
     bool Open(const std::string& path) {
