@@ -3,17 +3,11 @@
 # against `zodedado text` of the same page (which loads and parses it the same way but prints no JSON).
 # Prints the peak resident memory of each and the difference per object: what printing the objects as
 # JSON costs beyond the page itself (aim: well under 1 KB an object).
-#   ZOD_BIN      the zodedado executable (default: build/bench, else build/release)
+#   ZOD_BIN      the zodedado executable (default: build/bench, else build/release, else build/cli)
 #   ZOD_OBJECTS  object counts (default "10000 100000")
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
-bin="${ZOD_BIN:-}"
-if [ -z "$bin" ]; then
-  for b in build/bench build/release; do
-    if [ -x "$root/$b/bin/zodedado" ]; then bin="$root/$b/bin/zodedado"; break; fi
-  done
-fi
-[ -n "$bin" ] && [ -x "$bin" ] || { echo "bench/cli: no built zodedado (set ZOD_BIN)" >&2; exit 1; }
+. "$root/bench/zodedado_bin.sh"
 [ -x /usr/bin/time ] || { echo "bench/cli: /usr/bin/time is missing, objects memory skipped"; exit 0; }
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

@@ -9,13 +9,7 @@
 #                once per process whatever the job count, do not hide the per-file work
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
-bin="${ZOD_BIN:-}"
-if [ -z "$bin" ]; then
-  for b in build/bench build/release build/cli; do
-    if [ -x "$root/$b/bin/zodedado" ]; then bin="$root/$b/bin/zodedado"; break; fi
-  done
-fi
-[ -n "$bin" ] && [ -x "$bin" ] || { echo "bench/cli: no built zodedado (set ZOD_BIN)" >&2; exit 1; }
+. "$root/bench/zodedado_bin.sh"
 samples="${ZOD_SAMPLES:-$root/../shared/samples/ofd}"
 [ -d "$samples" ] || { echo "bench/cli: no samples folder at $samples, skipped"; exit 0; }
 mapfile -t samples_list < <(find "$samples" -maxdepth 1 -name '*.ofd' | sort)

@@ -4,18 +4,12 @@
 # page loaded once), with the peak resident memory of each; then the model's own phases (bench_large).
 # Growth should be linear in the page count. Targets: 1,000 pages open in under 30 ms with a peak under
 # 3 x file size + 50 MB; 10,000 annotated pages under 10 x the 1,000-page time.
-#   ZOD_BIN    the zodedado executable (default: build/bench, else build/release)
+#   ZOD_BIN    the zodedado executable (default: build/bench, else build/release, else build/cli)
 #   ZOD_RUNS   runs per measure, the best counts (default 5)
 #   ZOD_PAGES  page counts (default "10 100 1000 10000")
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
-bin="${ZOD_BIN:-}"
-if [ -z "$bin" ]; then
-  for b in build/bench build/release; do
-    if [ -x "$root/$b/bin/zodedado" ]; then bin="$root/$b/bin/zodedado"; break; fi
-  done
-fi
-[ -n "$bin" ] && [ -x "$bin" ] || { echo "bench/ofdcore: no built zodedado (set ZOD_BIN)" >&2; exit 1; }
+. "$root/bench/zodedado_bin.sh"
 phases="$(dirname "$bin")/bench_large"
 [ -x "$phases" ] || phases="$root/build/bench/bin/bench_large"
 runs="${ZOD_RUNS:-5}"
